@@ -1,0 +1,28 @@
+#include "common/send_log.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "plugin/module_state.h"
+
+namespace velqo {
+
+std::string LogTimestamp() {
+  const platform::LocalTime now = platform::Current().clock->Now();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d/%02d  %02d:%02d:%02d  ", now.day % 100, now.month % 100,
+                now.hour % 100, now.minute % 100, now.second % 100);
+  return stamp;
+}
+
+void SendLog(const std::string& text) {
+  std::unique_ptr<platform::AppendFile> file = platform::Current().files->OpenForAppend(PluginDir + "send.log");
+  if (file == nullptr) return;
+  std::string line = LogTimestamp();
+  line += text;
+  line += "\r\n";
+  file->Write(line.data(), line.size());
+  file->Close();
+}
+
+}  // namespace velqo

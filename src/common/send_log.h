@@ -1,0 +1,20 @@
+// "send.log" beside the module: one timestamped line per call.
+#pragma once
+
+#include <string>
+
+namespace velqo {
+
+// Tree prefixes that draw the lines of one conversation as a tree (CP866).
+inline constexpr const char kLogOpening[] = "\xDA\xC4\xC4\xC4 ";  // the first line
+inline constexpr const char kLogInner[] = "\xC3\xC4\xC4\xC4 ";    // each following step
+inline constexpr const char kLogClosing[] = "\xC0\xC4\xC4\xC4 ";  // the last step
+
+// The 17-character stamp "DD/MM  hh:mm:ss  " of the current local time.
+std::string LogTimestamp();
+
+// Appends the timestamp, `text` and CR LF. A log that cannot be opened,
+// written or closed loses the line; the send goes on.
+void SendLog(const std::string& text);
+
+}  // namespace velqo

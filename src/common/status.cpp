@@ -1,0 +1,55 @@
+#include "common/status.h"
+
+#include <string>
+#include <vector>
+
+#include "common/send_log.h"
+#include "platform/platform.h"
+#include "plugin/host_services.h"
+#include "plugin/module_state.h"
+#include "plugin/msg_ids.h"
+
+namespace velqo {
+
+void ShowStatus(std::initializer_list<const char*> texts) {
+  int count = 0;
+  for (const char* text : texts) {
+    if (count == kMaxMessageLines) break;
+    MessageLines[count++] = text;
+  }
+  ShowMessage(0, count, 0);
+}
+
+bool PollEscape(uint16_t key) {
+  platform::ConsoleInput& console = *platform::Current().console;
+  std::vector<platform::InputRecord> records;
+  uint32_t count = 0;
+  bool ok = false;
+  // Grow the room until a peek no longer fills it: more events may be waiting.
+  do {
+    records.resize(records.size() + 16);
+    ok = console.Peek(records.data(), static_cast<uint32_t>(records.size()), &count);
+  } while (ok && count >= records.size());
+  if (!ok || count == 0) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const platform::InputRecord& event = records[i];
+    if (event.event_type == platform::kKeyEvent && event.key_down && event.virtual_key == key) {
+      uint32_t removed = 0;
+      console.Read(records.data(), i + 1, &removed);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ReportError(int msg) {
+  MessageLines[0] = GetMsg(MErrorTitle);
+  MessageLines[1] = GetMsg(msg);
+  MessageLines[2] = GetMsg(MOkButton);
+  ShowMessage(FMSG_WARNING, 3, 1);
+  if (msg == MErrAborted) return;
+  const int logged = msg == MErrNoReply ? MTimeoutLabel : msg;
+  SendLog(std::string(GetMsg(MErrorTitle)) + ": " + GetMsg(logged));
+}
+
+}  // namespace velqo

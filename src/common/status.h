@@ -1,0 +1,23 @@
+// Status boxes, the Esc check and the uniform error report.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace velqo {
+
+inline constexpr uint16_t kEscKey = 27;
+
+// A plain box without buttons: drawn, and the call returns at once. The first
+// text is the title; at most six texts.
+void ShowStatus(std::initializer_list<const char*> texts);
+
+// True when a press of `key` waits in the console input; it and everything
+// queued before it are removed. Otherwise nothing is removed.
+bool PollEscape(uint16_t key = kEscKey);
+
+// The warning box of `msg` with its one button, then, once it is closed, the
+// log line "<title>: <text>" (no line for the Esc abort).
+void ReportError(int msg);
+
+}  // namespace velqo

@@ -1,0 +1,7 @@
+#include "plugin/forms.h"
+
+namespace velqo {
+
+void DtmfForm() {}
+
+}  // namespace velqo

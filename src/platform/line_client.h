@@ -1,0 +1,50 @@
+// A TCP client that speaks in CR LF terminated lines.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace velqo::platform {
+
+class LineClientError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class LineClient {
+ public:
+  virtual ~LineClient() = default;  // releases the client, disconnecting it first
+  virtual void SetHost(const std::string& host) = 0;
+  virtual void SetPort(int port) = 0;
+  // Opens the connection to Host:Port. Throws LineClientError on any failure,
+  // leaving nothing connected.
+  virtual void Connect() = 0;
+  // True while the client holds an open connection.
+  virtual bool Connected() = 0;
+  // Writes the text and CR LF; all bytes are written before it returns. False
+  // when they could not be written (the peer is gone, a socket error).
+  virtual bool SendLine(std::string_view text) = 0;
+  // Writes the bytes as they are, all of them. False on failure.
+  virtual bool SendRaw(std::string_view bytes) = 0;
+  // True as soon as received data can be read (already held, or the socket
+  // becomes readable within `ms`); false when the time passes without data.
+  virtual bool WaitForData(int ms) = 0;
+  // Receives once (waiting for at least one byte) and hands over everything
+  // the client holds. False when the connection closed or failed with nothing
+  // held: nothing was read.
+  virtual bool ReadReceived(std::string* data) = 0;
+  // Closes the connection; never fails.
+  virtual void Disconnect() = 0;
+};
+
+class Network {
+ public:
+  virtual ~Network() = default;
+  virtual std::unique_ptr<LineClient> CreateLineClient() = 0;
+  // The name of this machine, as it introduces itself to a mail server.
+  virtual std::string LocalHostName() = 0;
+};
+
+}  // namespace velqo::platform

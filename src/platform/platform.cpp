@@ -1,0 +1,44 @@
+#include "platform/platform.h"
+
+namespace velqo::platform {
+namespace {
+
+Platform g_current;
+bool g_initialised = false;
+
+template <typename T>
+void Take(T*& slot, T* replacement, T* fallback) {
+  slot = replacement != nullptr ? replacement : fallback;
+}
+
+}  // namespace
+
+Platform& Current() {
+  if (!g_initialised) {
+    g_current = DefaultPlatform();
+    g_initialised = true;
+  }
+  return g_current;
+}
+
+void Replace(const Platform& services) {
+  const Platform& base = DefaultPlatform();
+  Take(g_current.console, services.console, base.console);
+  Take(g_current.clock, services.clock, base.clock);
+  Take(g_current.files, services.files, base.files);
+  Take(g_current.registry, services.registry, base.registry);
+  Take(g_current.protection, services.protection, base.protection);
+  Take(g_current.remote_access, services.remote_access, base.remote_access);
+  Take(g_current.pinger, services.pinger, base.pinger);
+  Take(g_current.network, services.network, base.network);
+  Take(g_current.serial_ports, services.serial_ports, base.serial_ports);
+  Take(g_current.timer, services.timer, base.timer);
+  g_initialised = true;
+}
+
+void RestoreDefault() {
+  g_current = DefaultPlatform();
+  g_initialised = true;
+}
+
+}  // namespace velqo::platform

@@ -1,0 +1,14 @@
+#include "platform/posix/posix_layers.h"
+
+namespace velqo::platform {
+
+Platform& DefaultPlatform() {
+  static Platform services{
+      &posix::Console(),       &posix::LocalClock(), &posix::Files(),      &posix::SettingsStore(),
+      &posix::Protection(),    &posix::Dialer(),     &posix::IcmpPinger(), &posix::Sockets(),
+      &posix::Ports(),         &posix::Pauses(),
+  };
+  return services;
+}
+
+}  // namespace velqo::platform

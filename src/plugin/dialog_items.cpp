@@ -1,0 +1,41 @@
+#include "plugin/dialog_items.h"
+
+#include <cstring>
+
+#include "plugin/host_services.h"
+#include "plugin/module_state.h"
+#include "plugin/msg_ids.h"
+
+namespace velqo {
+
+void ClearDialog(int count) { std::memset(DialogItems, 0, sizeof(DialogItem) * static_cast<std::size_t>(count)); }
+
+DialogItem& PlaceItem(int index, int32_t type, int x1, int y1, int x2, int y2) {
+  DialogItem& item = DialogItems[index];
+  item.Type = type;
+  item.X1 = x1;
+  item.Y1 = y1;
+  item.X2 = x2;
+  item.Y2 = y2;
+  return item;
+}
+
+void SetItemText(int index, const std::string& text) {
+  CopyField(DialogItems[index].Data, sizeof DialogItems[index].Data, text);
+}
+
+void SetItemMsg(int index, int msg) { SetItemText(index, GetMsg(msg)); }
+
+void SetItemHistory(int index, const char* name) {
+  DialogItems[index].Flags |= DIF_HISTORY;
+  DialogItems[index].History = name;
+}
+
+std::string ItemText(int index) {
+  const char* data = DialogItems[index].Data;
+  return std::string(data, strnlen(data, sizeof DialogItems[index].Data));
+}
+
+bool ItemChecked(int index) { return DialogItems[index].Selected == 1; }
+
+}  // namespace velqo

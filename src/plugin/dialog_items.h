@@ -1,0 +1,27 @@
+// Filling the shared DialogItems array for a form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "plugin/host_records.h"
+
+namespace velqo {
+
+// Zeroes every member of DialogItems[0..count).
+void ClearDialog(int count);
+
+// Sets the type and corners of item `index` and returns it for the rest.
+DialogItem& PlaceItem(int index, int32_t type, int x1, int y1, int x2, int y2);
+// Data of the item: a text cut to the 511 characters the field holds.
+void SetItemText(int index, const std::string& text);
+// Data of the item: the localized text of `msg`.
+void SetItemMsg(int index, int msg);
+// Marks an edit as keeping the history list `name`.
+void SetItemHistory(int index, const char* name);
+
+// The item's Data as a text.
+std::string ItemText(int index);
+bool ItemChecked(int index);
+
+}  // namespace velqo

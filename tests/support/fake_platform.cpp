@@ -1,0 +1,78 @@
+#include "support/fake_platform.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace velqo::testing {
+
+bool FakeConsole::Peek(platform::InputRecord* records, uint32_t room, uint32_t* count) {
+  rooms.push_back(room);
+  *count = 0;
+  if (fail) return false;
+  const uint32_t n = static_cast<uint32_t>(std::min<std::size_t>(room, queue.size()));
+  std::copy_n(queue.begin(), n, records);
+  *count = n;
+  return true;
+}
+
+bool FakeConsole::Read(platform::InputRecord* records, uint32_t n, uint32_t* count) {
+  *count = 0;
+  if (fail) return false;
+  const uint32_t taken = static_cast<uint32_t>(std::min<std::size_t>(n, queue.size()));
+  std::copy_n(queue.begin(), taken, records);
+  queue.erase(queue.begin(), queue.begin() + taken);
+  *count = taken;
+  return true;
+}
+
+void FakeConsole::Push(uint16_t virtual_key, bool key_down) {
+  platform::InputRecord record;
+  record.event_type = platform::kKeyEvent;
+  record.key_down = key_down;
+  record.virtual_key = virtual_key;
+  queue.push_back(record);
+}
+
+void FakeConsole::PressKey(uint16_t virtual_key) {
+  Push(virtual_key, true);
+  Push(virtual_key, false);
+}
+
+void FakeConsole::PushOther() {
+  platform::InputRecord record;
+  record.event_type = 2;  // a mouse event
+  queue.push_back(record);
+}
+
+uint64_t FakeTimer::TotalSleep() const { return std::accumulate(sleeps.begin(), sleeps.end(), uint64_t{0}); }
+
+namespace {
+
+class FaultyFile : public platform::AppendFile {
+ public:
+  FaultyFile(std::unique_ptr<platform::AppendFile> real, FaultyFiles& owner)
+      : real_(std::move(real)), owner_(owner) {}
+  bool Write(const char* data, std::size_t size) override {
+    if (++owner_.writes == owner_.fail_write_at) return false;
+    return real_->Write(data, size);
+  }
+  bool Close() override {
+    const bool closed = real_->Close();
+    return closed && !owner_.fail_close;
+  }
+
+ private:
+  std::unique_ptr<platform::AppendFile> real_;
+  FaultyFiles& owner_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::AppendFile> FaultyFiles::OpenForAppend(const std::string& path) {
+  if (fail_open) return nullptr;
+  auto real = platform::DefaultPlatform().files->OpenForAppend(path);
+  if (real == nullptr) return nullptr;
+  return std::make_unique<FaultyFile>(std::move(real), *this);
+}
+
+}  // namespace velqo::testing

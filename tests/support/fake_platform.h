@@ -1,0 +1,76 @@
+// Stand-ins for the platform services, and a guard that puts them in place
+// for one test.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace velqo::testing {
+
+// Console input from a queue that the test fills.
+class FakeConsole : public platform::ConsoleInput {
+ public:
+  bool Peek(platform::InputRecord* records, uint32_t room, uint32_t* count) override;
+  bool Read(platform::InputRecord* records, uint32_t n, uint32_t* count) override;
+
+  void PressKey(uint16_t virtual_key);               // key-down then key-up
+  void Push(uint16_t virtual_key, bool key_down);    // one key event
+  void PushOther();                                  // one event that is not a key
+  void PressEsc() { PressKey(27); }
+
+  std::deque<platform::InputRecord> queue;
+  bool fail = false;            // every call fails
+  std::vector<uint32_t> rooms;  // the room offered by each peek
+};
+
+// A clock that says what the test tells it.
+class FakeClock : public platform::Clock {
+ public:
+  platform::LocalTime Now() override { return now; }
+  platform::LocalTime now{5, 3, 14, 7, 9};
+};
+
+// Pauses and beeps that are only counted.
+class FakeTimer : public platform::Timer {
+ public:
+  void Sleep(uint32_t ms) override { sleeps.push_back(ms); }
+  void Beep(uint32_t frequency_hz, uint32_t duration_ms) override {
+    beeps.push_back({frequency_hz, duration_ms});
+  }
+  uint64_t TotalSleep() const;
+
+  std::vector<uint32_t> sleeps;
+  struct Tone {
+    uint32_t frequency_hz, duration_ms;
+  };
+  std::vector<Tone> beeps;
+};
+
+// Real files that fail on demand: at opening, at the Nth write or at closing.
+class FaultyFiles : public platform::FileSystem {
+ public:
+  std::unique_ptr<platform::AppendFile> OpenForAppend(const std::string& path) override;
+  char DirectorySeparator() const override { return '/'; }
+
+  bool fail_open = false;
+  int fail_write_at = 0;  // 1: the first write fails; 0: none
+  bool fail_close = false;
+  int writes = 0;
+};
+
+// Puts the given services in place for its lifetime; members left null keep
+// the real ones.
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(const platform::Platform& services) { platform::Replace(services); }
+  ~ScopedPlatform() { platform::RestoreDefault(); }
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+};
+
+}  // namespace velqo::testing

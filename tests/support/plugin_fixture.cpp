@@ -1,0 +1,33 @@
+#include "support/plugin_fixture.h"
+
+namespace velqo::testing {
+
+PluginTest::PluginTest() {
+  services.console = &console;
+  services.clock = &clock;
+  services.timer = &timer;
+  platform::Replace(services);
+  host = std::make_unique<TestHost>(dir.path());
+  host->Start();
+}
+
+PluginTest::~PluginTest() { platform::RestoreDefault(); }
+
+void PluginTest::UsePlatform(platform::Platform more) {
+  auto merge = [](auto*& slot, auto* replacement) {
+    if (replacement != nullptr) slot = replacement;
+  };
+  merge(services.console, more.console);
+  merge(services.clock, more.clock);
+  merge(services.files, more.files);
+  merge(services.registry, more.registry);
+  merge(services.protection, more.protection);
+  merge(services.remote_access, more.remote_access);
+  merge(services.pinger, more.pinger);
+  merge(services.network, more.network);
+  merge(services.serial_ports, more.serial_ports);
+  merge(services.timer, more.timer);
+  platform::Replace(services);
+}
+
+}  // namespace velqo::testing

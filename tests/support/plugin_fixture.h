@@ -1,0 +1,32 @@
+// The common ground of plugin tests: a module folder, the test host started
+// on it, and the console, clock and pauses replaced by fakes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/platform.h"
+#include "support/fake_platform.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace velqo::testing {
+
+class PluginTest : public ::testing::Test {
+ protected:
+  PluginTest();
+  ~PluginTest() override;
+
+  // Puts the non-null members of `more` in place, keeping the rest.
+  void UsePlatform(platform::Platform more);
+
+  TempDir dir;
+  FakeConsole console;
+  FakeClock clock;
+  FakeTimer timer;
+  platform::Platform services;
+  std::unique_ptr<TestHost> host;
+};
+
+}  // namespace velqo::testing
