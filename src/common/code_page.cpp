@@ -2,7 +2,15 @@
 
 #include <cstring>
 
+#include "common/code_page_tables.h"
+
 namespace velqo {
+
+const uint8_t* CodePageTable(TCodePage source, TCodePage target) {
+  // A value outside the enumeration has no table, like an equal pair.
+  if (source < 0 || source >= kCodePageCount || target < 0 || target >= kCodePageCount) return nullptr;
+  return kCodePageTables[source][target];
+}
 
 void TCyrCoder::SetText(const std::string& text) {
   buffer_.assign(text.size() + 1, '\0');

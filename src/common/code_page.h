@@ -17,7 +17,8 @@ class CodePageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The 256-byte table for (source, target); null when the two are equal.
+// The 256-byte table for (source, target); null when the two are equal or
+// either is no code page.
 const uint8_t* CodePageTable(TCodePage source, TCodePage target);
 
 // Converts a text byte for byte through one of the twelve tables.
