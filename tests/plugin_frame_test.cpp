@@ -153,7 +153,10 @@ TEST_F(PluginFrameTest, GetMsgMasksTheNumberAndCopesWithoutAHost) {
   EXPECT_STREQ(GetMsg(MErrorTitle), "");
 }
 
-TEST_F(PluginFrameTest, ConfigureReturnsMinusOne) { EXPECT_EQ(host->Configure(), -1); }
+TEST_F(PluginFrameTest, ConfigureReturnsMinusOne) {
+  host->AnswerDialog({{}, {}, -1});  // the settings dialog, closed with Esc
+  EXPECT_EQ(host->Configure(), -1);
+}
 
 }  // namespace
 }  // namespace velqo::testing

@@ -8,13 +8,27 @@ namespace velqo {
 // The key under the current user that holds the settings.
 inline constexpr const char kSettingsKey[] = "Software\\Far\\Plugins\\Velqo\\";
 
+// The names of the three stored values.
+inline constexpr const char kRasEntryValue[] = "ras_entry";
+inline constexpr const char kRasLoginValue[] = "ras_login";
+inline constexpr const char kRasPassValue[] = "ras_pass";
+
 extern std::string RasEntry;
 extern std::string RasLogin;
 extern std::string RasPass;
+// True when the last LoadSettings found a stored password that it could not
+// turn back (made for another user, damaged, or of a type that holds no
+// password); RasPass is then empty. A saved dialog clears it.
+extern bool RasPassUnreadable;
 
-// Reads the three settings into RasEntry, RasLogin and RasPass.
+// Reads the three settings into RasEntry, RasLogin and RasPass. Values that
+// are missing, or of a type that holds no text, read as empty.
 void LoadSettings();
-// Writes one text value under the settings key; false when it was not stored.
+// Writes one text value under the settings key; false when it was not stored
+// (the stored value, if any, is then unchanged).
 bool SaveSetting(const std::string& name, const std::string& text);
+// Writes the password under the settings key in its protected form; false
+// when it was not stored.
+bool SaveProtectedSetting(const std::string& name, const std::string& text);
 
 }  // namespace velqo

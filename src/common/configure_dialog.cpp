@@ -1,0 +1,75 @@
+// The dial-up settings dialog of the host's configuration menu.
+#include <cstring>
+
+#include "common/settings.h"
+#include "common/status.h"
+#include "plugin/dialog_items.h"
+#include "plugin/forms.h"
+#include "plugin/host_services.h"
+#include "plugin/module_state.h"
+#include "plugin/msg_ids.h"
+#include "plugin/open_plugin.h"
+#include "platform/platform.h"
+
+namespace velqo {
+namespace {
+
+constexpr int kItemCount = 9;
+constexpr int kEntryItem = 2;
+constexpr int kLoginItem = 4;
+constexpr int kPassItem = 6;
+constexpr int kSaveItem = 7;
+
+void FillDialog() {
+  ClearDialog(kItemCount);
+  PlaceItem(0, DI_DOUBLEBOX, 0, 0, 42, 7);
+  SetItemMsg(0, MConfigTitle);
+  PlaceItem(1, DI_TEXT, 1, 1, 0, 0);
+  SetItemMsg(1, MRasEntryLabel);
+  PlaceItem(kEntryItem, DI_EDIT, 20, 1, 41, 0);
+  SetItemText(kEntryItem, RasEntry);
+  PlaceItem(3, DI_TEXT, 1, 3, 0, 0);
+  SetItemMsg(3, MRasLoginLabel);
+  PlaceItem(kLoginItem, DI_EDIT, 20, 3, 41, 0);
+  SetItemText(kLoginItem, RasLogin);
+  PlaceItem(5, DI_TEXT, 1, 4, 0, 0);
+  SetItemMsg(5, MRasPassLabel);
+  PlaceItem(kPassItem, DI_PSWEDIT, 20, 4, 41, 0);
+  SetItemText(kPassItem, RasPass);
+  PlaceItem(kSaveItem, DI_BUTTON, 10, 6, 0, 0).Focus = -1;
+  SetItemMsg(kSaveItem, MSendButton);
+  PlaceItem(8, DI_BUTTON, 19, 6, 0, 0);
+  SetItemMsg(8, MCancelButton);
+}
+
+}  // namespace
+
+void ConfigureSettings() {
+  // The configuration menu may come before any opening of the plugin; the
+  // errors reported here still go to the log beside the module.
+  PluginDir = ModuleDirectory(Startup.ModuleName, sizeof Startup.ModuleName,
+                              platform::Current().files->DirectorySeparator());
+  LoadSettings();
+  // The user learns that the stored password is lost before the dialog opens
+  // with an empty password field, so that it can be typed again.
+  if (RasPassUnreadable) ReportError(MErrRasPassUnreadable);
+  FillDialog();
+  const int pressed = ShowDialog(42, 7, "CONFIG", kItemCount);
+  const std::string pass = ItemText(kPassItem);
+  // The password does not stay behind in the shared array.
+  std::memset(DialogItems[kPassItem].Data, 0, sizeof DialogItems[kPassItem].Data);
+  if (pressed != kSaveItem) return;
+
+  const std::string entry = ItemText(kEntryItem);
+  const std::string login = ItemText(kLoginItem);
+  bool stored = SaveSetting(kRasEntryValue, entry);
+  stored = SaveSetting(kRasLoginValue, login) && stored;
+  stored = SaveProtectedSetting(kRasPassValue, pass) && stored;
+  RasEntry = entry;
+  RasLogin = login;
+  RasPass = pass;
+  RasPassUnreadable = false;
+  if (!stored) ReportError(MErrSaveFailed);
+}
+
+}  // namespace velqo
