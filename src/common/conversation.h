@@ -3,12 +3,25 @@
 // are shown, logged, followed by an Esc check and a pause. Replies are never
 // interpreted. Every function returns false when the conversation has
 // stopped: the exit was taken (error box, log line) and the client is gone.
+//
+// The exits: a failed connect reports MsgId 31; a missing greeting or reply,
+// and a connection that the peer closed or that failed while sending or
+// reading, report MsgId 30; Esc after a reply reports MsgId 32. A negative
+// timeout is taken as 0.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace velqo {
+
+// The longest wait for a greeting after the opening pause, unless the timeout
+// is longer still. Servers may greet late (a name lookup of the caller, a
+// deliberate delay), yet one that never greets must not hold the host for good.
+inline constexpr int kGreetingWaitMs = 30000;
+
+// The wait for the greeting that follows the opening pause.
+int GreetingWait(int timeout);
 
 // Connects to host:port and takes the greeting.
 bool OpenConversation(const std::string& host, int port, int timeout, const std::string& greeting_shown,
@@ -24,8 +37,19 @@ bool ConversationStep(const std::string& command, int timeout);
 // step, without redrawing the status box; the log line names `log_text`.
 bool ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text, int timeout);
 
-// The normal end: disconnects and releases the client.
+// The normal end: disconnects and releases the client. Does nothing when no
+// conversation is open, so it may also close one that an error cut short.
 void EndConversation();
+
+// Ends the open conversation, if any, when it goes out of scope: no client
+// outlives its conversation, even when something is thrown.
+class ConversationScope {
+ public:
+  ConversationScope() = default;
+  ~ConversationScope() { EndConversation(); }
+  ConversationScope(const ConversationScope&) = delete;
+  ConversationScope& operator=(const ConversationScope&) = delete;
+};
 
 // A value made fit for one protocol line: every CR and LF becomes a blank.
 std::string OneLine(std::string text);

@@ -13,15 +13,24 @@ class LineClientError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Waits that no caller chooses. A connect attempt to one address, and a send
+// that the peer does not take in, give up after these many milliseconds, so
+// that a dead peer never holds the host for good.
+inline constexpr int kConnectLimitMs = 20000;
+inline constexpr int kSendLimitMs = 20000;
+
 class LineClient {
  public:
   virtual ~LineClient() = default;  // releases the client, disconnecting it first
+  // The endpoint of the next connect: a host name or an IPv4 or IPv6 address.
   virtual void SetHost(const std::string& host) = 0;
   virtual void SetPort(int port) = 0;
-  // Opens the connection to Host:Port. Throws LineClientError on any failure,
-  // leaving nothing connected.
+  // Opens the connection to Host:Port, trying each address the name resolves
+  // to in order. Throws LineClientError on any failure, leaving nothing
+  // connected.
   virtual void Connect() = 0;
-  // True while the client holds an open connection.
+  // True while the client holds an open connection that the peer has not
+  // closed.
   virtual bool Connected() = 0;
   // Writes the text and CR LF; all bytes are written before it returns. False
   // when they could not be written (the peer is gone, a socket error).
@@ -29,12 +38,14 @@ class LineClient {
   // Writes the bytes as they are, all of them. False on failure.
   virtual bool SendRaw(std::string_view bytes) = 0;
   // True as soon as received data can be read (already held, or the socket
-  // becomes readable within `ms`); false when the time passes without data.
+  // becomes readable within `ms`, a closed connection included); false when
+  // the time passes without data. A negative `ms` is taken as 0.
   virtual bool WaitForData(int ms) = 0;
-  // Receives once (waiting for at least one byte) and hands over everything
-  // the client holds. False when the connection closed or failed with nothing
-  // held: nothing was read.
-  virtual bool ReadReceived(std::string* data) = 0;
+  // Receives once, waiting up to `limit_ms` for the first byte, and hands
+  // over everything the client holds. False when nothing came within the
+  // limit, or the connection closed or failed with nothing held: nothing was
+  // read. A negative `limit_ms` is taken as 0. There is no unbounded read.
+  virtual bool ReadReceived(std::string* data, int limit_ms) = 0;
   // Closes the connection; never fails.
   virtual void Disconnect() = 0;
 };

@@ -1,32 +1,188 @@
+// The TCP line client over BSD sockets.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
 #include "platform/posix/posix_layers.h"
 
 namespace velqo::platform::posix {
 namespace {
 
-// Placeholder until the TCP line client lands: every connect fails.
-class NoLineClient final : public LineClient {
+using SteadyClock = std::chrono::steady_clock;
+
+// One receive takes at most this much; the rest stays queued for the next read.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// poll() on one descriptor for up to `ms`, going on after a signal with the
+// time that is left. The returned events, 0 when the time passed.
+short PollFor(int fd, short events, int ms) {
+  if (ms < 0) ms = 0;
+  const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    pollfd entry{fd, events, 0};
+    const int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count());
+    const int ready = poll(&entry, 1, left < 0 ? 0 : left);
+    if (ready > 0) return entry.revents;
+    if (ready == 0) return 0;
+    if (errno != EINTR) return POLLERR;
+  }
+}
+
+bool SetBlocking(int fd, bool blocking) {
+  const int flags = fcntl(fd, F_GETFL, 0);
+  if (flags < 0) return false;
+  return fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
+}
+
+// A connected socket to one address, or -1. A connect that neither succeeds
+// nor fails within kConnectLimitMs counts as failed.
+int ConnectTo(const addrinfo& address) {
+  const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+  if (fd < 0) return -1;
+  bool connected = false;
+  if (SetBlocking(fd, false)) {
+    if (connect(fd, address.ai_addr, address.ai_addrlen) == 0) {
+      connected = true;
+    } else if (errno == EINPROGRESS) {
+      if (PollFor(fd, POLLOUT, kConnectLimitMs) & (POLLOUT | POLLERR | POLLHUP)) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+      }
+    }
+  }
+  if (connected && SetBlocking(fd, true)) {
+    // Lines go out at once: a burst of lines must not wait for the peer's acknowledgements.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // A peer that stops taking data in makes a send fail instead of blocking for good.
+    timeval limit{kSendLimitMs / 1000, (kSendLimitMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    return fd;
+  }
+  close(fd);
+  return -1;
+}
+
+class SocketLineClient final : public LineClient {
  public:
-  void SetHost(const std::string&) override {}
-  void SetPort(int) override {}
-  void Connect() override { throw LineClientError("no line client on this build"); }
-  bool Connected() override { return false; }
-  bool SendLine(std::string_view) override { return false; }
-  bool SendRaw(std::string_view) override { return false; }
-  bool WaitForData(int) override { return false; }
-  bool ReadReceived(std::string*) override { return false; }
-  void Disconnect() override {}
+  ~SocketLineClient() override { Disconnect(); }
+
+  void SetHost(const std::string& host) override { host_ = host; }
+  void SetPort(int port) override { port_ = port; }
+
+  void Connect() override {
+    Disconnect();
+    if (host_.empty()) throw LineClientError("no host to connect to");
+    if (port_ < 1 || port_ > 65535) throw LineClientError("port out of range: " + std::to_string(port_));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const int status = getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &found);
+    if (status != 0) throw LineClientError("cannot resolve " + host_ + ": " + gai_strerror(status));
+    for (const addrinfo* address = found; address != nullptr && fd_ < 0; address = address->ai_next) {
+      fd_ = ConnectTo(*address);
+    }
+    freeaddrinfo(found);
+    if (fd_ < 0) throw LineClientError("cannot connect to " + host_ + ":" + std::to_string(port_));
+    closed_ = false;
+  }
+
+  bool Connected() override {
+    if (fd_ < 0 || closed_) return false;
+    // A peer that has closed leaves the socket readable with nothing to read.
+    if (PollFor(fd_, POLLIN, 0) != 0) {
+      char byte = 0;
+      const ssize_t peeked = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        closed_ = true;
+      }
+    }
+    return !closed_;
+  }
+
+  bool SendLine(std::string_view text) override {
+    std::string line(text);
+    line += "\r\n";
+    return SendRaw(line);
+  }
+
+  bool SendRaw(std::string_view bytes) override {
+    if (fd_ < 0 || closed_) return false;
+    while (!bytes.empty()) {
+      const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent < 0) {
+        if (errno == EINTR) continue;
+        closed_ = true;  // a timed-out or failed send leaves the stream in an unknown state
+        return false;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+  }
+
+  bool WaitForData(int ms) override {
+    if (fd_ < 0 || closed_) return false;
+    return PollFor(fd_, POLLIN, ms) != 0;
+  }
+
+  bool ReadReceived(std::string* data, int limit_ms) override {
+    if (fd_ < 0 || closed_) return false;
+    if (PollFor(fd_, POLLIN, limit_ms) == 0) return false;
+    char chunk[kReadChunk];
+    for (;;) {
+      const ssize_t received = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (received > 0) {
+        data->append(chunk, static_cast<std::size_t>(received));
+        return true;
+      }
+      if (received < 0 && errno == EINTR) continue;
+      if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+      closed_ = true;  // 0: the peer closed; otherwise a socket error
+      return false;
+    }
+  }
+
+  void Disconnect() override {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    closed_ = false;
+  }
+
+ private:
+  std::string host_;
+  int port_ = 0;
+  int fd_ = -1;
+  bool closed_ = false;
 };
 
-class NoNetwork final : public Network {
+class SocketNetwork final : public Network {
  public:
-  std::unique_ptr<LineClient> CreateLineClient() override { return std::make_unique<NoLineClient>(); }
-  std::string LocalHostName() override { return "localhost"; }
+  std::unique_ptr<LineClient> CreateLineClient() override { return std::make_unique<SocketLineClient>(); }
+
+  std::string LocalHostName() override {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+    return name;
+  }
 };
 
 }  // namespace
 
 Network& Sockets() {
-  static NoNetwork network;
+  static SocketNetwork network;
   return network;
 }
 

@@ -1,0 +1,37 @@
+#include "support/fake_network.h"
+
+namespace velqo::testing {
+
+void FakeLineClient::Connect() {
+  ++script_->connects;
+  if (script_->connect_fails) throw platform::LineClientError("refused by the script");
+  connected_ = script_->connected_after_connect;
+}
+
+bool FakeLineClient::SendLine(std::string_view text) {
+  script_->sent.emplace_back(text);
+  return script_->send_fails_at != static_cast<int>(script_->sent.size());
+}
+
+bool FakeLineClient::SendRaw(std::string_view bytes) { return SendLine(bytes); }
+
+bool FakeLineClient::WaitForData(int ms) {
+  script_->waits.push_back(ms);
+  return !script_->waits_fail && !script_->reads.empty();
+}
+
+bool FakeLineClient::ReadReceived(std::string* data, int limit_ms) {
+  script_->read_limits.push_back(limit_ms);
+  if (script_->reads.empty()) return false;
+  const FakeLineScript::Read read = script_->reads.front();
+  script_->reads.pop_front();
+  if (read.ok) *data += read.data;
+  return read.ok;
+}
+
+void FakeLineClient::Disconnect() {
+  ++script_->disconnects;
+  connected_ = false;
+}
+
+}  // namespace velqo::testing
