@@ -1,0 +1,34 @@
+// Serial ports on POSIX: COMn is a tty device, found through the user's
+// devices folder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/serial_port.h"
+
+namespace velqo::platform::posix {
+
+// How long a write may make no progress before it gives up: a modem that
+// holds the line (hardware flow control, no carrier) must not hang the host.
+inline constexpr int kWriteStallMs = 5000;
+
+// The device of COMn: what the link comN in $XDG_CONFIG_HOME/velqo/devices/
+// (~/.config/velqo/devices/ when the variable is unset) points to, else
+// /dev/ttyS<n-1>. Empty for a number below 1.
+std::string SerialDevicePath(int32_t number);
+
+// Opens a port write-only, without making it the controlling terminal, and
+// only when no other program holds it; output post-processing is switched
+// off while it is open, everything else of the line is left as it is.
+class TtyPorts final : public SerialPorts {
+ public:
+  explicit TtyPorts(int write_stall_ms = kWriteStallMs) : write_stall_ms_(write_stall_ms) {}
+  std::unique_ptr<SerialPort> Open(int32_t number) override;
+
+ private:
+  int write_stall_ms_;
+};
+
+}  // namespace velqo::platform::posix
