@@ -102,6 +102,7 @@ TEST_F(PluginFrameTest, VerbsAreMatchedWholeWithoutRegardToLatinCase) {
   }
   EXPECT_TRUE(RunVerb("SNPP"));
   EXPECT_TRUE(RunVerb("Smtp"));
+  host->AnswerDialog({});  // the DTMF form opens its dialog; Esc closes it
   EXPECT_TRUE(RunVerb("dTMF"));
   EXPECT_FALSE(RunVerb("pager"));
 }

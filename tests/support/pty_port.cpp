@@ -44,6 +44,7 @@ PtyPort::~PtyPort() {
 }
 
 void PtyPort::LinkAs(int number) {
+  if (!link_.empty()) std::filesystem::remove(link_);
   link_ = DevicesFolder() + "com" + std::to_string(number);
   std::filesystem::remove(link_);
   std::filesystem::create_symlink(slave_path_, link_);

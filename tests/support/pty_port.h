@@ -19,7 +19,7 @@ class PtyPort {
   PtyPort& operator=(const PtyPort&) = delete;
 
   // Makes the pty COMn: the link comN in $XDG_CONFIG_HOME/velqo/devices/.
-  // The link goes with the object.
+  // The link goes with the object, or with the next call.
   void LinkAs(int number);
 
   const std::string& slave_path() const { return slave_path_; }
