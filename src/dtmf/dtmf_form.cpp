@@ -31,48 +31,51 @@ enum DtmfItem : int {
   kItemCount = 18,
 };
 
+constexpr int kNoText = -1;
+
+struct ItemLayout {
+  int32_t type;
+  int x1, y1, x2, y2;
+  int msg;              // the caption, or kNoText
+  const char* history;  // the edit's history list, or null
+};
+
+constexpr ItemLayout kLayout[kItemCount] = {
+    {DI_DOUBLEBOX, 0, 0, 42, 13, MFormTitle, nullptr},
+    {DI_TEXT, 2, 1, 20, 1, MPagerIdLabel, nullptr},
+    {DI_EDIT, 20, 1, 40, 1, kNoText, "id_history"},
+    {DI_TEXT, 2, 2, 20, 2, MPhoneLabel, nullptr},
+    {DI_EDIT, 24, 2, 40, 2, kNoText, "phone_history"},
+    {DI_TEXT, 2, 3, 20, 3, MTimeoutLabel, nullptr},
+    {DI_EDIT, 16, 3, 26, 3, kNoText, "timeout_history"},
+    {DI_TEXT, 27, 3, 20, 3, MPortLabel, nullptr},
+    {DI_EDIT, 34, 3, 40, 3, kNoText, "comport_history"},
+    {DI_SINGLEBOX, 1, 4, 40, 6, MMessageBox, nullptr},
+    {DI_EDIT, 2, 5, 39, 5, kNoText, "mess_history"},
+    {DI_SINGLEBOX, 1, 7, 40, 9, MDialModeBox, nullptr},
+    {DI_RADIOBUTTON, 2, 8, 0, 0, MPulseDial, nullptr},
+    {DI_RADIOBUTTON, 22, 8, 0, 0, MToneDial, nullptr},
+    {DI_TEXT, 2, 10, 20, 10, MInitLabel, nullptr},
+    {DI_EDIT, 24, 10, 40, 10, kNoText, "init_history"},
+    {DI_BUTTON, 10, 12, 0, 0, MSendButton, nullptr},
+    {DI_BUTTON, 21, 12, 0, 0, MCancelButton, nullptr},
+};
+
+// Every opening starts from the same state: edits empty but the message,
+// pulse dialling chosen and focused.
 void FillDialog() {
   ClearDialog(kItemCount);
-  PlaceItem(0, DI_DOUBLEBOX, 0, 0, 42, 13);
-  SetItemMsg(0, MFormTitle);
-  PlaceItem(1, DI_TEXT, 2, 1, 20, 1);
-  SetItemMsg(1, MPagerIdLabel);
-  PlaceItem(kPagerIds, DI_EDIT, 20, 1, 40, 1);
-  SetItemHistory(kPagerIds, "id_history");
-  PlaceItem(3, DI_TEXT, 2, 2, 20, 2);
-  SetItemMsg(3, MPhoneLabel);
-  PlaceItem(kPhone, DI_EDIT, 24, 2, 40, 2);
-  SetItemHistory(kPhone, "phone_history");
-  PlaceItem(5, DI_TEXT, 2, 3, 20, 3);
-  SetItemMsg(5, MTimeoutLabel);
-  PlaceItem(kTimeout, DI_EDIT, 16, 3, 26, 3);
-  SetItemHistory(kTimeout, "timeout_history");
-  PlaceItem(7, DI_TEXT, 27, 3, 20, 3);
-  SetItemMsg(7, MPortLabel);
-  PlaceItem(kComPort, DI_EDIT, 34, 3, 40, 3);
-  SetItemHistory(kComPort, "comport_history");
-  PlaceItem(9, DI_SINGLEBOX, 1, 4, 40, 6);
-  SetItemMsg(9, MMessageBox);
-  PlaceItem(kMessage, DI_EDIT, 2, 5, 39, 5);
+  for (int i = 0; i < kItemCount; ++i) {
+    const ItemLayout& layout = kLayout[i];
+    PlaceItem(i, layout.type, layout.x1, layout.y1, layout.x2, layout.y2);
+    if (layout.msg != kNoText) SetItemMsg(i, layout.msg);
+    if (layout.history != nullptr) SetItemHistory(i, layout.history);
+  }
   SetItemText(kMessage, EditorText);
-  SetItemHistory(kMessage, "mess_history");
-  PlaceItem(11, DI_SINGLEBOX, 1, 7, 40, 9);
-  SetItemMsg(11, MDialModeBox);
-  DialogItem& pulse = PlaceItem(kPulse, DI_RADIOBUTTON, 2, 8, 0, 0);
-  SetItemMsg(kPulse, MPulseDial);
+  DialogItem& pulse = DialogItems[kPulse];
   pulse.Selected = 1;
   pulse.Focus = -1;
   pulse.Flags = DIF_GROUP;
-  PlaceItem(13, DI_RADIOBUTTON, 22, 8, 0, 0);
-  SetItemMsg(13, MToneDial);
-  PlaceItem(14, DI_TEXT, 2, 10, 20, 10);
-  SetItemMsg(14, MInitLabel);
-  PlaceItem(kInit, DI_EDIT, 24, 10, 40, 10);
-  SetItemHistory(kInit, "init_history");
-  PlaceItem(kSend, DI_BUTTON, 10, 12, 0, 0);
-  SetItemMsg(kSend, MSendButton);
-  PlaceItem(17, DI_BUTTON, 21, 12, 0, 0);
-  SetItemMsg(17, MCancelButton);
 }
 
 // The first required field that is empty, in the order they are checked.
@@ -80,7 +83,8 @@ std::optional<int> MissingField() {
   const struct {
     int item;
     int error;
-  } required[] = {{kPagerIds, MErrNoPagerId}, {kPhone, MErrNoPhone}, {kComPort, MErrNoComPort}, {kMessage, MErrNoMessage}};
+  } required[] = {
+      {kPagerIds, MErrNoPagerId}, {kPhone, MErrNoPhone}, {kComPort, MErrNoComPort}, {kMessage, MErrNoMessage}};
   for (const auto& field : required) {
     if (ItemText(field.item).empty()) return field.error;
   }
