@@ -245,7 +245,7 @@ TEST(DialogTextsTest, LayoutCheckCatchesOverlaps) {
 // The dialogs as the forms really open them, in each language: opened through
 // the test host by their verb (or the configuration entry point) and closed with Esc.
 class FormTextsTest : public PluginTest,
-                      public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+                      public ::testing::WithParamInterface<std::tuple<std::string, std::string>> {};
 
 TEST_P(FormTextsTest, OpenedDialogTextsFitTheirItems) {
   const auto [language, form] = GetParam();
@@ -255,7 +255,7 @@ TEST_P(FormTextsTest, OpenedDialogTextsFitTheirItems) {
   DialogAnswer escape;
   escape.press = -1;
   host->AnswerDialog(escape);
-  const std::string verb = form;
+  const std::string& verb = form;
   if (verb == "CONFIG") {
     host->Configure();
   } else {
@@ -276,11 +276,9 @@ TEST_P(FormTextsTest, OpenedDialogTextsFitTheirItems) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, FormTextsTest,
-                         ::testing::Combine(::testing::ValuesIn(kLanguages),
+                         ::testing::Combine(::testing::Values("Eng", "Rus"),
                                             ::testing::Values("SNPP", "SMTP", "DTMF", "CONFIG")),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param)) + std::get<1>(info.param);
-                         });
+                         [](const auto& info) { return std::get<0>(info.param) + std::get<1>(info.param); });
 
 TEST(HelpFileTest, HoldsTheFiveTopicsWithTitlesAndLinksThatLead) {
   const std::set<std::string> wanted = {"Contents", "SNPP", "SMTP", "DTMF", "CONFIG"};
