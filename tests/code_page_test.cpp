@@ -33,7 +33,9 @@ TEST(CodePageTablesTest, MatchTheTablesDerivedFromIconv) {
       for (int b = 0; b < 256; ++b) {
         EXPECT_EQ(committed[b], derived[static_cast<std::size_t>(b)])
             << rule::IconvName(source) << " to " << rule::IconvName(target) << ", byte " << std::hex << b;
-        if (b >= 0x80) EXPECT_NE(committed[b], 0);
+        if (b >= 0x80) {
+          EXPECT_NE(committed[b], 0);
+        }
       }
     }
   }
