@@ -1,11 +1,7 @@
 # Libraries that the POSIX layers link with.
 set(VELQO_PLATFORM_LIBS "")
-find_package(PkgConfig QUIET)
-if(PkgConfig_FOUND)
-  pkg_check_modules(SODIUM QUIET IMPORTED_TARGET libsodium)
-endif()
-if(SODIUM_FOUND)
-  target_link_libraries(velqo_platform PUBLIC PkgConfig::SODIUM)
-  list(APPEND VELQO_PLATFORM_LIBS PkgConfig::SODIUM)
-  target_compile_definitions(velqo_platform PRIVATE VELQO_HAVE_SODIUM=1)
-endif()
+# libsodium protects the stored dial-up password.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+target_link_libraries(velqo_platform PUBLIC PkgConfig::SODIUM)
+list(APPEND VELQO_PLATFORM_LIBS PkgConfig::SODIUM)

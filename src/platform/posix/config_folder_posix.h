@@ -1,0 +1,70 @@
+// The per-user configuration folder of the plugin and the safe writing of the
+// small files kept in it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velqo::platform::posix {
+
+// The file operations that a file replacement goes through. Tests put a
+// failing one in place to show that a full disk or a failed rename keeps the
+// old file.
+class StoreFileOps {
+ public:
+  virtual ~StoreFileOps() = default;
+  virtual ssize_t Write(int fd, const void* data, std::size_t size);
+  virtual int Sync(int fd);
+  virtual int Rename(int dir_fd, const char* from, const char* to);
+  virtual int Link(int dir_fd, const char* from, const char* to);
+};
+
+// The plain system calls.
+StoreFileOps& SystemFileOps();
+
+// $XDG_CONFIG_HOME/velqo, or ~/.config/velqo when XDG_CONFIG_HOME is unset,
+// empty or not an absolute path. Looked up anew at every call. Empty when no
+// home folder is known.
+std::string ConfigFolderPath();
+
+// Opens the configuration folder, creating it and its missing parents with
+// mode 0700. A descriptor of the folder, or -1.
+int OpenConfigFolder();
+
+// Opens the folder `name` inside `dir_fd`, creating it with mode 0700 when it
+// does not exist. A symbolic link is not followed. A descriptor, or -1.
+int OpenOrMakeFolder(int dir_fd, const std::string& name);
+
+enum class Replace { kAlways, kNever };
+
+// Writes `content` as the file `name` in `dir_fd`, mode 0600: into a new file
+// first, synced, then moved over the old one in one step (kAlways) or put in
+// place only when no file of that name exists yet (kNever), and the folder
+// synced. On failure the old file is unchanged and no new file is left
+// behind; errno tells why (EEXIST: kNever found a file).
+bool WriteFileAtomically(int dir_fd, const std::string& name, const std::vector<uint8_t>& content, Replace mode,
+                         StoreFileOps& ops);
+
+// Reads the regular file `name` in `dir_fd` (a link is not followed) if it is
+// at most `limit` bytes. False when it is missing, not a regular file, too
+// large or unreadable; errno tells why.
+bool ReadSmallFile(int dir_fd, const std::string& name, std::size_t limit, std::vector<uint8_t>* content);
+
+// Closes a descriptor when it goes.
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  ~FdCloser();
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace velqo::platform::posix
