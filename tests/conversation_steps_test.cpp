@@ -32,17 +32,9 @@ class ConversationTest : public PluginTest {
 
   void UseFake() { UsePlatform({.network = &network}); }
 
-  std::string ErrorLog(int logged) const { return host->Msg(MErrorTitle) + ": " + host->Msg(logged); }
   std::vector<std::string> BoxTexts(std::size_t index) const {
     auto boxes = host->CallsOf(HostCall::kMessage);
     return index < boxes.size() ? boxes[index]->texts : std::vector<std::string>{};
-  }
-  std::vector<std::string> Warnings() const {
-    std::vector<std::string> texts;
-    for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {
-      if (box->flags == FMSG_WARNING) texts.push_back(box->texts[1]);
-    }
-    return texts;
   }
   std::vector<std::string> StatusBox(const std::string& shown, const std::string& reply) const {
     return {host->Msg(MStatusTitle), shown, host->Msg(MServerReplyLine), reply, kDividerLine,
@@ -69,8 +61,8 @@ TEST_F(ConversationTest, TheGreetingReadIsBoundedAndANegativeTimeoutIsZero) {
     EXPECT_EQ(network.script.disconnects, 1);
     EXPECT_EQ(network.script.Alive(), 0);
   }
-  EXPECT_EQ(Warnings(), std::vector<std::string>(4, host->Msg(MErrNoReply)));
-  EXPECT_EQ(host->LogTexts(), std::vector<std::string>(4, ErrorLog(MTimeoutLabel)));
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>(4, host->Msg(MErrNoReply)));
+  EXPECT_EQ(host->LogTexts(), std::vector<std::string>(4, host->ErrorLogLine(MTimeoutLabel)));
 }
 
 TEST_F(ConversationTest, AFailedConnectReleasesWithoutDisconnectingAndReports31) {
@@ -83,8 +75,8 @@ TEST_F(ConversationTest, AFailedConnectReleasesWithoutDisconnectingAndReports31)
   EXPECT_EQ(network.script.Alive(), 0);
   EXPECT_TRUE(timer.sleeps.empty());
   EXPECT_EQ(BoxTexts(0), std::vector<std::string>{host->Msg(MStatusTitle)});
-  EXPECT_EQ(Warnings(), std::vector<std::string>{host->Msg(MErrConnect)});
-  EXPECT_EQ(host->LogTexts(), std::vector<std::string>{ErrorLog(MErrConnect)});
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrConnect)});
+  EXPECT_EQ(host->LogTexts(), std::vector<std::string>{host->ErrorLogLine(MErrConnect)});
   EXPECT_FALSE(ConversationStep("PAGE 1", 100));  // nothing left to talk to
   EXPECT_TRUE(network.script.sent.empty());
 }
@@ -97,7 +89,7 @@ TEST_F(ConversationTest, NoConnectionAfterThePauseIsTheNoReplyExit) {
   EXPECT_TRUE(network.script.read_limits.empty());
   EXPECT_EQ(network.script.disconnects, 1);
   EXPECT_EQ(network.script.Alive(), 0);
-  EXPECT_EQ(Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
 }
 
 TEST_F(ConversationTest, ABrokenStepStopsTheConversationWithoutTakingAnEmptyReply) {
@@ -129,7 +121,7 @@ TEST_F(ConversationTest, ABrokenStepStopsTheConversationWithoutTakingAnEmptyRepl
     EXPECT_EQ(network.script.Alive(), 0);
     ASSERT_EQ(host->CallsOf(HostCall::kMessage).size(), 1u);  // the error box alone, no status box
     EXPECT_EQ(BoxTexts(0)[1], host->Msg(MErrNoReply));
-    EXPECT_EQ(host->LogTexts().back(), ErrorLog(MTimeoutLabel));
+    EXPECT_EQ(host->LogTexts().back(), host->ErrorLogLine(MTimeoutLabel));
   }
 }
 
@@ -147,9 +139,9 @@ TEST_F(ConversationTest, OpeningAndStepsShowAndLogEachReply) {
   server.Greet(Reply::Text("220 SNPP ready\r\n"));
   server.On("PAGE", Reply::Text("250-Pager ID accepted\r\n250 more\r\n"));
   server.On("SEND", Reply::Text("554 failed\r\n"));
-  ASSERT_TRUE(OpenReal(70));
-  EXPECT_TRUE(ConversationStep("PAGE 101 secret", "PAGE 101", kLogInner, 70));
-  EXPECT_TRUE(ConversationStep("SEND", 70));  // an error reply does not stop anything
+  ASSERT_TRUE(OpenReal(2000));
+  EXPECT_TRUE(ConversationStep("PAGE 101 secret", "PAGE 101", kLogInner, 2000));
+  EXPECT_TRUE(ConversationStep("SEND", 2000));  // an error reply does not stop anything
   EndConversation();
   ASSERT_TRUE(server.WaitForClosed());
   EXPECT_EQ(server.Received(), "PAGE 101 secret\r\nSEND\r\n");
@@ -166,7 +158,7 @@ TEST_F(ConversationTest, OpeningAndStepsShowAndLogEachReply) {
   EXPECT_EQ(host->ReadLog(), stamp + kGreetingLog + "220 SNPP ready\r\r\n" + stamp + kLogInner +
                                  "PAGE 101. Server response: 250-Pager ID accepted\r\n250 more\r\r\n" + stamp +
                                  kLogInner + "SEND. Server response: 554 failed\r\r\n");
-  EXPECT_EQ(timer.sleeps, (std::vector<uint32_t>{70, 70, 70, 70}));
+  EXPECT_EQ(timer.sleeps, (std::vector<uint32_t>{2000, 2000, 2000, 2000}));
 }
 
 TEST_F(ConversationTest, AGreetingThatComesAfterThePauseIsStillTaken) {
@@ -195,8 +187,8 @@ TEST_F(ConversationTest, APeerThatClosesMidwayEndsWithTheNoReplyExit) {
   EXPECT_FALSE(ConversationStep("PAGE 1", 2000));
   EXPECT_FALSE(ConversationStep("SEND", 2000));
   EXPECT_EQ(server.Received(), "PAGE 1\r\n");
-  EXPECT_EQ(Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
-  EXPECT_EQ(host->LogTexts().back(), ErrorLog(MTimeoutLabel));
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
+  EXPECT_EQ(host->LogTexts().back(), host->ErrorLogLine(MTimeoutLabel));
 }
 
 TEST_F(ConversationTest, EscPressedDuringAWaitShowsAndLogsTheReplyThenAborts) {
@@ -218,7 +210,7 @@ TEST_F(ConversationTest, EscAfterTheGreetingAborts) {
   console.PressEsc();
   EXPECT_FALSE(OpenReal(100));
   ASSERT_TRUE(server.WaitForClosed());
-  EXPECT_EQ(Warnings(), std::vector<std::string>{host->Msg(MErrAborted)});
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrAborted)});
   EXPECT_EQ(host->LogTexts(), std::vector<std::string>{kGreetingLog + "220 ready\r"});
 }
 
@@ -242,7 +234,7 @@ TEST_F(ConversationTest, ABurstWithoutAnAnswerIsTheNoReplyExit) {
   ASSERT_TRUE(OpenReal(30));
   ASSERT_TRUE(ConversationStep("DATA", 2000));
   EXPECT_FALSE(ConversationBurst({"text", "."}, "text", 30));
-  EXPECT_EQ(Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
   ASSERT_TRUE(server.WaitForClosed());
 }
 

@@ -100,6 +100,7 @@ TEST_F(PluginFrameTest, VerbsAreMatchedWholeWithoutRegardToLatinCase) {
     ASSERT_FALSE(host->calls().empty());
     EXPECT_EQ(host->calls().back().kind, HostCall::kMenu);
   }
+  host->AnswerDialog({});  // the SNPP form's dialog, closed by Esc
   EXPECT_TRUE(RunVerb("SNPP"));
   EXPECT_TRUE(RunVerb("Smtp"));
   host->AnswerDialog({});  // the DTMF form opens its dialog; Esc closes it

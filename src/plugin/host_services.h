@@ -22,6 +22,17 @@ void ShowMessage(uint32_t flags, int count, int buttons);
 // Saves the whole screen into SavedScreen; restores it.
 void SaveWholeScreen();
 void RestoreSavedScreen();
+
+// The whole screen saved for the lifetime of the object, and restored at its
+// end on every way out.
+class SavedWholeScreen {
+ public:
+  SavedWholeScreen() { SaveWholeScreen(); }
+  ~SavedWholeScreen() { RestoreSavedScreen(); }
+  SavedWholeScreen(const SavedWholeScreen&) = delete;
+  SavedWholeScreen& operator=(const SavedWholeScreen&) = delete;
+};
+
 // The host's viewer on `path`: no title, whole screen, modal.
 void ViewFile(const std::string& path);
 // EditorControl; 0 when the host has no editor service.

@@ -168,13 +168,15 @@ void ScriptServer::Serve(int fd, int index) {
 
 const Reply* ScriptServer::Match(const std::string& line, std::string* quiet_until) {
   std::lock_guard<std::mutex> lock(mutex_);
+  Rule* best = nullptr;
   for (Rule& rule : rules_) {
     if (rule.uses_left == 0 || line.compare(0, rule.prefix.size(), rule.prefix) != 0) continue;
-    if (rule.uses_left > 0) --rule.uses_left;
-    *quiet_until = rule.quiet_until;
-    return &rule.reply;
+    if (best == nullptr || rule.prefix.size() > best->prefix.size()) best = &rule;
   }
-  return nullptr;
+  if (best == nullptr) return nullptr;
+  if (best->uses_left > 0) --best->uses_left;
+  *quiet_until = best->quiet_until;
+  return &best->reply;
 }
 
 bool ScriptServer::Answer(int fd, const Reply& reply, std::string* carry) {

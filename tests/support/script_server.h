@@ -2,14 +2,16 @@
 //
 // It listens on 127.0.0.1 (or ::1) on a free port and serves the connections
 // that come, one after another, in a thread of its own: it greets, then
-// answers every received line by the first rule that matches it, and records
-// the exact bytes of every connection. Every wait in it is bounded, and the
-// destructor stops the thread within a short time whatever the client does.
+// answers every received line by its rule, and records the exact bytes of
+// every connection. A line is answered by the rule with the longest matching
+// prefix; among rules of one prefix, by the first added that has uses left.
+// Every wait in it is bounded, and the destructor stops the thread within a
+// short time whatever the client does.
 //
 //   ScriptServer server;
 //   server.Greet(Reply::Text("220 ready\r\n"));
-//   server.On("PAGE", Reply::Text("550 no such pager\r\n"), 1);  // the first PAGE only
-//   server.Otherwise(Reply::Text("250 OK\r\n"));
+//   server.Otherwise(Reply::Text("250 OK\r\n"));                  // every other line
+//   server.On("PAGE", Reply::Text("550 no such pager\r\n"), 1);   // the first PAGE only
 //   server.On("DATA", Reply::Text("354 go on\r\n")).QuietUntil(".");  // one answer for the body
 #pragma once
 
@@ -41,6 +43,8 @@ struct Reply {
   static Reply Split(std::string first, std::string second) {
     return Reply{{{0, std::move(first)}}, std::move(second), false};
   }
+  // The bytes, then the connection closed.
+  static Reply Final(std::string bytes) { return Reply{{{0, std::move(bytes)}}, {}, true}; }
   static Reply Never() { return Reply{}; }
   static Reply Close() { return Reply{{}, {}, true}; }
 };

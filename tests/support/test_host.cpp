@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "plugin/entry_points.h"
+#include "plugin/msg_ids.h"
 #include "support/temp_dir.h"
 
 
@@ -123,6 +124,18 @@ const std::string& TestHost::Msg(int id) const {
   static const std::string missing;
   return id >= 0 && id < static_cast<int>(texts_.size()) ? texts_[static_cast<std::size_t>(id)] : missing;
 }
+
+std::vector<std::string> TestHost::Warnings() const {
+  std::vector<std::string> texts;
+  for (const HostCall& call : calls_) {
+    if (call.kind == HostCall::kMessage && call.flags == FMSG_WARNING && call.texts.size() > 1) {
+      texts.push_back(call.texts[1]);
+    }
+  }
+  return texts;
+}
+
+std::string TestHost::ErrorLogLine(int logged) const { return Msg(MErrorTitle) + ": " + Msg(logged); }
 
 std::string TestHost::ReadLog() const { return ReadFile(LogPath()); }
 

@@ -88,6 +88,10 @@ class TestHost {
 
   // A text of the language file.
   const std::string& Msg(int id) const;
+  // The text of every warning box shown so far, in order.
+  std::vector<std::string> Warnings() const;
+  // The log line of an error report: the title, ": " and the text of `logged`.
+  std::string ErrorLogLine(int logged) const;
   const std::string& plugin_dir() const { return plugin_dir_; }
   std::string LogPath() const { return plugin_dir_ + "/send.log"; }
   // The whole log, and its lines without their timestamps or line ends.

@@ -1,0 +1,195 @@
+// SNPP conversations against a real loopback server, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plugin/host_records.h"
+#include "plugin/msg_ids.h"
+#include "snpp/snpp_conversation.h"
+#include "support/plugin_fixture.h"
+#include "support/script_server.h"
+
+namespace velqo::testing {
+namespace {
+
+// The tree prefixes as the log must hold them, spelled out byte by byte.
+const std::string kOpening = "\xDA\xC4\xC4\xC4\x20";
+const std::string kInner = "\xC3\xC4\xC4\xC4\x20";
+const std::string kGreeting = kOpening + "Connecting to SNPP Server. Server response: 220 SNPP ready\r";
+
+class SnppConversationTest : public PluginTest {
+ protected:
+  SnppConversationTest() {
+    host->OpenFromMenu();
+    host->ClearCalls();
+    server.Greet(Reply::Text("220 SNPP ready\r\n"));
+    server.On("QUIT", Reply::Final("221 Goodbye\r\n"));
+    server.Otherwise(Reply::Text("250 OK\r\n"));
+  }
+
+  SnppValues Values() const {
+    SnppValues values;
+    values.pager_ids = "101";
+    values.host = server.host();
+    values.port = server.port();
+    values.timeout = 2000;  // the pauses are not real; replies come long before
+    values.text = "Hello";
+    return values;
+  }
+
+  // Holds the conversation and waits until the server has seen it end.
+  std::string Run(const SnppValues& values) {
+    SnppConversation(values);
+    EXPECT_TRUE(server.WaitForClosed(server.Connections()));
+    return server.Received(server.Connections() - 1);
+  }
+
+
+  ScriptServer server;
+};
+
+TEST_F(SnppConversationTest, AFullDialogueByteForByteWithItsLogLines) {
+  SnppValues values = Values();
+  values.pager_ids = "101,102";
+  values.hold_until = "0512251200";
+  values.coverage = 3;
+  values.subject = "Hi there";
+  values.caller_id = "5551234";
+  values.preamble = "From desk:";
+  values.sign = "-- Ann";
+  EXPECT_EQ(Run(values),
+            "PAGE 101\r\nPAGE 102\r\nHOLD 0512251200\r\nCOVER 3\r\nSUBJ Hi there\r\nCALLERID 5551234\r\n"
+            "MESS From desk: Hello -- Ann\r\nSEND\r\nQUIT\r\n");
+  EXPECT_EQ(host->LogTexts(), (std::vector<std::string>{
+                                  kGreeting,
+                                  kInner + "PAGE 101. Server response: 250 OK\r",
+                                  kInner + "PAGE 102. Server response: 250 OK\r",
+                                  kInner + "HOLD 0512251200. Server response: 250 OK\r",
+                                  kInner + "COVER 3. Server response: 250 OK\r",
+                                  kInner + "SUBJ Hi there. Server response: 250 OK\r",
+                                  kInner + "CALLERID 5551234. Server response: 250 OK\r",
+                                  kInner + "MESS From desk: Hello -- Ann. Server response: 250 OK\r",
+                                  kInner + "SEND. Server response: 250 OK\r",
+                                  " QUIT. Server response: 221 Goodbye\r",
+                              }));
+  auto boxes = host->CallsOf(HostCall::kMessage);
+  ASSERT_EQ(boxes.size(), 11u);
+  EXPECT_EQ(boxes[0]->texts, std::vector<std::string>{host->Msg(MStatusTitle)});
+  EXPECT_EQ(boxes[1]->texts[1], "Connecting to SMPP server");
+  EXPECT_EQ(boxes[2]->texts[1], "PAGE 101");
+  EXPECT_EQ(boxes[10]->texts[1], "QUIT");
+  EXPECT_EQ(boxes[10]->texts[3], "221 Goodbye\r\n");
+  EXPECT_EQ(timer.sleeps, std::vector<uint32_t>(11, 2000));  // (9 steps + 2) pauses
+}
+
+TEST_F(SnppConversationTest, OnlyTheStepsThatAreGivenAreSent) {
+  const struct {
+    const char* name;
+    std::string ids;
+    int coverage;
+    std::string preamble, sign;
+    std::string expected;
+  } cases[] = {
+      {"empty items and blanks", ",101,, 102 ,", -1, "", "", "PAGE 101\r\nPAGE  102 \r\nMESS  Hello \r\n"},
+      {"no item at all", ",,", -1, "", "", "MESS  Hello \r\n"},
+      {"coverage 0", "7", 0, "P", "", "PAGE 7\r\nCOVER 0\r\nMESS P Hello \r\n"},
+      {"a negative coverage", "7", -12, "", "S", "PAGE 7\r\nCOVER -12\r\nMESS  Hello S\r\n"},
+      {"blanks only are given", " ", -1, " ", " ", "PAGE  \r\nMESS   Hello  \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SnppValues values = Values();
+    values.pager_ids = c.ids;
+    values.coverage = c.coverage;
+    values.preamble = c.preamble;
+    values.sign = c.sign;
+    EXPECT_EQ(Run(values), c.expected + "SEND\r\nQUIT\r\n");
+  }
+  EXPECT_TRUE(host->Warnings().empty());
+}
+
+TEST_F(SnppConversationTest, ThePasswordGoesOnTheWireOnly) {
+  SnppValues values = Values();
+  values.pager_ids = "101,102";
+  values.password = "s3cr3t";
+  EXPECT_EQ(Run(values), "PAGE 101 s3cr3t\r\nPAGE 102 s3cr3t\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n");
+  EXPECT_EQ(host->ReadLog().find("s3cr3t"), std::string::npos);
+  for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {
+    for (const std::string& text : box->texts) EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+  }
+  EXPECT_EQ(host->LogTexts()[2], kInner + "PAGE 102. Server response: 250 OK\r");
+}
+
+TEST_F(SnppConversationTest, ErrorRepliesDoNotStopTheDialogue) {
+  server.On("PAGE 666", Reply::Text("550 Error, Invalid Pager ID\r\n"));
+  server.On("SEND", Reply::Text("554 Error, failed\r\n"));
+  SnppValues values = Values();
+  values.pager_ids = "666,101";
+  EXPECT_EQ(Run(values), "PAGE 666\r\nPAGE 101\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n");
+  auto log = host->LogTexts();
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[1], kInner + "PAGE 666. Server response: 550 Error, Invalid Pager ID\r");
+  EXPECT_EQ(log[4], kInner + "SEND. Server response: 554 Error, failed\r");
+  EXPECT_TRUE(host->Warnings().empty());
+}
+
+TEST_F(SnppConversationTest, NoReplyStopsWithMsg30AndSendsNothingMore) {
+  server.On("PAGE", Reply::Never());
+  SnppValues values = Values();
+  values.timeout = 40;
+  values.pager_ids = "101,102";
+  EXPECT_EQ(Run(values), "PAGE 101\r\n");
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
+  EXPECT_EQ(host->LogTexts(), (std::vector<std::string>{kGreeting, host->ErrorLogLine(MTimeoutLabel)}));
+}
+
+TEST_F(SnppConversationTest, ARefusedConnectionIsMsg31) {
+  SnppValues values = Values();
+  values.port = UnusedPort();
+  SnppConversation(values);
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrConnect)});
+  EXPECT_EQ(host->LogTexts(), std::vector<std::string>{host->ErrorLogLine(MErrConnect)});
+}
+
+TEST_F(SnppConversationTest, EscStopsAfterTheStepWithMsg32AndNothingLoggedForIt) {
+  host->on_call = [&](const HostCall& call) {
+    if (call.kind == HostCall::kMessage && call.texts.size() > 1 && call.texts[1] == "PAGE 101") {
+      console.PressEsc();
+    }
+  };
+  SnppValues values = Values();
+  values.pager_ids = "101,102";
+  EXPECT_EQ(Run(values), "PAGE 101\r\n");
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrAborted)});
+  EXPECT_EQ(host->LogTexts(),
+            (std::vector<std::string>{kGreeting, kInner + "PAGE 101. Server response: 250 OK\r"}));
+}
+
+TEST_F(SnppConversationTest, LineBreaksInValuesBecomeBlanksEverywhere) {
+  SnppValues values = Values();
+  values.pager_ids = "101\r\nPAGE 999";
+  values.password = "pw\nSEND";
+  values.hold_until = "0512\r\n";
+  values.subject = "a\rb";
+  values.caller_id = "\n5";
+  values.preamble = "P\r\nQUIT";
+  values.text = "line one\r\nSEND\r\nline two";
+  values.sign = "S\n";
+  const std::string expected =
+      "PAGE 101  PAGE 999 pw SEND\r\nHOLD 0512  \r\nSUBJ a b\r\nCALLERID  5\r\n"
+      "MESS P  QUIT line one  SEND  line two S \r\nSEND\r\nQUIT\r\n";
+  EXPECT_EQ(Run(values), expected);
+  auto log = host->LogTexts();
+  ASSERT_EQ(log.size(), 8u);  // one line per step: nothing in a value broke a line
+  EXPECT_EQ(log[1], kInner + "PAGE 101  PAGE 999. Server response: 250 OK\r");
+  EXPECT_EQ(log[5], kInner + "MESS P  QUIT line one  SEND  line two S . Server response: 250 OK\r");
+  for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {
+    if (box->texts.size() > 1) {
+      EXPECT_EQ(box->texts[1].find_first_of("\r\n"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velqo::testing
