@@ -166,6 +166,17 @@ TEST_F(SnppFormTest, APageFromTheFormReachesTheServerByteForByte) {
   EXPECT_EQ(host->calls().back().kind, HostCall::kMenu);  // the screen came back before the menu
 }
 
+TEST_F(SnppFormTest, LineBreaksNeitherSplitTheSummaryNorAddCommands) {
+  DialogAnswer answer = Filled();
+  answer.texts[28] = "two\r\nSEND";
+  answer.texts[8] = "12\n";
+  Send(answer);
+  ASSERT_TRUE(server.WaitForClosed());
+  EXPECT_EQ(server.Received(), "PAGE 101\r\nHOLD 12 \r\nMESS  two  SEND \r\nSEND\r\nQUIT\r\n");
+  EXPECT_EQ(host->LogTexts()[0],
+            "[SMPP] To: 101. Message: \" two  SEND\" via " + server.host() + " (Hold message until 12  ).");
+}
+
 TEST_F(SnppFormTest, EmptyNumberFieldsTakeTheirDefaults) {
   FakeNetwork network;
   network.script.reads = {{true, "220 ready\r\n"}, {true, "250\r\n"}, {true, "250\r\n"}, {true, "250\r\n"},
@@ -182,6 +193,19 @@ TEST_F(SnppFormTest, EmptyNumberFieldsTakeTheirDefaults) {
   EXPECT_EQ(timer.sleeps, std::vector<uint32_t>(6, 1000));
   EXPECT_EQ(network.script.connects, 1);  // repeats "1 " is no number: one conversation
   EXPECT_EQ(host->LogTexts()[0], "[SMPP] To: 101. Message: \" Hello\" via " + server.host());
+}
+
+TEST_F(SnppFormTest, SomethingThrownMidwayStillRestoresTheScreenAndReleasesTheClient) {
+  FakeNetwork network;
+  network.script.reads = {{true, "220 ready\r\n"}};
+  network.script.waits_throw = true;
+  UsePlatform({.network = &network});
+  Send(Filled());
+  EXPECT_EQ(network.script.sent, std::vector<std::string>{"PAGE 101"});
+  EXPECT_EQ(network.script.Alive(), 0);
+  EXPECT_EQ(network.script.disconnects, 1);
+  EXPECT_EQ(host->Saves(), 1);
+  EXPECT_EQ(host->OpenScreens(), 0);
 }
 
 TEST_F(SnppFormTest, CutAndWholeModes) {

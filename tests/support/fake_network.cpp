@@ -1,5 +1,7 @@
 #include "support/fake_network.h"
 
+#include <stdexcept>
+
 namespace velqo::testing {
 
 void FakeLineClient::Connect() {
@@ -17,6 +19,7 @@ bool FakeLineClient::SendRaw(std::string_view bytes) { return SendLine(bytes); }
 
 bool FakeLineClient::WaitForData(int ms) {
   script_->waits.push_back(ms);
+  if (script_->waits_throw) throw std::runtime_error("thrown by the script");
   return !script_->waits_fail && !script_->reads.empty();
 }
 

@@ -25,6 +25,7 @@ struct FakeLineScript {
   std::deque<Read> reads;
   // Waits answer true while reads are left, unless this is set.
   bool waits_fail = false;
+  bool waits_throw = false;  // a wait throws, as something deep in a call might
 
   // What the client saw.
   std::string host;
