@@ -1,0 +1,56 @@
+// The host's side of the startup block: the services that the plugin calls
+// through its function pointers, answered by a frontend, recorded in the
+// transcript, with the edits' history lists kept between runs.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "editor_document.h"
+#include "frontend.h"
+#include "history_store.h"
+#include "language_file.h"
+#include "plugin/host_records.h"
+#include "transcript.h"
+
+namespace velqo::host {
+
+class HostSession {
+ public:
+  HostSession(Frontend& frontend, Transcript& transcript, HistoryStore& history, const LanguageFile& language,
+              const EditorDocument* editor);
+  ~HostSession();
+  HostSession(const HostSession&) = delete;
+  HostSession& operator=(const HostSession&) = delete;
+
+  // A startup block whose services reach this session. Only one session is
+  // reachable at a time: the latest made.
+  StartupInfo Block(const std::string& module_path, int module_number) const;
+
+  // Called before the program ends from inside a call (the terminal is given back).
+  std::function<void()> before_exit;
+
+  // Service bodies.
+  const char* GetMsg(int id) const;
+  int Menu(const MenuRequest& request, const char* help);
+  int Dialog(const DialogRequest& request, const char* help);
+  int Message(const MessageRequest& request, const char* help);
+  HostHandle SaveScreen(int x1, int y1, int x2, int y2);
+  void RestoreScreen(HostHandle handle);
+  int Viewer(const char* path, const char* title, int x1, int y1, int x2, int y2, uint32_t flags);
+  int EditorControl(int command, void* param) const;
+
+  // Ends the program from inside a call: the terminal is given back, the
+  // reason printed, the transcript closed.
+  [[noreturn]] void EndRun(const RunEnd& end);
+
+ private:
+  Frontend& frontend_;
+  Transcript& transcript_;
+  HistoryStore& history_;
+  const LanguageFile& language_;
+  const EditorDocument* editor_;
+  std::intptr_t next_screen_ = 1;
+};
+
+}  // namespace velqo::host

@@ -1,0 +1,201 @@
+// velqo: the terminal host of the pager plugin. It loads the module, fills a
+// real startup block whose services work in this terminal (or answer from a
+// script), and calls the entry points as the host does.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "answer_script.h"
+#include "cp866_text.h"
+#include "editor_document.h"
+#include "history_store.h"
+#include "host_session.h"
+#include "language_file.h"
+#include "options.h"
+#include "plugin_module.h"
+#include "scripted_frontend.h"
+#include "terminal/terminal_frontend.h"
+#include "transcript.h"
+
+namespace velqo::host {
+namespace {
+
+enum ExitStatus {
+  kDone = 0,
+  kFileError = 1,
+  kBadOptions = 2,
+  kModuleWontLoad = 3,
+  kEntryPointMissing = 4,
+  kScriptMisfit = 6,
+};
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "velqo: %s\n", message.c_str());
+  if (status == kBadOptions) std::fprintf(stderr, "Try velqo --help.\n");
+  return status;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  if (path == "-") {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    return all.str();
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+int Run(int argc, char** argv) {
+  std::string error;
+  const std::optional<Options> parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!parsed) return Fail(kBadOptions, error);
+  const Options& options = *parsed;
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return kDone;
+  }
+  const bool scripted = !options.answers.empty();
+  if (!scripted && !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
+    return Fail(kBadOptions, "the menus and dialogs need a terminal; without one, answer them with --answers FILE");
+  }
+
+  // The module, by its full path: the plugin takes its folder from it.
+  const std::string given = options.plugin.empty() ? DefaultModulePath() : options.plugin;
+  char resolved[PATH_MAX];
+  if (::realpath(given.c_str(), resolved) == nullptr) {
+    return Fail(kModuleWontLoad, "cannot load the module " + given + ": " + std::strerror(errno));
+  }
+  const std::string module_path = resolved;
+  if (module_path.size() >= sizeof(StartupInfo{}.ModuleName)) {
+    return Fail(kModuleWontLoad, "the module's path is longer than the plugin can take: " + module_path);
+  }
+  const std::string module_dir = module_path.substr(0, module_path.rfind('/') + 1);
+
+  const std::string lang = options.lang.empty() ? LanguageFromLocale() : options.lang;
+  std::optional<LanguageFile> language = FindLanguageFile(module_dir, LanguageName(lang));
+  if (!language && options.lang.empty() && lang != "en") language = FindLanguageFile(module_dir, "English");
+  if (!language) {
+    return Fail(kFileError, "no " + LanguageName(lang) + " language file (*.lng) beside the module in " + module_dir);
+  }
+
+  std::optional<EditorDocument> editor;
+  if (options.opening == Options::kEditor) {
+    const std::optional<std::string> content = ReadFile(options.editor_file);
+    if (!content) return Fail(kFileError, "cannot read " + options.editor_file + ": " + std::strerror(errno));
+    editor = EditorDocument::FromContent(*content);
+    if (const auto wrong = editor->Place(options.line, options.sel_start, options.sel_end)) {
+      return Fail(kBadOptions, options.editor_file + ": " + *wrong);
+    }
+  }
+
+  AnswerScript script;
+  if (scripted) {
+    const std::optional<std::string> content = ReadFile(options.answers);
+    if (!content) return Fail(kFileError, "cannot read the answers " + options.answers + ": " + std::strerror(errno));
+    std::optional<ScriptError> script_error;
+    script = AnswerScript::Parse(*content, &script_error);
+    if (script_error) {
+      return Fail(kScriptMisfit, "answers line " + std::to_string(script_error->line) + ": " + script_error->message);
+    }
+  }
+
+  Transcript transcript;
+  if (!options.transcript.empty() && !transcript.Open(options.transcript)) {
+    return Fail(kFileError, "cannot write the transcript " + options.transcript + ": " + std::strerror(errno));
+  }
+
+  PluginModule module;
+  if (!module.Load(module_path, &error)) return Fail(kModuleWontLoad, "cannot load the module: " + error);
+  if (!module.Bind(options.opening == Options::kConfigure, &error)) return Fail(kEntryPointMissing, error);
+
+  HistoryStore history(HistoryStore::DefaultDir());
+  std::unique_ptr<TerminalFrontend> terminal;
+  std::unique_ptr<ScriptedFrontend> script_frontend;
+  Frontend* frontend;
+  if (scripted) {
+    script_frontend = std::make_unique<ScriptedFrontend>(script, stderr);
+    frontend = script_frontend.get();
+  } else {
+    terminal = std::make_unique<TerminalFrontend>();
+    frontend = terminal.get();
+  }
+  HostSession session(*frontend, transcript, history, *language, editor ? &*editor : nullptr);
+  if (terminal) session.before_exit = [&] { terminal->Close(); };
+
+  const StartupInfo block = session.Block(module_path, 0);
+  module.set_startup_info(&block);
+  PluginInfo info{};
+  module.get_plugin_info(&info);
+
+  std::string item;
+  int32_t open_from = 0;
+  if (options.opening == Options::kCommandLine) {
+    const std::size_t colon = options.command.find(':');
+    const std::string prefix = info.CommandPrefix != nullptr ? info.CommandPrefix : "";
+    if (prefix.empty() || LowerAscii(options.command.substr(0, colon)) != LowerAscii(prefix)) {
+      if (terminal) terminal->Close();
+      return Fail(kBadOptions, "the plugin's command prefix is \"" + prefix + "\", not \"" +
+                                   options.command.substr(0, colon) + "\"");
+    }
+    // Typed in the terminal: UTF-8, which the plugin reads as CP866.
+    const std::string typed = options.command.substr(colon + 1);
+    item = Utf8ToCp866(typed).value_or(typed);
+    open_from = OPEN_COMMANDLINE;
+  } else if (options.opening == Options::kEditor) {
+    if ((info.Flags & PF_EDITOR) == 0) {
+      if (terminal) terminal->Close();
+      return Fail(kBadOptions, "the plugin is not offered in the editor");
+    }
+    open_from = OPEN_EDITOR;
+  }
+
+  if (terminal) terminal->Open();
+  if (options.opening == Options::kConfigure) {
+    transcript.Write({{"entry", JsonString("Configure")}, {"item", JsonNumber(0)}});
+    module.configure(0);
+  } else {
+    transcript.Write({{"entry", JsonString("OpenPlugin")},
+                      {"open_from", JsonNumber(open_from)},
+                      {"item", open_from == OPEN_COMMANDLINE ? JsonCp866(item.c_str()) : JsonNumber(0)}});
+    module.open_plugin(open_from, open_from == OPEN_COMMANDLINE ? reinterpret_cast<std::intptr_t>(item.c_str()) : 0);
+  }
+  if (terminal) terminal->Close();
+  transcript.Write({{"entry", JsonString("returned")}});
+  transcript.Close();
+  module.Unload();
+
+  if (!script.Empty()) {
+    std::fprintf(stderr, "velqo: %zu answer(s) were not used, the first on line %d: %s\n", script.Left(),
+                 script.Next().line, script.Next().source.c_str());
+  }
+  return kDone;
+}
+
+}  // namespace
+}  // namespace velqo::host
+
+int main(int argc, char** argv) {
+  try {
+    return velqo::host::Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "velqo: %s\n", error.what());
+    return 1;
+  }
+}

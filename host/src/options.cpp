@@ -1,0 +1,128 @@
+#include "options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace velqo::host {
+
+const char kUsage[] =
+    "Usage: velqo [OPTIONS] [pager:VERB]\n"
+    "       velqo [OPTIONS] --editor FILE [--line N] [--select START:END]\n"
+    "       velqo [OPTIONS] --configure\n"
+    "\n"
+    "Opens the pager plugin in this terminal: as from the plugins menu, from the\n"
+    "command line with VERB (snpp, smtp, dtmf, logfile), from the editor on FILE,\n"
+    "or its configuration.\n"
+    "\n"
+    "  --editor FILE        the editor's text is FILE (UTF-8, or code page 866)\n"
+    "  --line N             the cursor line, counted from 0 (default 0)\n"
+    "  --select START:END   the selection in the cursor line; END -1 runs past its end\n"
+    "  --configure          the plugin's configuration\n"
+    "  --plugin PATH        the module to load (default: velqo.so beside velqo)\n"
+    "  --lang en|ru         the language of the plugin's texts (default: the locale's)\n"
+    "  --answers FILE       answer menus, dialogs and boxes from FILE (- for standard\n"
+    "                       input), with no terminal\n"
+    "  --transcript FILE    write every call of the host's services to FILE, one JSON\n"
+    "                       object a line\n"
+    "  --help               this text\n"
+    "\n"
+    "Answers, one a line: menu N | menu esc | set I TEXT | check I 0|1 | radio I |\n"
+    "press I | esc | button N.  Blank lines and lines starting with # are skipped.\n"
+    "\n"
+    "Exit status: 0 the plugin returned; 1 a file could not be read or written;\n"
+    "2 bad options; 3 the module will not load; 4 an entry point is missing;\n"
+    "5 the answers ran out; 6 an answer does not fit the call.\n";
+
+namespace {
+
+bool ReadInt(const std::string& text, int* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || n < INT_MIN || n > INT_MAX || text[0] == ' ' || text[0] == '+') return false;
+  *value = static_cast<int>(n);
+  return true;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
+  Options options;
+  bool line_given = false, select_given = false, opening_given = false;
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return std::nullopt;
+  };
+  auto open_as = [&](Options::Opening opening) {
+    if (opening_given) return false;
+    opening_given = true;
+    options.opening = opening;
+    return true;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inline_value;
+    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+      inline_value = arg.substr(arg.find('=') + 1);
+      arg = arg.substr(0, arg.find('='));
+    }
+    auto value = [&]() -> std::optional<std::string> {
+      if (inline_value) return inline_value;
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return options;
+    }
+    if (arg == "--configure") {
+      if (inline_value) return fail("--configure takes no value");
+      if (!open_as(Options::kConfigure)) return fail("give only one of pager:VERB, --editor and --configure");
+      continue;
+    }
+    if (arg == "--editor" || arg == "--line" || arg == "--select" || arg == "--plugin" || arg == "--lang" ||
+        arg == "--answers" || arg == "--transcript") {
+      const std::optional<std::string> v = value();
+      if (!v) return fail(arg + " needs a value");
+      if (arg == "--editor") {
+        if (!open_as(Options::kEditor)) return fail("give only one of pager:VERB, --editor and --configure");
+        options.editor_file = *v;
+      } else if (arg == "--line") {
+        if (!ReadInt(*v, &options.line) || options.line < 0) return fail("--line needs a line number from 0");
+        line_given = true;
+      } else if (arg == "--select") {
+        const std::size_t colon = v->find(':');
+        if (colon == std::string::npos || !ReadInt(v->substr(0, colon), &options.sel_start) ||
+            !ReadInt(v->substr(colon + 1), &options.sel_end) || options.sel_start < 0 || options.sel_end < -1) {
+          return fail("--select needs START:END, START from 0 and END from -1");
+        }
+        select_given = true;
+      } else if (arg == "--plugin") {
+        options.plugin = *v;
+      } else if (arg == "--lang") {
+        if (*v != "en" && *v != "ru") return fail("--lang is en or ru");
+        options.lang = *v;
+      } else if (arg == "--answers") {
+        options.answers = *v;
+      } else {
+        options.transcript = *v;
+      }
+      continue;
+    }
+    if (arg.rfind("-", 0) == 0 && arg != "-") return fail("unknown option " + arg);
+    if (arg.find(':') == std::string::npos) return fail("the command \"" + arg + "\" needs a prefix, as pager:VERB");
+    if (!open_as(Options::kCommandLine)) return fail("give only one of pager:VERB, --editor and --configure");
+    options.command = arg;
+  }
+  if ((line_given || select_given) && options.opening != Options::kEditor) {
+    return fail("--line and --select go with --editor");
+  }
+  if (options.answers.empty() && options.transcript == "-") {
+    return fail("--transcript - writes to standard output, which the terminal needs; give a file");
+  }
+  return options;
+}
+
+}  // namespace velqo::host

@@ -1,0 +1,37 @@
+// The plugin module, loaded as the host loads it, with its entry points.
+#pragma once
+
+#include <string>
+
+#include "plugin/host_records.h"
+
+namespace velqo::host {
+
+class PluginModule {
+ public:
+  PluginModule() = default;
+  ~PluginModule();
+  PluginModule(const PluginModule&) = delete;
+  PluginModule& operator=(const PluginModule&) = delete;
+
+  // Loads the module at `path`; false with `error` filled when it will not load.
+  bool Load(const std::string& path, std::string* error);
+  // Looks the entry points up; false with `error` naming the first one missing
+  // among those needed (SetStartupInfo, GetPluginInfo, and OpenPlugin or Configure).
+  bool Bind(bool need_configure, std::string* error);
+
+  PluginSetStartupInfo set_startup_info = nullptr;
+  PluginGetPluginInfo get_plugin_info = nullptr;
+  PluginOpenPlugin open_plugin = nullptr;
+  PluginConfigure configure = nullptr;
+
+  void Unload();
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// The module installed beside the running program.
+std::string DefaultModulePath();
+
+}  // namespace velqo::host

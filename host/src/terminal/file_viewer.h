@@ -1,0 +1,13 @@
+// The host's viewer: a file on the whole screen, its CP866 text shown as the
+// letters it stands for, scrolled with the arrows, PgUp, PgDn, Home and End,
+// closed with q, Esc or F10. A file that cannot be read says so in the viewer.
+#pragma once
+
+#include <string>
+
+namespace velqo::host::term {
+
+// False when the file could not be read (the viewer said so and was closed).
+bool ViewFile(const std::string& path);
+
+}  // namespace velqo::host::term
