@@ -1,0 +1,247 @@
+// The smaller parts of the host: code page conversion, the editor's file,
+// the dialog's focus and radio groups, the line editor, the options, the
+// language files and the transcript's JSON.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cp866_text.h"
+#include "dialog_model.h"
+#include "editor_document.h"
+#include "language_file.h"
+#include "options.h"
+#include "support/temp_dir.h"
+#include "terminal/line_edit.h"
+#include "transcript.h"
+
+namespace velqo::host {
+namespace {
+
+const std::string kPrivetUtf8 = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
+const std::string kPrivet866 = "\x8f\xe0\xa8\xa2\xa5\xe2";
+
+TEST(CodePageTest, ConvertsBothWaysAndRefusesWhatCp866Lacks) {
+  EXPECT_EQ(Cp866ToUtf8(kPrivet866), kPrivetUtf8);
+  EXPECT_EQ(Utf8ToCp866(kPrivetUtf8), kPrivet866);
+  EXPECT_EQ(Cp866ToUtf8("\xb0\xc9\xcd"), "\xe2\x96\x91\xe2\x95\x94\xe2\x95\x90");  // ░╔═
+  EXPECT_FALSE(Utf8ToCp866("\xe2\x82\xac").has_value());  // €
+  EXPECT_FALSE(Utf8ToCp866("\xd0").has_value());           // cut in the middle of a letter
+  // Every byte stands for a character and comes back as itself.
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::optional<unsigned char> back = Cp866Byte(Cp866CodePoint(static_cast<unsigned char>(byte)));
+    ASSERT_TRUE(back.has_value()) << byte;
+    EXPECT_EQ(*back, byte);
+  }
+  EXPECT_EQ(Cp866CodePoint(0x8f), U'П');
+}
+
+TEST(EditorDocumentTest, SplitsLinesAsAnEditorShowsThem) {
+  const EditorDocument doc = EditorDocument::FromContent("ab\r\n" + kPrivetUtf8 + "\n");
+  ASSERT_EQ(doc.LineCount(), 3);
+  EXPECT_EQ(doc.Line(0).text, "ab");
+  EXPECT_EQ(doc.Line(0).eol, "\r\n");
+  EXPECT_EQ(doc.Line(1).text, kPrivet866);
+  EXPECT_EQ(doc.Line(2).text, "");
+  EXPECT_EQ(doc.Line(2).eol, "");
+  // Bytes that are no UTF-8 are taken as code page 866 already.
+  EXPECT_EQ(EditorDocument::FromContent(kPrivet866).Line(0).text, kPrivet866);
+}
+
+TEST(EditorDocumentTest, AnswersEditorControlForTheCursorLineAndOthers) {
+  EditorDocument doc = EditorDocument::FromContent("first\nsecond line\nthird");
+  ASSERT_FALSE(doc.Place(1, 3, 7).has_value());
+  EditorLine line{};
+  line.StringNumber = -1;
+  ASSERT_EQ(doc.Control(ECTL_GETSTRING, &line), 1);
+  EXPECT_STREQ(line.StringText, "second line");
+  EXPECT_EQ(line.StringLength, 11);
+  EXPECT_EQ(line.SelStart, 3);
+  EXPECT_EQ(line.SelEnd, 7);
+  line = {};
+  line.StringNumber = 0;
+  ASSERT_EQ(doc.Control(ECTL_GETSTRING, &line), 1);
+  EXPECT_STREQ(line.StringText, "first");
+  EXPECT_EQ(line.SelStart, -1);
+  line.StringNumber = 3;
+  EXPECT_EQ(doc.Control(ECTL_GETSTRING, &line), 0);
+  EditorInfo info{};
+  ASSERT_EQ(doc.Control(ECTL_GETINFO, &info), 1);
+  EXPECT_EQ(info.TotalLines, 3);
+  EXPECT_EQ(doc.Control(99, &info), 0);
+}
+
+TEST(EditorDocumentTest, RefusesACursorOrSelectionOutsideTheText) {
+  EditorDocument doc = EditorDocument::FromContent("abc\nde");
+  EXPECT_FALSE(doc.Place(1, 0, -1).has_value());
+  EXPECT_FALSE(doc.Place(0, 3, 3).has_value());  // empty, at the end of the line
+  EXPECT_TRUE(doc.Place(2, -1, -1).has_value());
+  EXPECT_TRUE(doc.Place(0, 4, -1).has_value());
+  EXPECT_TRUE(doc.Place(0, 2, 1).has_value());
+  EXPECT_TRUE(doc.Place(0, 1, 4).has_value());
+}
+
+DialogItem Item(int32_t type, int x, int y, uint32_t flags = 0, int selected = 0, int focus = 0) {
+  DialogItem item{};
+  item.Type = type;
+  item.X1 = x;
+  item.Y1 = y;
+  item.Flags = flags;
+  item.Selected = selected;
+  item.Focus = focus;
+  return item;
+}
+
+TEST(DialogModelTest, RadioGroupsRunFromTheirFirstButtonToTheNextStart) {
+  DialogItem items[] = {
+      Item(DI_TEXT, 0, 0),
+      Item(DI_RADIOBUTTON, 2, 1, DIF_GROUP, 1),  // 1..3
+      Item(DI_RADIOBUTTON, 2, 2),
+      Item(DI_RADIOBUTTON, 2, 3),
+      Item(DI_RADIOBUTTON, 2, 4, DIF_GROUP, 1),  // 4..5
+      Item(DI_RADIOBUTTON, 2, 5),
+      Item(DI_BUTTON, 2, 6),
+      Item(DI_RADIOBUTTON, 2, 7),  // no group flag: a group after any other item
+  };
+  EXPECT_EQ(RadioGroup(items, 8, 2), std::make_pair(1, 3));
+  EXPECT_EQ(RadioGroup(items, 8, 5), std::make_pair(4, 5));
+  EXPECT_EQ(RadioGroup(items, 8, 7), std::make_pair(7, 7));
+  SelectRadio(items, 8, 3);
+  EXPECT_EQ(items[1].Selected, 0);
+  EXPECT_EQ(items[3].Selected, 1);
+  EXPECT_EQ(items[4].Selected, 1);  // the other group keeps its choice
+}
+
+TEST(DialogModelTest, FocusStartsAtTheFlagAndMovesByOrderOrOnScreen) {
+  DialogItem items[] = {
+      Item(DI_DOUBLEBOX, 0, 0),  Item(DI_EDIT, 10, 1),        Item(DI_EDIT, 30, 1),
+      Item(DI_CHECKBOX, 4, 3),   Item(DI_RADIOBUTTON, 4, 5, DIF_GROUP, 1, -1),
+      Item(DI_RADIOBUTTON, 22, 5), Item(DI_BUTTON, 10, 7),    Item(DI_BUTTON, 21, 7),
+  };
+  EXPECT_EQ(InitialFocus(items, 8), 4);
+  EXPECT_EQ(InitialFocus(items, 1), -1);
+  EXPECT_EQ(NextInOrder(items, 8, 7, +1), 1);  // wraps past the frame
+  EXPECT_EQ(NextInOrder(items, 8, 1, -1), 7);
+  EXPECT_EQ(NextOnScreen(items, 8, 4, Toward::kRight), 5);
+  EXPECT_EQ(NextOnScreen(items, 8, 5, Toward::kRight), -1);
+  EXPECT_EQ(NextOnScreen(items, 8, 5, Toward::kDown), 7);  // the nearest column on the next row
+  EXPECT_EQ(NextOnScreen(items, 8, 3, Toward::kUp), 1);
+  EXPECT_EQ(NextOnScreen(items, 8, 1, Toward::kUp), -1);
+}
+
+TEST(LineEditTest, HoldsAtMost511CharactersAndScrollsToTheCursor) {
+  LineEdit edit(std::string(510, 'a'));
+  EXPECT_TRUE(edit.Insert('b'));
+  EXPECT_FALSE(edit.Insert('c'));
+  EXPECT_EQ(edit.text().size(), LineEdit::kCapacity);
+  edit.Set(std::string(600, 'x'));
+  EXPECT_EQ(edit.text().size(), LineEdit::kCapacity);
+
+  LineEdit field("abcdefgh");
+  EXPECT_EQ(field.FirstShown(5), 4u);  // "efgh" and the cursor's cell
+  field.Home();
+  EXPECT_EQ(field.FirstShown(5), 0u);
+  field.End();
+  field.Backspace();
+  field.Backspace();
+  EXPECT_EQ(field.text(), "abcdef");
+  EXPECT_EQ(field.FirstShown(5), 2u);
+  field.Left();
+  field.Left();
+  field.Delete();
+  EXPECT_EQ(field.text(), "abcdf");
+  EXPECT_EQ(field.cursor(), 4u);
+}
+
+TEST(OptionsTest, ReadsEachWayOfOpening) {
+  std::string error;
+  auto parse = [&](std::vector<std::string> args) { return ParseOptions(args, &error); };
+  std::optional<Options> o = parse({});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->opening, Options::kPluginsMenu);
+  o = parse({"pager:snpp", "--lang", "ru", "--plugin=/x/velqo.so"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->opening, Options::kCommandLine);
+  EXPECT_EQ(o->command, "pager:snpp");
+  EXPECT_EQ(o->lang, "ru");
+  EXPECT_EQ(o->plugin, "/x/velqo.so");
+  o = parse({"--editor", "notes.txt", "--line", "2", "--select", "3:-1"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->opening, Options::kEditor);
+  EXPECT_EQ(o->line, 2);
+  EXPECT_EQ(o->sel_start, 3);
+  EXPECT_EQ(o->sel_end, -1);
+  o = parse({"--configure", "--answers", "-", "--transcript", "-"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->opening, Options::kConfigure);
+}
+
+TEST(OptionsTest, RefusesWhatMakesNoSense) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus"},
+      {"snpp"},
+      {"--lang", "de"},
+      {"--lang"},
+      {"--line", "2"},
+      {"--editor", "f", "--line", "-1"},
+      {"--editor", "f", "--select", "3"},
+      {"--editor", "f", "--select", "3:-2"},
+      {"--editor", "f", "--configure"},
+      {"pager:snpp", "pager:smtp"},
+      {"--transcript", "-"},
+  };
+  for (const auto& args : bad) {
+    std::string error;
+    EXPECT_FALSE(ParseOptions(args, &error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(LanguageFileTest, FindsTheFileByItsLanguageLine) {
+  velqo::testing::TempDir dir;
+  velqo::testing::WriteFile(dir.File("One.lng"), ".Language=English,English\r\n\r\n\"Send\"\r\n\"Say \"hi\"\"\r\n");
+  velqo::testing::WriteFile(dir.File("Two.LNG"), ".Language=Russian,Russian (\xe0\xe3\xe1\xe1\xaa\xa8\xa9)\n\"" + kPrivet866 + "\"\n");
+  velqo::testing::WriteFile(dir.File("broken.lng"), "\"no language line\"\n");
+  const std::optional<LanguageFile> en = FindLanguageFile(dir.path(), "english");
+  ASSERT_TRUE(en);
+  EXPECT_EQ(en->texts, (std::vector<std::string>{"Send", "Say \"hi\""}));
+  const std::optional<LanguageFile> ru = FindLanguageFile(dir.path(), "Russian");
+  ASSERT_TRUE(ru);
+  EXPECT_EQ(ru->texts, std::vector<std::string>{kPrivet866});
+  EXPECT_FALSE(FindLanguageFile(dir.path(), "German"));
+}
+
+TEST(LanguageFileTest, DefaultLanguageComesFromTheLocale) {
+  struct Case {
+    const char *all, *messages, *lang, *want;
+  } cases[] = {
+      {"", "", "ru_RU.UTF-8", "ru"},
+      {"", "", "en_GB.UTF-8", "en"},
+      {"C", "", "ru_RU.UTF-8", "en"},  // LC_ALL first
+      {"", "ru_UA", "C", "ru"},
+      {"", "", "", "en"},
+  };
+  for (const Case& c : cases) {
+    setenv("LC_ALL", c.all, 1);
+    setenv("LC_MESSAGES", c.messages, 1);
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(LanguageFromLocale(), c.want) << c.all << "/" << c.messages << "/" << c.lang;
+  }
+}
+
+TEST(TranscriptTest, ItemsComeOutAsJsonWithPasswordsMasked) {
+  EXPECT_EQ(JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
+  DialogItem secret = Item(DI_PSWEDIT, 16, 7);
+  std::strcpy(secret.Data, "hunter2");
+  EXPECT_EQ(JsonItem(secret), "{\"type\":\"password\",\"x1\":16,\"y1\":7,\"x2\":0,\"y2\":0,\"data\":\"*******\"}");
+  DialogItem edit = Item(DI_EDIT, 20, 1, DIF_HISTORY);
+  edit.History = "id_history";
+  std::strcpy(edit.Data, kPrivet866.c_str());
+  EXPECT_EQ(JsonItem(edit), "{\"type\":\"edit\",\"x1\":20,\"y1\":1,\"x2\":0,\"y2\":0,\"flags\":262144,"
+                            "\"history\":\"id_history\",\"data\":\"" + kPrivetUtf8 + "\"}");
+  DialogItem check = Item(DI_CHECKBOX, 4, 14, 0, 1, -1);
+  EXPECT_EQ(JsonItem(check), "{\"type\":\"checkbox\",\"x1\":4,\"y1\":14,\"x2\":0,\"y2\":0,\"focus\":-1,"
+                             "\"selected\":1,\"data\":\"\"}");
+}
+
+}  // namespace
+}  // namespace velqo::host

@@ -1,0 +1,112 @@
+"""What the host's program tests share: a private plugin folder with its own
+per-user folders, and runs of velqo in it that cannot hang."""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+VELQO = os.environ.get("VELQO_BIN", "")
+MODULE = os.environ.get("VELQO_MODULE", "")
+PROBE = os.environ.get("VELQO_PROBE", "")
+STUB = os.environ.get("VELQO_STUB", "")
+LANG_DIR = os.environ.get("VELQO_LANG_DIR", "")
+RUN_TIMEOUT = 30
+
+# Statuses of velqo.
+DONE, FILE_ERROR, BAD_OPTIONS, WONT_LOAD, NO_ENTRY, RAN_OUT, MISFIT = 0, 1, 2, 3, 4, 5, 6
+
+
+def cp866(text):
+    return text.encode("cp866")
+
+
+class HostCase(unittest.TestCase):
+    """A fresh folder per test: the plugin folder holds a copy of the module
+    and its language files (so send.log lands there), and the per-user
+    folders point inside it."""
+
+    module_source = MODULE
+    copy_languages = True
+
+    def setUp(self):
+        if not VELQO:
+            self.skipTest("VELQO_BIN is not set; run through ctest")
+        self.root = tempfile.mkdtemp(prefix="velqo-host-")
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.plugin_dir = os.path.join(self.root, "plugin")
+        os.makedirs(self.plugin_dir)
+        self.config = os.path.join(self.root, "config")
+        self.state = os.path.join(self.root, "state")
+        os.makedirs(self.config)
+        os.makedirs(self.state)
+        self.module = os.path.join(self.plugin_dir, os.path.basename(self.module_source))
+        shutil.copy(self.module_source, self.module)
+        for name in os.listdir(LANG_DIR) if self.copy_languages else []:
+            if name.lower().endswith(".lng"):
+                shutil.copy(os.path.join(LANG_DIR, name), self.plugin_dir)
+        self.probe_out = os.path.join(self.root, "probe.out")
+        self.transcript_path = os.path.join(self.root, "transcript.jsonl")
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update(XDG_CONFIG_HOME=self.config, XDG_STATE_HOME=self.state, HOME=self.root,
+                   VELQO_PROBE_OUT=self.probe_out, LANG="C.UTF-8")
+        env.pop("LC_ALL", None)
+        env.pop("LC_MESSAGES", None)
+        env.update(extra)
+        return env
+
+    def velqo(self, *args, answers=None, transcript=True, env=None, stdin_text=None):
+        """Runs velqo on this folder's module with an answers script (text);
+        returns the finished process."""
+        command = [VELQO, "--plugin", self.module]
+        if answers is not None:
+            path = os.path.join(self.root, "answers.txt")
+            with open(path, "w", encoding="utf-8") as out:
+                out.write(answers)
+            command += ["--answers", path]
+        if transcript:
+            command += ["--transcript", self.transcript_path]
+        command += list(args)
+        return subprocess.run(command, input=(stdin_text or "").encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=env or self.env(), timeout=RUN_TIMEOUT)
+
+    def transcript(self):
+        with open(self.transcript_path, encoding="utf-8") as lines:
+            return [json.loads(line) for line in lines]
+
+    def calls(self, kind=None):
+        return [c for c in self.transcript() if "call" in c and (kind is None or c["call"] == kind)]
+
+    def probe_lines(self):
+        if not os.path.exists(self.probe_out):
+            return []
+        with open(self.probe_out, encoding="ascii") as lines:
+            return [line.rstrip("\n") for line in lines]
+
+    def log_path(self):
+        return os.path.join(self.plugin_dir, "send.log")
+
+    def log_texts(self):
+        """The lines of send.log without their timestamps, as text."""
+        if not os.path.exists(self.log_path()):
+            return []
+        with open(self.log_path(), "rb") as log:
+            raw = log.read().decode("cp866")
+        return [line[17:] for line in raw.split("\r\n") if line]
+
+    def assertStatus(self, run, status):
+        self.assertEqual(run.returncode, status, run.stderr.decode(errors="replace"))
+
+
+class ProbeCase(HostCase):
+    module_source = PROBE
+    copy_languages = False
+
+    def setUp(self):
+        super().setUp()
+        # The probe's language file: its first text is "Probe text".
+        with open(os.path.join(self.plugin_dir, "Probe.lng"), "wb") as lng:
+            lng.write(b".Language=English,English\r\n\"Probe text\"\r\n")

@@ -1,0 +1,292 @@
+"""velqo driven through --answers: the plugin's routes, the transcript, the
+history lists, the editor's text and the exit statuses."""
+import os
+import unittest
+
+from host_support import (BAD_OPTIONS, DONE, FILE_ERROR, MISFIT, NO_ENTRY, RAN_OUT, STUB, WONT_LOAD, HostCase,
+                          ProbeCase, cp866)
+
+PRIVET = "Привет"
+
+
+class MainMenuTest(HostCase):
+    def test_menu_offers_the_routes_and_esc_runs_nothing(self):
+        run = self.velqo(answers="menu esc\n")
+        self.assertStatus(run, DONE)
+        entries = self.transcript()
+        self.assertEqual(entries[0], {"entry": "OpenPlugin", "open_from": 0, "item": 0})
+        menu = entries[1]
+        self.assertEqual(menu["call"], "menu")
+        self.assertEqual(menu["title"], "Velqo 1.2")
+        self.assertEqual(menu["flags"], 2)
+        self.assertEqual([i["text"] for i in menu["items"]],
+                         ["Send by SNPP", "Send by e-mail (SMTP)", "Send by modem (DTMF)", "View the send log"])
+        self.assertEqual(menu["result"], -1)
+        self.assertEqual(entries[-1], {"entry": "returned"})
+        self.assertEqual(len(self.calls()), 1)
+
+    def test_log_viewer_opens_send_log_beside_the_module(self):
+        with open(self.log_path(), "wb") as log:
+            log.write(cp866("01/02  03:04:05  [SMPP] To: 1. Message: \"Привет\" via localhost\r\n"))
+        run = self.velqo(answers="menu 3\n")
+        self.assertStatus(run, DONE)
+        viewer = self.calls("viewer")
+        self.assertEqual(len(viewer), 1)
+        self.assertEqual(viewer[0]["path"], self.log_path())
+        self.assertIsNone(viewer[0]["title"])
+        self.assertTrue(viewer[0]["result"])
+
+    def test_missing_log_is_still_handed_to_the_viewer(self):
+        run = self.velqo(answers="menu 3\n")
+        self.assertStatus(run, DONE)
+        self.assertEqual([c["call"] for c in self.calls()], ["menu", "viewer"])
+        self.assertFalse(self.calls("viewer")[0]["result"])
+
+    def test_logfile_verb_views_the_log_then_shows_the_menu(self):
+        run = self.velqo("pager:LogFile", answers="menu esc\n")
+        self.assertStatus(run, DONE)
+        self.assertEqual(self.transcript()[0]["item"], "LogFile")
+        self.assertEqual([c["call"] for c in self.calls()], ["viewer", "menu"])
+
+    def test_other_words_after_the_prefix_only_show_the_menu(self):
+        for command in ("pager:", "pager: snpp", "PAGER:nothing"):
+            run = self.velqo(command, answers="menu esc\n")
+            self.assertStatus(run, DONE)
+            self.assertEqual([c["call"] for c in self.calls()], ["menu"], command)
+
+    def test_language_follows_the_option_and_the_locale(self):
+        with open(os.path.join(self.plugin_dir, "Other.lng"), "wb") as lng:
+            lng.write(b".Language=Russian,Russian\r\n")
+            for n in range(76):
+                lng.write(b'"' + cp866("Текст %d" % n) + b'"\r\n')
+        self.assertStatus(self.velqo("--lang", "ru", answers="menu esc\n"), DONE)
+        self.assertEqual(self.calls("menu")[0]["items"][0]["text"], "Текст 33")
+        self.assertStatus(self.velqo(answers="menu esc\n", env=self.env(LANG="ru_RU.UTF-8")), DONE)
+        self.assertEqual(self.calls("menu")[0]["items"][0]["text"], "Текст 33")
+        self.assertStatus(self.velqo("--lang", "en", answers="menu esc\n", env=self.env(LANG="ru_RU.UTF-8")), DONE)
+        self.assertEqual(self.calls("menu")[0]["items"][0]["text"], "Send by SNPP")
+
+
+class ExitStatusTest(HostCase):
+    def test_a_module_that_will_not_load(self):
+        missing = os.path.join(self.root, "nowhere", "velqo.so")
+        run = self.velqo("--plugin", missing, answers="menu esc\n")
+        self.assertStatus(run, WONT_LOAD)
+        self.assertIn(b"nowhere", run.stderr)
+        garbage = os.path.join(self.plugin_dir, "garbage.so")
+        with open(garbage, "wb") as out:
+            out.write(b"this is no shared object\n")
+        self.assertStatus(self.velqo("--plugin", garbage, answers="menu esc\n"), WONT_LOAD)
+
+    def test_a_missing_entry_point(self):
+        stub = os.path.join(self.plugin_dir, "stub.so")
+        with open(STUB, "rb") as src, open(stub, "wb") as dst:
+            dst.write(src.read())
+        run = self.velqo("--plugin", stub, answers="menu esc\n")
+        self.assertStatus(run, NO_ENTRY)
+        self.assertIn(b"OpenPlugin", run.stderr)
+        run = self.velqo("--plugin", stub, "--configure", answers="")
+        self.assertStatus(run, NO_ENTRY)
+        self.assertIn(b"Configure", run.stderr)
+
+    def test_bad_options(self):
+        for args in (["--frobnicate"], ["--lang", "de"], ["--line", "3"], ["snpp"], ["other:snpp"],
+                     ["--editor", os.path.join(self.root, "none.txt"), "--configure"]):
+            run = self.velqo(*args, answers="menu esc\n")
+            self.assertStatus(run, BAD_OPTIONS)
+            self.assertTrue(run.stderr.startswith(b"velqo: "), args)
+
+    def test_no_terminal_and_no_answers(self):
+        run = self.velqo(transcript=False)
+        self.assertStatus(run, BAD_OPTIONS)
+        self.assertIn(b"--answers", run.stderr)
+
+    def test_files_that_cannot_be_read_or_written(self):
+        run = self.velqo("--answers", os.path.join(self.root, "no-answers.txt"))
+        self.assertStatus(run, FILE_ERROR)
+        run = self.velqo("--transcript", os.path.join(self.root, "no", "such", "dir.jsonl"), answers="menu esc\n")
+        self.assertStatus(run, FILE_ERROR)
+        os.remove(os.path.join(self.plugin_dir, "VelqoEng.lng"))
+        run = self.velqo(answers="menu esc\n")
+        self.assertStatus(run, FILE_ERROR)
+        self.assertIn(b"language file", run.stderr)
+
+    def test_a_script_that_runs_out_ends_the_run_and_says_so(self):
+        run = self.velqo(answers="# nothing but a comment\n")
+        self.assertStatus(run, RAN_OUT)
+        self.assertIn(b"ran out", run.stderr)
+        self.assertIn(b"Velqo 1.2", run.stderr)
+        menu = self.calls("menu")[0]
+        self.assertIn("ran out", menu["error"])
+        self.assertNotIn("result", menu)
+
+    def test_answers_from_standard_input(self):
+        run = self.velqo("--answers", "-", stdin_text="menu esc\n")
+        self.assertStatus(run, DONE)
+
+    def test_an_answer_that_does_not_fit_the_call(self):
+        for answers, says in (("press 38\n", b"line 1"), ("menu 4\n", b"4 items"), ("menu 0\nfoo\n", b"line 2")):
+            run = self.velqo(answers=answers)
+            self.assertStatus(run, MISFIT)
+            self.assertIn(says, run.stderr)
+
+    def test_unused_answers_are_reported_but_the_run_succeeds(self):
+        run = self.velqo(answers="menu esc\nmenu 1\n")
+        self.assertStatus(run, DONE)
+        self.assertIn(b"not used", run.stderr)
+        self.assertIn(b"line 2", run.stderr)
+
+
+class ProbeDialogTest(ProbeCase):
+    """Every item type, through a module that reports the bytes it got back."""
+
+    def run_dialog(self, answers):
+        run = self.velqo("probe:dialog", answers=answers)
+        self.assertStatus(run, DONE)
+        facts = self.probe_lines()
+        items = {}
+        for fact in facts:
+            words = fact.split(" ")
+            if words[0] == "item" and len(words) == 4:
+                items[int(words[1])] = (words[2], words[3])
+        result = [f for f in facts if f.startswith("result ")]
+        return int(result[0].split()[1]) if result else None, items
+
+    def test_answers_fill_the_items_in_code_page_866(self):
+        result, items = self.run_dialog("set 2 " + PRIVET + "\nset 4 s3cr3t pass\ncheck 6 0\ncheck 7 1\n"
+                                        "radio 9\nset 13 \npress 14\n")
+        self.assertEqual(result, 14)
+        self.assertEqual(items[2][1], cp866(PRIVET).hex())
+        self.assertEqual(items[4][1], b"s3cr3t pass".hex())
+        self.assertEqual((items[6][0], items[7][0]), ("0", "1"))
+        # "radio 9" clears its own group only.
+        self.assertEqual((items[8][0], items[9][0], items[10][0], items[11][0]), ("0", "1", "1", "0"))
+        self.assertEqual(items[13][1], "-")
+
+    def test_transcript_shows_the_items_as_opened_and_closed_without_the_password(self):
+        self.run_dialog("set 2 " + PRIVET + "\nset 4 s3cr3t\npress 15\n")
+        dialog = self.calls("dialog")[0]
+        self.assertEqual((dialog["x1"], dialog["y1"], dialog["x2"], dialog["y2"]), (-1, -1, 50, 11))
+        self.assertEqual(dialog["help"], "Probe")
+        self.assertEqual(dialog["opened"][2]["data"], "start")
+        self.assertEqual(dialog["opened"][2]["history"], "probe_history")
+        self.assertEqual(dialog["closed"][2]["data"], PRIVET)
+        self.assertEqual(dialog["opened"][4], {"type": "password", "x1": 10, "y1": 2, "x2": 30, "y2": 2,
+                                               "data": "*******"})
+        self.assertEqual(dialog["closed"][4]["data"], "******")
+        self.assertEqual(dialog["result"], 15)
+        with open(self.transcript_path, "rb") as raw:
+            text = raw.read()
+        self.assertNotIn(b"hunter2", text)
+        self.assertNotIn(b"s3cr3t", text)
+
+    def test_a_button_keeps_typed_text_in_the_history_and_esc_does_not(self):
+        history = os.path.join(self.state, "velqo", "probe_history")
+        self.run_dialog("set 2 first\nesc\n")
+        self.assertFalse(os.path.exists(history))
+        self.run_dialog("set 2 first\npress 15\n")
+        self.run_dialog("set 2 " + PRIVET + "\npress 14\n")
+        with open(history, encoding="utf-8") as lines:
+            self.assertEqual(lines.read(), PRIVET + "\nfirst\n")
+        # The password edit has no history, and nothing else was written.
+        self.assertEqual(sorted(os.listdir(os.path.join(self.state, "velqo"))), ["probe_history"])
+
+    def test_answers_that_do_not_fit_the_dialog(self):
+        cases = (
+            ("set 1 text\n", "no edit"),
+            ("set 16 text\n", "16 items"),
+            ("check 8 1\n", "no check box"),
+            ("radio 6\n", "no radio button"),
+            ("press 2\n", "no button"),
+            ("set 2 " + "x" * 512 + "\n", "511"),
+            ("button 0\n", "opened the dialog"),
+            ("set 2 only\n", "ran out"),
+        )
+        for answers, says in cases:
+            run = self.velqo("probe:dialog", answers=answers)
+            self.assertIn(run.returncode, (MISFIT, RAN_OUT), answers)
+            self.assertIn(says, run.stderr.decode(), answers)
+            self.assertEqual(self.probe_lines()[-1][:5], "item ", answers)  # the dialog never returned
+            os.remove(self.probe_out)
+
+
+class ProbeServicesTest(ProbeCase):
+    def test_boxes_take_their_button_from_the_script_or_zero(self):
+        self.assertStatus(self.velqo("probe:boxes", answers="button 1\n"), DONE)
+        self.assertIn("box 1", self.probe_lines())
+        boxes = self.calls("message")
+        self.assertEqual(boxes[0]["texts"], ["Sending", "Connecting to the server", "\u0001", "Press Esc to stop"])
+        self.assertEqual(boxes[0]["buttons"], [])
+        self.assertEqual(boxes[1]["buttons"], ["Retry", "Give up"])
+        self.assertTrue(boxes[1]["warning"])
+        os.remove(self.probe_out)
+        run = self.velqo("probe:boxes", answers="")
+        self.assertStatus(run, DONE)
+        self.assertIn("box 0", self.probe_lines())
+        # A warning box is also told on the error output of an unattended run.
+        self.assertIn(b"velqo: Error: Something failed\n", run.stderr)
+
+    def test_menu_answers_and_its_items(self):
+        self.assertStatus(self.velqo("probe:menu", answers="menu 3\n"), DONE)
+        self.assertIn("menu 3", self.probe_lines())
+        menu = self.calls("menu")[0]
+        self.assertEqual(menu["items"][3], {"text": "Три", "checked": 1})
+        self.assertEqual(menu["flags"], 0)
+        run = self.velqo("probe:menu", answers="menu 1\n")
+        self.assertStatus(run, MISFIT)
+        self.assertIn(b"separator", run.stderr)
+
+    def test_screens_get_distinct_handles_that_restore_once(self):
+        self.assertStatus(self.velqo("probe:screens", answers=""), DONE)
+        self.assertIn("screens distinct", self.probe_lines())
+        calls = [(c["call"], c.get("handle"), c.get("known")) for c in self.calls()]
+        self.assertEqual(calls, [("save_screen", 1, None), ("message", None, None), ("save_screen", 2, None),
+                                 ("restore_screen", 2, True), ("restore_screen", 1, True)])
+
+    def test_module_name_and_texts_reach_the_plugin(self):
+        self.assertStatus(self.velqo("probe:x", answers=""), DONE)
+        facts = self.probe_lines()
+        self.assertIn("module " + os.path.realpath(self.module), facts)
+        self.assertIn("msg0 " + b"Probe text".hex(), facts)
+        self.assertIn("item " + b"x".hex(), facts)
+
+    def test_configure_calls_its_entry_point(self):
+        self.assertStatus(self.velqo("--configure", answers=""), DONE)
+        self.assertEqual(self.probe_lines(), ["configured"])
+        self.assertEqual(self.transcript()[0], {"entry": "Configure", "item": 0})
+
+
+class EditorTextTest(ProbeCase):
+    def editor_facts(self, content, *args):
+        path = os.path.join(self.root, "text.txt")
+        with open(path, "wb") as out:
+            out.write(content)
+        run = self.velqo("--editor", path, *args, answers="")
+        self.assertStatus(run, DONE)
+        return [f for f in self.probe_lines() if f.split(" ")[0] in ("cursor", "lines", "line")]
+
+    def test_the_plugin_reads_the_file_as_editor_lines(self):
+        facts = self.editor_facts(("ab\r\n" + PRIVET + "\n").encode(), "--line", "1", "--select", "2:5")
+        self.assertEqual(facts, [
+            "cursor 1 %s 2 5" % cp866(PRIVET).hex(),
+            "lines 3",
+            "line 0 %s %s" % (b"ab".hex(), b"\r\n".hex()),
+            "line 1 %s %s" % (cp866(PRIVET).hex(), b"\n".hex()),
+            "line 2 - -",
+        ])
+
+    def test_no_selection_unless_asked(self):
+        facts = self.editor_facts(b"one\ntwo")
+        self.assertEqual(facts[0], "cursor 1 %s -1 -1" % b"one".hex())
+
+    def test_a_cursor_or_selection_outside_the_file_is_a_bad_option(self):
+        path = os.path.join(self.root, "short.txt")
+        with open(path, "wb") as out:
+            out.write(b"abc")
+        self.assertStatus(self.velqo("--editor", path, "--line", "1", answers=""), BAD_OPTIONS)
+        self.assertStatus(self.velqo("--editor", path, "--select", "1:9", answers=""), BAD_OPTIONS)
+        self.assertStatus(self.velqo("--editor", os.path.join(self.root, "none"), answers=""), FILE_ERROR)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,8 @@
+// A module that is no complete plugin: it has SetStartupInfo and
+// GetPluginInfo but neither OpenPlugin nor Configure.
+#include "plugin/host_records.h"
+
+extern "C" {
+VELQO_EXPORT void SetStartupInfo(const StartupInfo*) {}
+VELQO_EXPORT void GetPluginInfo(PluginInfo* info) { *info = PluginInfo{}; }
+}
