@@ -92,6 +92,19 @@ int32_t VELQO_STDCALL EditorControlService(int32_t command, void* param) {
 // The services that the plugin never calls get one that does nothing.
 void VELQO_STDCALL UnusedService() {}
 
+// Runs the frontend's part of a call; a call that ends the run still leaves
+// its line in the transcript, with the reason.
+template <typename Call>
+int Answered(Transcript& transcript, Members& members, Call call) {
+  try {
+    return call();
+  } catch (const RunEnd& end) {
+    members.emplace_back("error", JsonString(end.message));
+    transcript.Write(members);
+    throw;
+  }
+}
+
 std::vector<std::string> ItemsJson(const DialogItem* items, int count) {
   std::vector<std::string> out;
   for (int i = 0; i < count; ++i) out.push_back(JsonItem(items[i]));
@@ -165,14 +178,7 @@ int HostSession::Menu(const MenuRequest& request, const char* help) {
                   {"bottom", JsonCp866(request.bottom.c_str())},
                   {"help", JsonCp866(help)},
                   {"items", JsonArray(items)}};
-  int result;
-  try {
-    result = frontend_.Menu(request);
-  } catch (const RunEnd& end) {
-    members.emplace_back("error", JsonString(end.message));
-    transcript_.Write(members);
-    throw;
-  }
+  const int result = Answered(transcript_, members, [&] { return frontend_.Menu(request); });
   members.emplace_back("result", JsonNumber(result));
   transcript_.Write(members);
   return result;
@@ -188,14 +194,7 @@ int HostSession::Dialog(const DialogRequest& request, const char* help) {
                   {"y2", JsonNumber(request.y2)},
                   {"help", JsonCp866(help)},
                   {"opened", JsonArray(ItemsJson(request.items, request.count))}};
-  int result;
-  try {
-    result = frontend_.Dialog(request, history_);
-  } catch (const RunEnd& end) {
-    members.emplace_back("error", JsonString(end.message));
-    transcript_.Write(members);
-    throw;
-  }
+  const int result = Answered(transcript_, members, [&] { return frontend_.Dialog(request, history_); });
   // A dialog closed by a button keeps what was typed in each edit's history.
   if (result >= 0 && result < request.count && request.items[result].Type == DI_BUTTON) {
     for (int i = 0; i < request.count; ++i) {
@@ -216,14 +215,7 @@ int HostSession::Message(const MessageRequest& request, const char* help) {
                   {"help", JsonCp866(help)},
                   {"texts", JsonArray(TextsJson(request.lines))},
                   {"buttons", JsonArray(TextsJson(request.buttons))}};
-  int result;
-  try {
-    result = frontend_.Message(request);
-  } catch (const RunEnd& end) {
-    members.emplace_back("error", JsonString(end.message));
-    transcript_.Write(members);
-    throw;
-  }
+  const int result = Answered(transcript_, members, [&] { return frontend_.Message(request); });
   members.emplace_back("result", JsonNumber(result));
   transcript_.Write(members);
   return result;

@@ -35,6 +35,25 @@ void AddCapability(const char* name) {
   if (std::strlen(g_leave) + std::strlen(value) + 1 < sizeof g_leave) std::strcat(g_leave, value);
 }
 
+// Calls `each` with every character of a UTF-8 text (a byte that starts no
+// character stands for "?") until it returns false.
+template <typename Each>
+void ForEachWide(std::string_view utf8, Each each) {
+  std::mbstate_t state{};
+  for (std::size_t i = 0; i < utf8.size();) {
+    wchar_t ch;
+    const std::size_t n = std::mbrtowc(&ch, utf8.data() + i, utf8.size() - i, &state);
+    if (n == 0 || n > utf8.size() - i) {
+      ch = L'?';
+      state = {};
+      i += 1;
+    } else {
+      i += n;
+    }
+    if (!each(ch)) return;
+  }
+}
+
 char32_t Shown(char32_t ch) { return ch < 0x20 || ch == 0x7F ? U'?' : ch; }
 
 }  // namespace
@@ -141,23 +160,14 @@ void Canvas::Text(int y, int x, std::string_view cp866, attr_t attr, int width) 
 }
 
 void Canvas::Utf8(int y, int x, std::string_view utf8, attr_t attr, int width) const {
-  std::mbstate_t state{};
   int column = 0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    wchar_t ch;
-    const std::size_t n = std::mbrtowc(&ch, utf8.data() + i, utf8.size() - i, &state);
-    if (n == 0 || n > utf8.size() - i) {
-      ch = L'?';
-      state = {};
-      i += 1;
-    } else {
-      i += n;
-    }
+  ForEachWide(utf8, [&](wchar_t ch) {
     const int w = std::max(0, wcwidth(ch));
-    if (width >= 0 && column + w > width) break;
+    if (width >= 0 && column + w > width) return false;
     Char(y, x + column, static_cast<char32_t>(ch), attr);
     column += w;
-  }
+    return true;
+  });
 }
 
 void Canvas::Fill(int y, int x, int width, attr_t attr) const {
@@ -191,20 +201,11 @@ void Canvas::Frame(int y1, int x1, int y2, int x2, bool twin, attr_t attr, std::
 }
 
 int Utf8Width(std::string_view utf8) {
-  std::mbstate_t state{};
   int width = 0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    wchar_t ch;
-    const std::size_t n = std::mbrtowc(&ch, utf8.data() + i, utf8.size() - i, &state);
-    if (n == 0 || n > utf8.size() - i) {
-      state = {};
-      i += 1;
-      width += 1;
-      continue;
-    }
-    i += n;
+  ForEachWide(utf8, [&](wchar_t ch) {
     width += std::max(0, wcwidth(ch));
-  }
+    return true;
+  });
   return width;
 }
 

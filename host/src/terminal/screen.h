@@ -64,6 +64,5 @@ struct Canvas {
 
 // The columns of a UTF-8 text on the terminal.
 int Utf8Width(std::string_view utf8);
-// The host's own text that needs no code page: UTF-8 as it is.
 
 }  // namespace velqo::host::term
