@@ -1,7 +1,112 @@
+#include <string>
+
+#include "common/code_page.h"
+#include "common/dialup.h"
+#include "common/lists.h"
+#include "common/send_log.h"
+#include "common/settings.h"
+#include "common/status.h"
+#include "common/whole_number.h"
 #include "plugin/forms.h"
+#include "plugin/host_services.h"
+#include "plugin/msg_ids.h"
+#include "smtp/smtp_conversation.h"
+#include "smtp/smtp_dialog.h"
+#include "smtp/smtp_mail.h"
 
 namespace velqo {
+namespace {
 
-void SmtpForm() {}
+// The first field that keeps the mail from being sent, or 0 when all are set.
+int FirstMissingField(const SmtpFields& fields) {
+  if (fields.server.empty()) return MErrNoSmtpServer;
+  if (fields.pager_ids.empty()) return MErrNoPagerId;
+  if (fields.message.empty()) return MErrNoMessage;
+  if (fields.gateway.empty()) return MErrNoGateway;
+  if (fields.sender.empty()) return MErrNoSender;
+  // A full address names one gateway mailbox, which only mode 1 sends to.
+  if (fields.gateway.find('@') != std::string::npos && fields.mode != kModeGatewayAddress) return MErrGatewayAt;
+  return 0;
+}
+
+std::string SummaryLine(const SmtpFields& fields) {
+  std::string line = "[SMTP] To: " + fields.pager_ids + ". Message: \"" + fields.message + "\" via " + fields.server;
+  if (!fields.hold_until.empty()) line += " (Hold message until " + fields.hold_until + ").";
+  return line;
+}
+
+// The screen saved for the status boxes of the sends, restored on every way out.
+class SavedScreenScope {
+ public:
+  SavedScreenScope() { SaveWholeScreen(); }
+  ~SavedScreenScope() { RestoreSavedScreen(); }
+  SavedScreenScope(const SavedScreenScope&) = delete;
+  SavedScreenScope& operator=(const SavedScreenScope&) = delete;
+};
+
+void SendToEveryPager(const SmtpFields& fields, int cut) {
+  SmtpMessage message;
+  message.host = fields.server;
+  message.port = fields.port;
+  message.timeout = fields.timeout;
+  message.preamble = fields.preamble;
+  message.sign = fields.sign;
+  message.hold_until = fields.hold_until;
+  message.mode = fields.mode;
+  message.gateway = fields.gateway;
+  message.sender = fields.sender;
+  const Delimiters commas = CommaSet();
+  SavedScreenScope screen;
+  const int pagers = ListCount(fields.pager_ids, commas);
+  for (int k = 1; k <= pagers; ++k) {
+    message.pager_id = ListItem(k, fields.pager_ids, commas);
+    if (cut == 0) {
+      message.text = fields.message;
+      SmtpConversation(message);
+      continue;
+    }
+    const int parts = PartCount(fields.message, cut);
+    for (int j = 1; j <= parts; ++j) {
+      message.text = NumberedPart(fields.message, j, cut, fields.reverse);
+      SmtpConversation(message);
+    }
+  }
+}
+
+}  // namespace
+
+void SmtpForm() {
+  LoadSettings();
+  FillSmtpDialog();
+  if (ShowDialog(42, 24, "SMTP", kSmtpItemCount) != kSmtpSendButton) return;
+  SmtpFields fields = ReadSmtpFields();
+
+  if (const int missing = FirstMissingField(fields); missing != 0) {
+    ReportError(missing);
+    return;
+  }
+  // Cut mode needs a positive part length; anything else is refused before
+  // anything is dialled or sent.
+  const bool cut_mode = !fields.part_length.empty() &&
+                        WholeNumberOr(fields.part_length, 0) <= static_cast<int64_t>(fields.message.size());
+  const int cut = cut_mode ? WholeNumberOr(fields.part_length, 0) : 0;
+  if (cut_mode && cut <= 0) {
+    ReportError(MErrBadCut);
+    return;
+  }
+  if (!EnsureDialUp(fields.dial_up)) return;
+  if (fields.ping && !PingHost(fields.server)) {
+    ReportError(MErrNoPing);
+    return;
+  }
+
+  SendLog(SummaryLine(fields));
+  if (fields.code_page) {
+    fields.preamble = ConvertCodePage(fields.preamble, *fields.code_page);
+    fields.sign = ConvertCodePage(fields.sign, *fields.code_page);
+    fields.message = ConvertCodePage(fields.message, *fields.code_page);
+  }
+  SendToEveryPager(fields, cut);
+}
 
 }  // namespace velqo

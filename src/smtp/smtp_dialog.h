@@ -1,0 +1,69 @@
+// The dialog of the SMTP form: its items, and the values read back from them
+// once it has closed.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/code_page.h"
+
+namespace velqo {
+
+// Items of the dialog that the form reads.
+enum SmtpItem : int {
+  kSmtpPagerIds = 2,
+  kSmtpServer = 4,
+  kSmtpPort = 6,
+  kSmtpHold = 8,
+  kSmtpTimeout = 10,
+  kSmtpCut = 12,
+  kSmtpPreamble = 14,
+  kSmtpSign = 16,
+  kSmtpMode1 = 18,
+  kSmtpMode2 = 19,
+  kSmtpMode3 = 20,
+  kSmtpMessage = 22,
+  kSmtpDialUp = 24,
+  kSmtpReverse = 25,
+  kSmtpPing = 26,
+  kSmtpTo1251 = 28,
+  kSmtpToKoi8 = 29,
+  kSmtpNoConversion = 30,
+  kSmtpToIso = 31,
+  kSmtpSendButton = 32,
+  kSmtpCancelButton = 33,
+  kSmtpGateway = 35,
+  kSmtpSender = 37,
+  kSmtpItemCount = 38,
+};
+
+inline constexpr int kSmtpDefaultPort = 25;
+inline constexpr int kSmtpDefaultTimeout = 1000;
+
+// Fills the dialog items as the form opens: edits empty but the message,
+// which holds the editor's text; check boxes on; first radio buttons chosen.
+void FillSmtpDialog();
+
+// What the user entered, texts exactly as typed.
+struct SmtpFields {
+  std::string pager_ids;
+  std::string server;
+  int port = kSmtpDefaultPort;
+  std::string hold_until;
+  int timeout = kSmtpDefaultTimeout;
+  std::string part_length;
+  std::string preamble;
+  std::string sign;
+  std::string message;
+  std::string gateway;
+  std::string sender;
+  int mode = 1;
+  bool dial_up = false;
+  bool reverse = false;
+  bool ping = false;
+  std::optional<TCodePage> code_page;  // none: the texts stay CP866
+};
+
+SmtpFields ReadSmtpFields();
+
+}  // namespace velqo

@@ -1,0 +1,37 @@
+#include "smtp/smtp_mail.h"
+
+namespace velqo {
+
+std::string SmtpRecipient(int mode, const std::string& pager_id, const std::string& gateway) {
+  if (mode == kModeGatewayAddress) return gateway;
+  return pager_id + "@" + gateway;
+}
+
+std::string SmtpTextLine(const std::string& preamble, const std::string& text, const std::string& sign) {
+  if (preamble.empty() && sign.empty()) return text;
+  return preamble + " " + text + " " + sign;
+}
+
+std::string DotStuffed(const std::string& line) {
+  if (!line.empty() && line.front() == '.') return "." + line;
+  return line;
+}
+
+std::vector<std::string> SmtpDataLines(int mode, const std::string& pager_id, const std::string& text_line,
+                                       const std::string& hold_until) {
+  std::vector<std::string> lines;
+  if (mode == kModeGatewayAddress) lines.push_back("Subject: " + pager_id);
+  // The empty line ends the header part; without it the body would be read as headers.
+  lines.push_back("");
+  if (mode == kModeTimeAndText) {
+    if (!hold_until.empty()) lines.push_back("time = " + hold_until);
+    lines.push_back("text = " + text_line);
+  } else {
+    lines.push_back(text_line);
+  }
+  for (std::string& line : lines) line = DotStuffed(line);
+  lines.push_back(".");
+  return lines;
+}
+
+}  // namespace velqo

@@ -1,0 +1,34 @@
+// What one mail to an e-mail-to-pager gateway is made of: its recipient, the
+// line that carries the message, and the lines of its data.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velqo {
+
+// The three kinds of gateway.
+enum SmtpMode : int {
+  kModeGatewayAddress = 1,  // the gateway's own address; the pager id goes in the Subject
+  kModePagerAtDomain = 2,   // pager id "@" the gateway's domain
+  kModeTimeAndText = 3,     // as 2, with "time = " and "text = " lines
+};
+
+// The envelope recipient of the mail for `pager_id`.
+std::string SmtpRecipient(int mode, const std::string& pager_id, const std::string& gateway);
+
+// The message as the pager shows it: the preamble, the text and the sign with
+// a blank between each, or the text alone when preamble and sign are empty.
+std::string SmtpTextLine(const std::string& preamble, const std::string& text, const std::string& sign);
+
+// A data line with a leading dot doubled, so that the server does not take it
+// for the end of the data or drop the dot.
+std::string DotStuffed(const std::string& line);
+
+// The data lines sent after DATA, the closing "." included: the header part
+// (the Subject line in mode 1), one empty line, then the body of the mode.
+// Every value is already one line.
+std::vector<std::string> SmtpDataLines(int mode, const std::string& pager_id, const std::string& text_line,
+                                       const std::string& hold_until);
+
+}  // namespace velqo

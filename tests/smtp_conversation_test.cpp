@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common/send_log.h"
+#include "platform/platform.h"
+#include "plugin/msg_ids.h"
+#include "smtp/smtp_conversation.h"
+#include "support/plugin_fixture.h"
+#include "support/smtp_sink.h"
+
+namespace velqo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kOpening = kLogOpening;
+const std::string kInner = kLogInner;
+const std::string kClosing = kLogClosing;
+
+// A loopback port that nothing listens on.
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Conversations with a real mail server on the loopback interface.
+class SmtpConversationTest : public PluginTest {
+ protected:
+  SmtpConversationTest() { host->OpenFromMenu(); }
+
+  SmtpMessage Message(int mode, const std::string& gateway) const {
+    SmtpMessage message;
+    message.pager_id = "555";
+    message.host = "127.0.0.1";
+    message.port = sink.port();
+    message.timeout = 5000;  // only waits for replies; the pauses are the fake timer's
+    message.text = "hello";
+    message.mode = mode;
+    message.gateway = gateway;
+    message.sender = "me@example.org";
+    return message;
+  }
+
+  std::vector<std::string> BoxTexts(std::size_t n) const {
+    const auto boxes = host->CallsOf(HostCall::kMessage);
+    return n < boxes.size() ? boxes[n]->texts : Lines{};
+  }
+
+  SmtpSink sink;
+};
+
+TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
+  struct Case {
+    int mode;
+    std::string gateway, hold, recipient, data;
+  };
+  const Case cases[] = {
+      {1, "pager@gate.example", "0930", "pager@gate.example", "Subject: 555\r\n\r\nhello\r\n"},
+      {2, "gate.example", "0930", "555@gate.example", "\r\nhello\r\n"},
+      {3, "gate.example", "", "555@gate.example", "\r\ntext = hello\r\n"},
+      {3, "gate.example", "0930", "555@gate.example", "\r\ntime = 0930\r\ntext = hello\r\n"},
+  };
+  for (const Case& c : cases) {
+    SmtpMessage message = Message(c.mode, c.gateway);
+    message.hold_until = c.hold;
+    SmtpConversation(message);
+  }
+  const auto mails = sink.Messages();
+  ASSERT_EQ(mails.size(), std::size(cases));
+  const std::string local_name = platform::Current().network->LocalHostName();
+  for (std::size_t n = 0; n < mails.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(mails[n].helo, local_name);
+    EXPECT_EQ(mails[n].mail_from, "me@example.org");
+    EXPECT_EQ(mails[n].recipients, Lines{cases[n].recipient});
+    EXPECT_EQ(mails[n].data, cases[n].data);
+  }
+}
+
+TEST_F(SmtpConversationTest, ANormalRunLogsEveryStepWithTheServersReply) {
+  SmtpConversation(Message(2, "gate.example"));
+  const std::string helo = "HELO " + platform::Current().network->LocalHostName();
+  EXPECT_EQ(host->LogTexts(), (Lines{
+                                  kOpening + "Connecting to SMTP Server. Server response: 220 sink.test smtp sink\r",
+                                  kInner + helo + ". Server response: 250 sink.test\r",
+                                  kInner + "MAIL FROM:<me@example.org>. Server response: 250 OK\r",
+                                  kInner + "RCPT TO:<555@gate.example>. Server response: 250 OK\r",
+                                  kInner + "DATA. Server response: 354 End data with <CR><LF>.<CR><LF>\r",
+                                  kInner + "hello. Server response: 250 Message accepted for delivery\r",
+                                  kClosing + "Disconnecting from SMTP server",
+                              }));
+  // The title-only box, then one box per reply; the data's reply redraws nothing.
+  const auto boxes = host->CallsOf(HostCall::kMessage);
+  ASSERT_EQ(boxes.size(), 6u);
+  EXPECT_EQ(BoxTexts(0), Lines{host->Msg(MStatusTitle)});
+  EXPECT_EQ(BoxTexts(1)[1], "Connecting to SNTP server");
+  EXPECT_EQ(BoxTexts(2)[1], helo);
+  EXPECT_EQ(BoxTexts(5), (Lines{host->Msg(MStatusTitle), "DATA", host->Msg(MServerReplyLine),
+                                "354 End data with <CR><LF>.<CR><LF>\r\n", "\x01", host->Msg(MStatusBottom)}));
+}
+
+TEST_F(SmtpConversationTest, PreambleAndSignTravelOnTheTextLine) {
+  SmtpMessage message = Message(1, "pager@gate.example");
+  message.preamble = "To Ann:";
+  message.sign = "Bob";
+  SmtpConversation(message);
+  const auto mails = sink.Messages();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].data, "Subject: 555\r\n\r\nTo Ann: hello Bob\r\n");
+  EXPECT_EQ(host->LogTexts().at(5), kInner + "To Ann: hello Bob. Server response: 250 Message accepted for delivery\r");
+}
+
+TEST_F(SmtpConversationTest, ATextBeginningWithADotArrivesWithItsDot) {
+  for (const std::string text : {".", ".hidden", "..two"}) {
+    SmtpMessage message = Message(2, "gate.example");
+    message.text = text;
+    SmtpConversation(message);
+  }
+  const auto mails = sink.Messages();
+  ASSERT_EQ(mails.size(), 3u);
+  EXPECT_EQ(mails[0].data, "\r\n.\r\n");
+  EXPECT_EQ(mails[1].data, "\r\n.hidden\r\n");
+  EXPECT_EQ(mails[2].data, "\r\n..two\r\n");
+  // The log shows the text as typed, not as stuffed on the wire.
+  EXPECT_EQ(host->LogTexts().at(5).substr(0, kInner.size() + 3), kInner + ". S");
+}
+
+TEST_F(SmtpConversationTest, LineBreaksInValuesCannotStartCommandsOrEndTheData) {
+  SmtpMessage message = Message(3, "gate.example");
+  message.text = "hello\r\n.\r\nMAIL FROM:<x@y>\r\nRCPT TO:<evil@example.org>";
+  message.hold_until = "0930\r\n.";
+  SmtpConversation(message);
+  const auto mails = sink.Messages();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].recipients, Lines{"555@gate.example"});
+  EXPECT_EQ(mails[0].data, "\r\ntime = 0930  .\r\ntext = hello  .  MAIL FROM:<x@y>  RCPT TO:<evil@example.org>\r\n");
+}
+
+TEST_F(SmtpConversationTest, AnEmptySenderIsSentAsAnEmptyPath) {
+  SmtpMessage message = Message(2, "gate.example");
+  message.sender = "";
+  SmtpConversation(message);
+  EXPECT_EQ(host->LogTexts().at(2), kInner + "MAIL FROM:<>. Server response: 250 OK\r");
+  ASSERT_EQ(sink.Messages().size(), 1u);  // the null sender of bounce messages
+  EXPECT_EQ(sink.Messages()[0].mail_from, "<>");
+}
+
+TEST_F(SmtpConversationTest, RefusedConnectionReportsItAndLogsNoClosingLine) {
+  SmtpMessage message = Message(2, "gate.example");
+  message.port = ClosedPort();
+  SmtpConversation(message);
+  EXPECT_EQ(BoxTexts(1), (Lines{host->Msg(MErrorTitle), host->Msg(MErrConnect), host->Msg(MOkButton)}));
+  EXPECT_EQ(host->LogTexts(), Lines{host->Msg(MErrorTitle) + ": " + host->Msg(MErrConnect)});
+}
+
+TEST_F(SmtpConversationTest, EscAfterDataStopsBeforeTheMessageIsSent) {
+  host->on_call = [&](const HostCall& call) {
+    if (call.kind == HostCall::kMessage && call.texts.size() > 1 && call.texts[1] == "DATA") console.PressEsc();
+  };
+  SmtpConversation(Message(2, "gate.example"));
+  EXPECT_TRUE(sink.Messages().empty());
+  const auto boxes = host->CallsOf(HostCall::kMessage);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back()->texts.at(1), host->Msg(MErrAborted));
+  const Lines log = host->LogTexts();
+  ASSERT_EQ(log.size(), 5u);  // greeting to DATA; no closing line, the abort logs nothing
+  EXPECT_EQ(log.back(), kInner + "DATA. Server response: 354 End data with <CR><LF>.<CR><LF>\r");
+}
+
+}  // namespace
+}  // namespace velqo::testing

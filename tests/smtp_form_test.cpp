@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/send_log.h"
+#include "plugin/host_records.h"
+#include "plugin/msg_ids.h"
+#include "support/plugin_fixture.h"
+#include "support/smtp_sink.h"
+
+namespace velqo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr int kSend = 32;
+
+class SmtpFormTest : public PluginTest {
+ protected:
+  // A dialog filled to send "hello" to pager 555 through the sink in mode 2,
+  // without dial-up and ping, changed by `texts` and `selected`.
+  void Answer(const std::map<int, std::string>& texts, const std::map<int, int>& selected = {},
+              int press = kSend) {
+    DialogAnswer answer;
+    answer.texts = {{2, "555"},          {4, "127.0.0.1"},     {6, std::to_string(sink.port())},
+                    {10, "5000"},        {22, "hello"},        {35, "gate.example"},
+                    {37, "me@example.org"}};
+    answer.selected = {{18, 0}, {19, 1}, {24, 0}, {26, 0}};
+    for (const auto& [item, text] : texts) answer.texts[item] = text;
+    for (const auto& [item, value] : selected) answer.selected[item] = value;
+    answer.press = press;
+    host->AnswerDialog(answer);
+  }
+
+  void Send(const std::map<int, std::string>& texts, const std::map<int, int>& selected = {}) {
+    Answer(texts, selected);
+    host->OpenFromCommandLine("smtp");
+  }
+
+  // The error boxes shown, by their text.
+  Lines ErrorTexts() const {
+    Lines texts;
+    for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {
+      if (box->flags == FMSG_WARNING) texts.push_back(box->texts.at(1));
+    }
+    return texts;
+  }
+
+  Lines Bodies() const {
+    Lines bodies;
+    for (const StoredMail& mail : sink.Messages()) bodies.push_back(mail.Body());
+    return bodies;
+  }
+
+  SmtpSink sink;
+};
+
+TEST_F(SmtpFormTest, TheDialogOpensInItsKnownState) {
+  host->SetEditor({"from the editor"});
+  host->AnswerMenu(1);
+  Answer({}, {}, -1);
+  host->OpenFromEditor();
+  const auto dialogs = host->CallsOf(HostCall::kDialog);
+  ASSERT_EQ(dialogs.size(), 1u);
+  const HostCall& dialog = *dialogs[0];
+  EXPECT_EQ(dialog.help, "SMTP");
+  EXPECT_EQ(dialog.x, -1);
+  EXPECT_EQ(dialog.y, -1);
+  EXPECT_EQ(dialog.width, 42);
+  EXPECT_EQ(dialog.height, 24);
+
+  struct Row {
+    int type, x1, y1, x2, y2;
+    int msg;              // -1: Data is empty
+    const char* history;  // edits only
+    int selected;         // check boxes and radio buttons
+    uint32_t flags;
+  };
+  constexpr int kNone = -1;
+  const Row rows[38] = {
+      {DI_DOUBLEBOX, 0, 0, 42, 24, MFormTitle, nullptr, 0, 0},
+      {DI_TEXT, 2, 1, 20, 1, MPagerIdLabel, nullptr, 0, 0},
+      {DI_EDIT, 20, 1, 40, 1, kNone, "id_history", 0, DIF_HISTORY},
+      {DI_TEXT, 2, 2, 20, 2, MSmtpServerLabel, nullptr, 0, 0},
+      {DI_EDIT, 16, 2, 26, 2, kNone, "smtp_history", 0, DIF_HISTORY},
+      {DI_TEXT, 28, 2, 34, 3, MPortLabel, nullptr, 0, 0},
+      {DI_EDIT, 34, 2, 40, 3, kNone, "port_history", 0, DIF_HISTORY},
+      {DI_TEXT, 2, 3, 20, 3, MHoldLabel, nullptr, 0, 0},
+      {DI_EDIT, 20, 3, 40, 3, kNone, "hold_history", 0, DIF_HISTORY},
+      {DI_TEXT, 2, 4, 20, 4, MTimeoutLabel, nullptr, 0, 0},
+      {DI_EDIT, 16, 4, 26, 4, kNone, "timeout_history", 0, DIF_HISTORY},
+      {DI_TEXT, 27, 4, 20, 4, MCutLabel, nullptr, 0, 0},
+      {DI_EDIT, 34, 4, 40, 4, kNone, "cut_history", 0, DIF_HISTORY},
+      {DI_TEXT, 2, 5, 20, 5, MPreambleLabel, nullptr, 0, 0},
+      {DI_EDIT, 16, 5, 25, 5, kNone, "preamble_history", 0, DIF_HISTORY},
+      {DI_TEXT, 2, 6, 20, 6, MSignLabel, nullptr, 0, 0},
+      {DI_EDIT, 16, 6, 25, 6, kNone, "sign_history", 0, DIF_HISTORY},
+      {DI_SINGLEBOX, 1, 7, 40, 11, MModeBox, nullptr, 0, 0},
+      {DI_RADIOBUTTON, 2, 8, 0, 0, MMode1, nullptr, 1, DIF_GROUP},
+      {DI_RADIOBUTTON, 2, 9, 0, 0, MMode2, nullptr, 0, 0},
+      {DI_RADIOBUTTON, 2, 10, 0, 0, MMode3, nullptr, 0, 0},
+      {DI_SINGLEBOX, 1, 12, 40, 14, MMessageBox, nullptr, 0, 0},
+      {DI_EDIT, 2, 13, 39, 12, kNone, "mess_history", 0, DIF_HISTORY},
+      {DI_SINGLEBOX, 1, 14, 40, 18, MOptionsBox, nullptr, 0, 0},
+      {DI_CHECKBOX, 4, 15, 0, 0, MDialUpCheck, nullptr, 1, 0},
+      {DI_CHECKBOX, 4, 16, 0, 0, MReverseCheck, nullptr, 1, 0},
+      {DI_CHECKBOX, 4, 17, 0, 0, MSmtpPingCheck, nullptr, 1, 0},
+      {DI_SINGLEBOX, 1, 19, 40, 22, MCodePageBox, nullptr, 0, 0},
+      {DI_RADIOBUTTON, 4, 20, 0, 0, MCodePage1251, nullptr, 1, DIF_GROUP},
+      {DI_RADIOBUTTON, 22, 20, 0, 0, MCodePageKoi8, nullptr, 0, 0},
+      {DI_RADIOBUTTON, 4, 21, 0, 0, MCodePageNone, nullptr, 0, 0},
+      {DI_RADIOBUTTON, 22, 21, 0, 0, MCodePageIso, nullptr, 0, 0},
+      {DI_BUTTON, 10, 23, 0, 0, MSendButton, nullptr, 0, 0},
+      {DI_BUTTON, 21, 23, 0, 0, MCancelButton, nullptr, 0, 0},
+      {DI_TEXT, 27, 5, 20, 5, MGatewayLabel, nullptr, 0, 0},
+      {DI_EDIT, 34, 5, 40, 5, kNone, "gate_history", 0, DIF_HISTORY},
+      {DI_TEXT, 27, 6, 20, 6, MSenderLabel, nullptr, 0, 0},
+      {DI_EDIT, 34, 6, 40, 6, kNone, "email_history", 0, DIF_HISTORY},
+  };
+  ASSERT_EQ(dialog.opened.size(), 38u);
+  for (int i = 0; i < 38; ++i) {
+    SCOPED_TRACE(i);
+    const DialogItem& item = dialog.opened[i];
+    const Row& row = rows[i];
+    EXPECT_EQ(item.Type, row.type);
+    EXPECT_EQ((Lines{std::to_string(item.X1), std::to_string(item.Y1), std::to_string(item.X2),
+                     std::to_string(item.Y2)}),
+              (Lines{std::to_string(row.x1), std::to_string(row.y1), std::to_string(row.x2),
+                     std::to_string(row.y2)}));
+    EXPECT_EQ(item.Flags, row.flags);
+    EXPECT_EQ(item.Focus, row.flags == DIF_GROUP ? -1 : 0);
+    EXPECT_EQ(item.DefaultButton, 0);
+    if (row.history != nullptr) {
+      EXPECT_STREQ(item.History, row.history);
+    } else {
+      EXPECT_EQ(item.Selected, row.selected);
+    }
+    const std::string data = item.Data;
+    if (i == 22) {
+      EXPECT_EQ(data, "from the editor");
+    } else {
+      EXPECT_EQ(data, row.msg == kNone ? std::string() : host->Msg(row.msg));
+    }
+  }
+}
+
+TEST_F(SmtpFormTest, AnEditorTextLongerThanTheFieldIsCut) {
+  host->SetEditor({std::string(600, 'x')});
+  host->AnswerMenu(1);
+  Answer({}, {}, -1);
+  host->OpenFromEditor();
+  const auto dialogs = host->CallsOf(HostCall::kDialog);
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(std::string(dialogs[0]->opened[22].Data), std::string(511, 'x'));
+}
+
+TEST_F(SmtpFormTest, ClosingOtherThanBySendDoesNothing) {
+  for (int press : {-1, 33, 2}) {
+    Answer({}, {}, press);
+    host->OpenFromCommandLine("smtp");
+  }
+  EXPECT_TRUE(host->CallsOf(HostCall::kMessage).empty());
+  EXPECT_EQ(host->Saves(), 0);
+  EXPECT_FALSE(FileExists(host->LogPath()));
+  EXPECT_TRUE(sink.Messages().empty());
+}
+
+TEST_F(SmtpFormTest, TheFirstMissingFieldIsReportedInOrder) {
+  struct Case {
+    std::map<int, std::string> texts;
+    std::map<int, int> selected;
+    int error;
+  };
+  const Case cases[] = {
+      {{{2, ""}, {4, ""}, {22, ""}, {35, ""}, {37, ""}}, {}, MErrNoSmtpServer},
+      {{{2, ""}, {22, ""}, {35, ""}, {37, ""}}, {}, MErrNoPagerId},
+      {{{22, ""}, {35, ""}, {37, ""}}, {}, MErrNoMessage},
+      {{{35, ""}, {37, ""}}, {}, MErrNoGateway},
+      {{{37, ""}}, {}, MErrNoSender},
+      {{{35, "pager@gate.example"}}, {{18, 0}, {19, 1}}, MErrGatewayAt},
+      {{{35, "pager@gate.example"}}, {{18, 0}, {19, 0}, {20, 1}}, MErrGatewayAt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    host->ClearCalls();
+    std::remove(host->LogPath().c_str());
+    Send(c.texts, c.selected);
+    EXPECT_EQ(ErrorTexts(), Lines{host->Msg(c.error)});
+    EXPECT_EQ(host->LogTexts(), Lines{host->Msg(MErrorTitle) + ": " + host->Msg(c.error)});
+    EXPECT_EQ(host->Saves(), 0);
+  }
+  EXPECT_TRUE(sink.Messages().empty());
+}
+
+TEST_F(SmtpFormTest, BlankFieldsAreNotEmptyAndAnAddressGoesOutInModeOne) {
+  Send({{2, " "}, {22, " "}, {37, " "}, {35, "pager@gate.example"}}, {{18, 1}, {19, 0}});
+  EXPECT_TRUE(ErrorTexts().empty());
+  const auto mails = sink.Messages();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].recipients, Lines{"pager@gate.example"});
+  EXPECT_EQ(mails[0].data, "Subject:  \r\n\r\n \r\n");
+}
+
+TEST_F(SmtpFormTest, APartLengthThatIsNoPositiveNumberIsRefused) {
+  for (const std::string cut : {"abc", "0", "-3", "2 "}) {
+    SCOPED_TRACE(cut);
+    host->ClearCalls();
+    std::remove(host->LogPath().c_str());
+    Send({{12, cut}});
+    EXPECT_EQ(ErrorTexts(), Lines{host->Msg(MErrBadCut)});
+    EXPECT_EQ(host->LogTexts(), Lines{host->Msg(MErrorTitle) + ": " + host->Msg(MErrBadCut)});
+  }
+  EXPECT_TRUE(sink.Messages().empty());
+}
+
+TEST_F(SmtpFormTest, TheSummaryLineShowsTheTextsAsTyped) {
+  Send({{2, "555, 666"}, {22, "\x80\xA0 hi"}, {8, ""}});  // converted to CP1251 only after the line
+  Send({{2, "555"}, {22, "hi"}, {8, "0930"}});
+  const Lines log = host->LogTexts();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "[SMTP] To: 555, 666. Message: \"\x80\xA0 hi\" via 127.0.0.1");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "[SMTP] To: 555. Message: \"hi\" via 127.0.0.1 (Hold message until 0930)."),
+            1);
+}
+
+TEST_F(SmtpFormTest, EveryModeDeliversFromTheForm) {
+  Send({{35, "pager@gate.example"}}, {{18, 1}, {19, 0}});
+  Send({}, {{18, 0}, {19, 1}});
+  Send({{8, "0930"}}, {{18, 0}, {19, 0}, {20, 1}});
+  Send({{22, ".dot"}});
+  const auto mails = sink.Messages();
+  ASSERT_EQ(mails.size(), 4u);
+  EXPECT_EQ(mails[0].recipients, Lines{"pager@gate.example"});
+  EXPECT_EQ(mails[0].data, "Subject: 555\r\n\r\nhello\r\n");
+  EXPECT_EQ(mails[1].recipients, Lines{"555@gate.example"});
+  EXPECT_EQ(mails[1].data, "\r\nhello\r\n");
+  EXPECT_EQ(mails[2].recipients, Lines{"555@gate.example"});
+  EXPECT_EQ(mails[2].data, "\r\ntime = 0930\r\ntext = hello\r\n");
+  EXPECT_EQ(mails[3].data, "\r\n.dot\r\n");
+  for (const StoredMail& mail : mails) EXPECT_EQ(mail.mail_from, "me@example.org");
+  EXPECT_TRUE(ErrorTexts().empty());
+  EXPECT_EQ(host->OpenScreens(), 0);
+}
+
+TEST_F(SmtpFormTest, NoModeChosenMeansModeOne) {
+  Send({{35, "pager@gate.example"}}, {{18, 0}, {19, 0}, {20, 0}});
+  ASSERT_EQ(sink.Messages().size(), 1u);
+  EXPECT_EQ(sink.Messages()[0].recipients, Lines{"pager@gate.example"});
+}
+
+TEST_F(SmtpFormTest, PagerIdsAreTheOuterLoopOverTheParts) {
+  Send({{2, ",111,,222,"}, {12, "4"}, {22, "ABCDEFGHIJ"}}, {{25, 0}});
+  Send({{2, "111"}, {12, "4"}, {22, "ABCDEFGHIJ"}}, {{25, 1}});
+  const auto mails = sink.Messages();
+  ASSERT_EQ(mails.size(), 9u);
+  Lines recipients;
+  for (const StoredMail& mail : mails) recipients.push_back(mail.recipients.at(0));
+  EXPECT_EQ(recipients, (Lines{"111@gate.example", "111@gate.example", "111@gate.example", "222@gate.example",
+                               "222@gate.example", "222@gate.example", "111@gate.example", "111@gate.example",
+                               "111@gate.example"}));
+  EXPECT_EQ(Bodies(), (Lines{"1/3 ABCD\r\n", "2/3 EFGH\r\n", "3/3 IJ\r\n", "1/3 ABCD\r\n", "2/3 EFGH\r\n",
+                             "3/3 IJ\r\n", "1/3 IJ\r\n", "2/3 EFGH\r\n", "3/3 ABCD\r\n"}));
+  // One saved screen around all the sends of one form.
+  EXPECT_EQ(host->Saves(), 2);
+  EXPECT_EQ(host->OpenScreens(), 0);
+}
+
+TEST_F(SmtpFormTest, CutModeNeedsAPartLengthNoLongerThanTheMessage) {
+  Send({{12, "5"}, {22, "hello"}});   // exactly as long: one numbered part
+  Send({{12, "6"}, {22, "hello"}});   // longer: whole
+  Send({{12, " 2"}, {22, "hey"}});    // leading blanks are read
+  Send({{12, "$2"}, {22, "hey"}});    // so is a hexadecimal number
+  EXPECT_EQ(Bodies(), (Lines{"1/1 hello\r\n", "hello\r\n", "1/2 he\r\n", "2/2 y\r\n", "1/2 he\r\n", "2/2 y\r\n"}));
+}
+
+TEST_F(SmtpFormTest, TextsAreConvertedToTheChosenCodePage) {
+  // CP866 0x80 and 0xA0 are the capital and small first letters of the alphabet.
+  const std::map<int, std::string> texts = {{14, "\x80"}, {16, "\xA0"}, {22, "\x80\xA0"}};
+  Send(texts, {{28, 1}});
+  Send(texts, {{28, 0}, {29, 1}});
+  Send(texts, {{28, 0}, {30, 1}});
+  Send(texts, {{28, 0}, {31, 1}});
+  EXPECT_EQ(Bodies(), (Lines{"\xC0 \xC0\xE0 \xE0\r\n", "\xE1 \xE1\xC1 \xC1\r\n", "\x80 \x80\xA0 \xA0\r\n",
+                             "\xB0 \xB0\xD0 \xD0\r\n"}));
+}
+
+TEST_F(SmtpFormTest, AListOfCommasOnlySendsNothingButIsLogged) {
+  Send({{2, ",,"}});
+  EXPECT_TRUE(sink.Messages().empty());
+  EXPECT_EQ(host->LogTexts(), Lines{"[SMTP] To: ,,. Message: \"hello\" via 127.0.0.1"});
+  EXPECT_EQ(host->Saves(), 1);
+  EXPECT_EQ(host->OpenScreens(), 0);
+}
+
+TEST_F(SmtpFormTest, AnAbortedConversationIsFollowedByTheNext) {
+  bool pressed = false;
+  host->on_call = [&](const HostCall& call) {
+    if (!pressed && call.kind == HostCall::kMessage && call.texts.size() > 1 && call.texts[1] == "DATA") {
+      pressed = true;
+      console.PressEsc();
+    }
+  };
+  Send({{2, "111,222"}});
+  const auto mails = sink.Messages();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].recipients, Lines{"222@gate.example"});
+  EXPECT_EQ(ErrorTexts(), Lines{host->Msg(MErrAborted)});
+}
+
+TEST_F(SmtpFormTest, EmptyTimeoutPausesForOneSecond) {
+  Send({{10, ""}});
+  ASSERT_EQ(sink.Messages().size(), 1u);
+  ASSERT_FALSE(timer.sleeps.empty());
+  for (uint32_t ms : timer.sleeps) EXPECT_EQ(ms, 1000u);
+}
+
+}  // namespace
+}  // namespace velqo::testing

@@ -1,0 +1,45 @@
+// A real mail server for tests: tests/support/smtp_sink.py under Debian's
+// python3 with aiosmtpd, listening on a free loopback port and keeping every
+// message it accepts in a folder of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace velqo::testing {
+
+struct StoredMail {
+  std::string helo;                     // the name the client gave in HELO
+  std::string mail_from;                // the envelope sender
+  std::vector<std::string> recipients;  // the envelope recipients
+  std::string data;                     // the message as stored, dots unstuffed
+  // The part after the first empty line, and the part before it.
+  std::string Body() const;
+  std::string Header() const;
+};
+
+class SmtpSink {
+ public:
+  // Starts the server and waits (at most ten seconds) for its port. A server
+  // that does not come up fails the test; port() is then 0.
+  SmtpSink();
+  ~SmtpSink();
+  SmtpSink(const SmtpSink&) = delete;
+  SmtpSink& operator=(const SmtpSink&) = delete;
+
+  int port() const { return port_; }
+  // Every message stored so far, in the order of arrival.
+  std::vector<StoredMail> Messages() const;
+
+ private:
+  TempDir folder_;
+  pid_t pid_ = -1;
+  int to_sink_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace velqo::testing

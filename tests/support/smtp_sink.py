@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""A mail server for tests that keeps every message it accepts.
+
+Usage: smtp_sink.py FOLDER
+
+Listens on a free port of 127.0.0.1 and prints that port on a line of its own
+once it accepts connections. Every message accepted is stored in FOLDER as
+NNN.eml (the message data as received, after the end-of-data dot has been
+taken off and leading dots unstuffed) and NNN.envelope (three lines: the HELO
+name, the MAIL FROM address and the RCPT TO addresses separated by blanks),
+numbered from 001 in the order of arrival. The .envelope file is written last,
+so a message whose envelope exists is complete. The server stops when its
+standard input closes, so it never outlives the test that started it.
+"""
+
+import asyncio
+import os
+import sys
+
+from aiosmtpd.smtp import SMTP
+
+
+class KeepEveryMessage:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    def _write(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path + ".part", "wb") as out:
+            out.write(data)
+        os.replace(path + ".part", path)
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        stem = "%03d" % self.count
+        self._write(stem + ".eml", envelope.original_content or b"")
+        lines = [session.host_name or "", envelope.mail_from or "", " ".join(envelope.rcpt_tos)]
+        self._write(stem + ".envelope", ("\n".join(lines) + "\n").encode("utf-8", "surrogateescape"))
+        return "250 Message accepted for delivery"
+
+
+async def serve(folder):
+    loop = asyncio.get_running_loop()
+    handler = KeepEveryMessage(folder)
+    # A fixed host name keeps the server from looking up its own name.
+    server = await loop.create_server(
+        lambda: SMTP(handler, hostname="sink.test", ident="smtp sink", timeout=30), "127.0.0.1", 0)
+    print(server.sockets[0].getsockname()[1], flush=True)
+
+    stdin_closed = loop.create_future()
+
+    def watch_stdin():
+        sys.stdin.buffer.read()
+        loop.call_soon_threadsafe(stdin_closed.set_result, None)
+
+    loop.run_in_executor(None, watch_stdin)
+    await stdin_closed
+    server.close()
+    await server.wait_closed()
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: smtp_sink.py FOLDER")
+    asyncio.run(serve(sys.argv[1]))
+
+
+if __name__ == "__main__":
+    main()
