@@ -42,32 +42,14 @@ std::vector<std::string> SplitBlanks(const std::string& text) {
   return words;
 }
 
-// The data splits at its first empty line, which may be its very first line.
-std::size_t BodyStart(const std::string& data, std::size_t* header_end) {
-  if (data.rfind("\r\n", 0) == 0) {
-    *header_end = 0;
-    return 2;
-  }
-  const std::size_t crlf = data.find("\r\n\r\n");
-  if (crlf != std::string::npos) {
-    *header_end = crlf + 2;
-    return crlf + 4;
-  }
-  *header_end = data.size();
-  return data.size();
-}
 
 }  // namespace
 
 std::string StoredMail::Body() const {
-  std::size_t header_end = 0;
-  return data.substr(BodyStart(data, &header_end));
-}
-
-std::string StoredMail::Header() const {
-  std::size_t header_end = 0;
-  BodyStart(data, &header_end);
-  return data.substr(0, header_end);
+  // The header part ends at the first empty line, which may be the very first.
+  if (data.rfind("\r\n", 0) == 0) return data.substr(2);
+  const std::size_t end = data.find("\r\n\r\n");
+  return end == std::string::npos ? std::string() : data.substr(end + 4);
 }
 
 SmtpSink::SmtpSink() {

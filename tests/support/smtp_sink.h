@@ -17,9 +17,8 @@ struct StoredMail {
   std::string mail_from;                // the envelope sender
   std::vector<std::string> recipients;  // the envelope recipients
   std::string data;                     // the message as stored, dots unstuffed
-  // The part after the first empty line, and the part before it.
+  // The part after the first empty line; empty when there is none.
   std::string Body() const;
-  std::string Header() const;
 };
 
 class SmtpSink {
