@@ -10,6 +10,7 @@
 #include "common/send_log.h"
 #include "plugin/host_records.h"
 #include "plugin/msg_ids.h"
+#include "support/fake_dialup.h"
 #include "support/plugin_fixture.h"
 #include "support/smtp_sink.h"
 
@@ -22,15 +23,23 @@ constexpr int kSend = 32;
 
 class SmtpFormTest : public PluginTest {
  protected:
+  SmtpFormTest() {
+    remote.connections = 1;  // a dial-up connection is up: the dial-up rule lets the send go on
+    platform::Platform more;
+    more.remote_access = &remote;
+    more.pinger = &pinger;
+    UsePlatform(more);
+  }
+
   // A dialog filled to send "hello" to pager 555 through the sink in mode 2,
-  // without dial-up and ping, changed by `texts` and `selected`.
+  // changed by `texts` and `selected`.
   void Answer(const std::map<int, std::string>& texts, const std::map<int, int>& selected = {},
               int press = kSend) {
     DialogAnswer answer;
     answer.texts = {{2, "555"},          {4, "127.0.0.1"},     {6, std::to_string(sink.port())},
                     {10, "5000"},        {22, "hello"},        {35, "gate.example"},
                     {37, "me@example.org"}};
-    answer.selected = {{18, 0}, {19, 1}, {24, 0}, {26, 0}};
+    answer.selected = {{18, 0}, {19, 1}};
     for (const auto& [item, text] : texts) answer.texts[item] = text;
     for (const auto& [item, value] : selected) answer.selected[item] = value;
     answer.press = press;
@@ -57,6 +66,8 @@ class SmtpFormTest : public PluginTest {
     return bodies;
   }
 
+  FakeRemoteAccess remote;
+  FakePinger pinger;
   SmtpSink sink;
 };
 
@@ -216,6 +227,39 @@ TEST_F(SmtpFormTest, APartLengthThatIsNoPositiveNumberIsRefused) {
     EXPECT_EQ(host->LogTexts(), Lines{host->Msg(MErrorTitle) + ": " + host->Msg(MErrBadCut)});
   }
   EXPECT_TRUE(sink.Messages().empty());
+}
+
+TEST_F(SmtpFormTest, DialUpAndPingComeBeforeTheSummaryLine) {
+  remote.connections = 0;  // no connection and no entry set
+  Send({});
+  EXPECT_EQ(ErrorTexts(), Lines{host->Msg(MErrNoRasEntry)});
+  EXPECT_TRUE(pinger.hosts.empty());
+
+  host->ClearCalls();
+  std::remove(host->LogPath().c_str());
+  Send({}, {{24, 0}});  // no dial-up wanted: the ping follows
+  EXPECT_TRUE(remote.dials.empty());
+  EXPECT_EQ(pinger.hosts, Lines{"127.0.0.1"});
+  EXPECT_EQ(sink.Messages().size(), 1u);
+
+  host->ClearCalls();
+  std::remove(host->LogPath().c_str());
+  pinger.result = platform::PingResult::kNoReply;
+  Send({{4, "localhost"}}, {{24, 0}});
+  EXPECT_EQ(pinger.hosts.back(), "localhost");
+  EXPECT_EQ(ErrorTexts(), Lines{host->Msg(MErrNoPing)});
+  EXPECT_EQ(host->LogTexts(), Lines{host->Msg(MErrorTitle) + ": " + host->Msg(MErrNoPing)});
+
+  Send({}, {{24, 0}, {26, 0}});  // no ping wanted
+  EXPECT_EQ(pinger.hosts.size(), 2u);
+  EXPECT_EQ(sink.Messages().size(), 2u);
+}
+
+TEST_F(SmtpFormTest, AnActiveConnectionIsNotDialledAgain) {
+  Send({});
+  EXPECT_TRUE(remote.dials.empty());
+  EXPECT_EQ(host->Saves(), 1);  // the send's own screen, no dial-up box
+  EXPECT_EQ(sink.Messages().size(), 1u);
 }
 
 TEST_F(SmtpFormTest, TheSummaryLineShowsTheTextsAsTyped) {

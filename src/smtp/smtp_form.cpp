@@ -1,6 +1,7 @@
 #include <string>
 
 #include "common/code_page.h"
+#include "common/conversation.h"
 #include "common/dialup.h"
 #include "common/lists.h"
 #include "common/send_log.h"
@@ -29,9 +30,11 @@ int FirstMissingField(const SmtpFields& fields) {
   return 0;
 }
 
+// The texts as typed, each kept on the one log line.
 std::string SummaryLine(const SmtpFields& fields) {
-  std::string line = "[SMTP] To: " + fields.pager_ids + ". Message: \"" + fields.message + "\" via " + fields.server;
-  if (!fields.hold_until.empty()) line += " (Hold message until " + fields.hold_until + ").";
+  std::string line = "[SMTP] To: " + OneLine(fields.pager_ids) + ". Message: \"" + OneLine(fields.message) +
+                     "\" via " + OneLine(fields.server);
+  if (!fields.hold_until.empty()) line += " (Hold message until " + OneLine(fields.hold_until) + ").";
   return line;
 }
 
