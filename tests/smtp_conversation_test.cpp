@@ -1,7 +1,6 @@
+// One mail handed to a mail server: what a real server stores and logs, and
+// the exact bytes and failure exits against a scripted loopback server.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -10,7 +9,9 @@
 #include "platform/platform.h"
 #include "plugin/msg_ids.h"
 #include "smtp/smtp_conversation.h"
+#include "support/fake_network.h"
 #include "support/plugin_fixture.h"
+#include "support/script_server.h"
 #include "support/smtp_sink.h"
 
 namespace velqo::testing {
@@ -22,36 +23,27 @@ const std::string kOpening = kLogOpening;
 const std::string kInner = kLogInner;
 const std::string kClosing = kLogClosing;
 
-// A loopback port that nothing listens on.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+SmtpMessage Mail(int mode, const std::string& gateway, int port) {
+  SmtpMessage message;
+  message.pager_id = "555";
+  message.host = "127.0.0.1";
+  message.port = port;
+  message.timeout = 5000;  // only waits for replies; the pauses are the fake timer's
+  message.text = "hello";
+  message.mode = mode;
+  message.gateway = gateway;
+  message.sender = "me@example.org";
+  return message;
 }
+
+std::string LocalName() { return platform::Current().network->LocalHostName(); }
 
 // Conversations with a real mail server on the loopback interface.
 class SmtpConversationTest : public PluginTest {
  protected:
   SmtpConversationTest() { host->OpenFromMenu(); }
 
-  SmtpMessage Message(int mode, const std::string& gateway) const {
-    SmtpMessage message;
-    message.pager_id = "555";
-    message.host = "127.0.0.1";
-    message.port = sink.port();
-    message.timeout = 5000;  // only waits for replies; the pauses are the fake timer's
-    message.text = "hello";
-    message.mode = mode;
-    message.gateway = gateway;
-    message.sender = "me@example.org";
-    return message;
-  }
+  SmtpMessage Message(int mode, const std::string& gateway) const { return Mail(mode, gateway, sink.port()); }
 
   std::vector<std::string> BoxTexts(std::size_t n) const {
     const auto boxes = host->CallsOf(HostCall::kMessage);
@@ -79,7 +71,7 @@ TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
   }
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), std::size(cases));
-  const std::string local_name = platform::Current().network->LocalHostName();
+  const std::string local_name = LocalName();
   for (std::size_t n = 0; n < mails.size(); ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(mails[n].helo, local_name);
@@ -91,7 +83,7 @@ TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
 
 TEST_F(SmtpConversationTest, ANormalRunLogsEveryStepWithTheServersReply) {
   SmtpConversation(Message(2, "gate.example"));
-  const std::string helo = "HELO " + platform::Current().network->LocalHostName();
+  const std::string helo = "HELO " + LocalName();
   EXPECT_EQ(host->LogTexts(), (Lines{
                                   kOpening + "Connecting to SMTP Server. Server response: 220 sink.test smtp sink\r",
                                   kInner + helo + ". Server response: 250 sink.test\r",
@@ -134,7 +126,7 @@ TEST_F(SmtpConversationTest, ATextBeginningWithADotArrivesWithItsDot) {
   EXPECT_EQ(mails[1].data, "\r\n.hidden\r\n");
   EXPECT_EQ(mails[2].data, "\r\n..two\r\n");
   // The log shows the text as typed, not as stuffed on the wire.
-  EXPECT_EQ(host->LogTexts().at(5).substr(0, kInner.size() + 3), kInner + ". S");
+  EXPECT_EQ(host->LogTexts().at(5), kInner + "." + ". Server response: 250 Message accepted for delivery\r");
 }
 
 TEST_F(SmtpConversationTest, LineBreaksInValuesCannotStartCommandsOrEndTheData) {
@@ -159,7 +151,7 @@ TEST_F(SmtpConversationTest, AnEmptySenderIsSentAsAnEmptyPath) {
 
 TEST_F(SmtpConversationTest, RefusedConnectionReportsItAndLogsNoClosingLine) {
   SmtpMessage message = Message(2, "gate.example");
-  message.port = ClosedPort();
+  message.port = UnusedPort();
   SmtpConversation(message);
   EXPECT_EQ(BoxTexts(1), (Lines{host->Msg(MErrorTitle), host->Msg(MErrConnect), host->Msg(MOkButton)}));
   EXPECT_EQ(host->LogTexts(), Lines{host->Msg(MErrorTitle) + ": " + host->Msg(MErrConnect)});
@@ -177,6 +169,121 @@ TEST_F(SmtpConversationTest, EscAfterDataStopsBeforeTheMessageIsSent) {
   const Lines log = host->LogTexts();
   ASSERT_EQ(log.size(), 5u);  // greeting to DATA; no closing line, the abort logs nothing
   EXPECT_EQ(log.back(), kInner + "DATA. Server response: 354 End data with <CR><LF>.<CR><LF>\r");
+}
+
+// The same dialogue against a server that answers from a script.
+class SmtpDialogueTest : public PluginTest {
+ protected:
+  SmtpDialogueTest() {
+    host->OpenFromMenu();
+    server.Greet(Reply::Text("220 mail ready\r\n"));
+  }
+
+  SmtpMessage Message(int mode, const std::string& gateway) const { return Mail(mode, gateway, server.port()); }
+
+  Lines Warnings() const {
+    Lines texts;
+    for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {
+      if (box->flags == FMSG_WARNING) texts.push_back(box->texts.at(1));
+    }
+    return texts;
+  }
+
+  ScriptServer server;
+};
+
+TEST_F(SmtpDialogueTest, TheBytesOnTheWireEndWithTheDataAndNoQuit) {
+  server.On("DATA", Reply::Text("354 go ahead\r\n")).QuietUntil(".");
+  server.Otherwise(Reply::Text("250 OK\r\n"));
+  SmtpMessage message = Message(1, "pager@gate.example");
+  message.text = ".x";
+  SmtpConversation(message);
+  ASSERT_TRUE(server.WaitForClosed(1));
+  EXPECT_EQ(server.Received(), "HELO " + LocalName() +
+                                   "\r\nMAIL FROM:<me@example.org>\r\nRCPT TO:<pager@gate.example>\r\nDATA\r\n"
+                                   "Subject: 555\r\n\r\n..x\r\n.\r\n");
+  EXPECT_EQ(host->LogTexts().back(), kClosing + "Disconnecting from SMTP server");
+}
+
+TEST_F(SmtpDialogueTest, LineBreaksInEveryValueBecomeBlanks) {
+  server.On("DATA", Reply::Text("354 go ahead\r\n")).QuietUntil(".");
+  server.Otherwise(Reply::Text("250 OK\r\n"));
+  SmtpMessage message = Message(3, "gate.example\r\nRSET");
+  message.pager_id = "555\nVRFY x";
+  message.sender = "me@example.org>\r\nRCPT TO:<evil@example.org";
+  message.preamble = "a\r";
+  message.sign = "\nb";
+  message.hold_until = "09\r\n30";
+  SmtpConversation(message);
+  ASSERT_TRUE(server.WaitForClosed(1));
+  EXPECT_EQ(server.Received(), "HELO " + LocalName() +
+                                   "\r\nMAIL FROM:<me@example.org>  RCPT TO:<evil@example.org>\r\n"
+                                   "RCPT TO:<555 VRFY x@gate.example  RSET>\r\nDATA\r\n"
+                                   "\r\ntime = 09  30\r\ntext = a  hello  b\r\n.\r\n");
+  EXPECT_EQ(host->LogTexts().at(5), kInner + "a  hello  b. Server response: 250 OK\r");
+}
+
+TEST_F(SmtpDialogueTest, ErrorRepliesAreLoggedAndTheDialogueGoesOn) {
+  server.On("RCPT", Reply::Text("550 no such user\r\n"));
+  server.On("DATA", Reply::Text("503 no valid recipients\r\n")).QuietUntil(".");
+  server.Otherwise(Reply::Text("250 OK\r\n"));
+  SmtpConversation(Message(2, "gate.example"));
+  ASSERT_TRUE(server.WaitForClosed(1));
+  const Lines log = host->LogTexts();
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[3], kInner + "RCPT TO:<555@gate.example>. Server response: 550 no such user\r");
+  EXPECT_EQ(log[4], kInner + "DATA. Server response: 503 no valid recipients\r");
+  EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
+  // A client whose replies run out: the step after the last one waits in vain.
+  FakeNetwork network;
+  platform::Platform fake;
+  fake.network = &network;
+  UsePlatform(fake);
+  const std::string helo = "HELO " + network.local_name;
+  const struct {
+    int replies;  // after the greeting
+    Lines sent;
+  } cases[] = {
+      {0, {helo}},
+      {2, {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>"}},
+      {4, {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>", "DATA", "", "hello", "."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.replies);
+    host->ClearCalls();
+    std::remove(host->LogPath().c_str());
+    network.script = {};
+    network.script.reads.push_back({true, "220 mail ready\r\n"});
+    for (int n = 0; n < c.replies; ++n) network.script.reads.push_back({true, "250 OK\r\n"});
+    SmtpConversation(Message(2, "gate.example"));
+    EXPECT_EQ(network.script.sent, c.sent);
+    EXPECT_EQ(network.script.Alive(), 0);
+    EXPECT_EQ(Warnings(), Lines{host->Msg(MErrNoReply)});
+    const Lines log = host->LogTexts();
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(c.replies) + 2);  // greeting, replies, the error
+    EXPECT_EQ(log.back(), host->Msg(MErrorTitle) + ": " + host->Msg(MTimeoutLabel));
+  }
+}
+
+TEST_F(SmtpDialogueTest, EscAfterTheGreetingSendsNothing) {
+  console.PressEsc();
+  SmtpConversation(Message(2, "gate.example"));
+  ASSERT_TRUE(server.WaitForClosed(1));
+  EXPECT_EQ(server.Received(), "");
+  EXPECT_EQ(Warnings(), Lines{host->Msg(MErrAborted)});
+  EXPECT_EQ(host->LogTexts(), Lines{kOpening + "Connecting to SMTP Server. Server response: 220 mail ready\r"});
+}
+
+TEST_F(SmtpDialogueTest, AServerThatHangsUpMidwayIsTakenAsNoReply) {
+  server.On("MAIL", Reply::Close());
+  server.Otherwise(Reply::Text("250 OK\r\n"));
+  SmtpConversation(Message(2, "gate.example"));
+  ASSERT_TRUE(server.WaitForClosed(1));
+  EXPECT_EQ(Warnings(), Lines{host->Msg(MErrNoReply)});
+  EXPECT_EQ(server.Received(), "HELO " + LocalName() + "\r\nMAIL FROM:<me@example.org>\r\n");
 }
 
 }  // namespace

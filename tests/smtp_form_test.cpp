@@ -11,6 +11,7 @@
 #include "plugin/host_records.h"
 #include "plugin/msg_ids.h"
 #include "support/fake_dialup.h"
+#include "support/fake_network.h"
 #include "support/plugin_fixture.h"
 #include "support/smtp_sink.h"
 
@@ -209,8 +210,11 @@ TEST_F(SmtpFormTest, TheFirstMissingFieldIsReportedInOrder) {
 }
 
 TEST_F(SmtpFormTest, BlankFieldsAreNotEmptyAndAnAddressGoesOutInModeOne) {
-  Send({{2, " "}, {22, " "}, {37, " "}, {35, "pager@gate.example"}}, {{18, 1}, {19, 0}});
+  Send({{2, " "}, {22, " "}, {35, "pager@gate.example"}}, {{18, 1}, {19, 0}});
+  Send({{37, " "}});  // sent as typed, though the server refuses such a sender
   EXPECT_TRUE(ErrorTexts().empty());
+  const std::string refused = std::string(kLogInner) + "MAIL FROM:< >. Server response: 5";
+  EXPECT_EQ(host->LogTexts().at(11).substr(0, refused.size()), refused);
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].recipients, Lines{"pager@gate.example"});
@@ -315,11 +319,11 @@ TEST_F(SmtpFormTest, PagerIdsAreTheOuterLoopOverTheParts) {
 }
 
 TEST_F(SmtpFormTest, CutModeNeedsAPartLengthNoLongerThanTheMessage) {
-  Send({{12, "5"}, {22, "hello"}});   // exactly as long: one numbered part
-  Send({{12, "6"}, {22, "hello"}});   // longer: whole
-  Send({{12, " 2"}, {22, "hey"}});    // leading blanks are read
-  Send({{12, "$2"}, {22, "hey"}});    // so is a hexadecimal number
-  EXPECT_EQ(Bodies(), (Lines{"1/1 hello\r\n", "hello\r\n", "1/2 he\r\n", "2/2 y\r\n", "1/2 he\r\n", "2/2 y\r\n"}));
+  Send({{12, "5"}, {22, "hello"}});  // exactly as long: one numbered part
+  Send({{12, "6"}, {22, "hello"}});  // longer: whole
+  Send({{12, " 2"}, {22, "hey"}});   // leading blanks are read; last part first, as the box starts checked
+  Send({{12, "$2"}, {22, "hey"}}, {{25, 0}});  // a hexadecimal number, first part first
+  EXPECT_EQ(Bodies(), (Lines{"1/1 hello\r\n", "hello\r\n", "1/2 y\r\n", "2/2 he\r\n", "1/2 he\r\n", "2/2 y\r\n"}));
 }
 
 TEST_F(SmtpFormTest, TextsAreConvertedToTheChosenCodePage) {
@@ -356,11 +360,28 @@ TEST_F(SmtpFormTest, AnAbortedConversationIsFollowedByTheNext) {
   EXPECT_EQ(ErrorTexts(), Lines{host->Msg(MErrAborted)});
 }
 
-TEST_F(SmtpFormTest, EmptyTimeoutPausesForOneSecond) {
-  Send({{10, ""}});
-  ASSERT_EQ(sink.Messages().size(), 1u);
-  ASSERT_FALSE(timer.sleeps.empty());
-  for (uint32_t ms : timer.sleeps) EXPECT_EQ(ms, 1000u);
+TEST_F(SmtpFormTest, PortAndTimeoutTakeTheirDefaultsWhenNoNumber) {
+  FakeNetwork network;
+  platform::Platform fake;
+  fake.network = &network;
+  UsePlatform(fake);
+  const struct {
+    std::string port, timeout;
+    int port_used;
+    uint32_t timeout_used;
+  } cases[] = {{"", "", 25, 1000}, {"mail", "1 s", 25, 1000}, {" 2525", "$20", 2525, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    network.script = {};
+    network.script.reads = {{true, "220 ready\r\n"}};
+    for (int n = 0; n < 5; ++n) network.script.reads.push_back({true, "250 OK\r\n"});
+    timer.sleeps.clear();
+    Send({{6, c.port}, {10, c.timeout}});
+    EXPECT_EQ(network.script.host, "127.0.0.1");
+    EXPECT_EQ(network.script.port, c.port_used);
+    EXPECT_EQ(timer.sleeps, std::vector<uint32_t>(7, c.timeout_used));  // after the connect and each reply
+  }
+  EXPECT_TRUE(ErrorTexts().empty());
 }
 
 }  // namespace

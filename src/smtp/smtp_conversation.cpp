@@ -25,6 +25,7 @@ void SmtpConversation(const SmtpMessage& message) {
       SmtpTextLine(OneLine(message.preamble), OneLine(message.text), OneLine(message.sign));
   const int timeout = message.timeout;
 
+  ConversationScope conversation;  // no client outlives the call, whatever happens
   if (!OpenConversation(message.host, message.port, timeout, kGreetingShown,
                         std::string(kLogOpening) + kGreetingLog)) return;
   if (!ConversationStep("HELO " + OneLine(platform::Current().network->LocalHostName()), timeout)) return;
