@@ -102,6 +102,7 @@ TEST_F(PluginFrameTest, VerbsAreMatchedWholeWithoutRegardToLatinCase) {
   }
   host->AnswerDialog({});  // the SNPP form's dialog, closed by Esc
   EXPECT_TRUE(RunVerb("SNPP"));
+  host->AnswerDialog({});  // the SMTP form opens its dialog; Esc closes it
   EXPECT_TRUE(RunVerb("Smtp"));
   host->AnswerDialog({});  // the DTMF form opens its dialog; Esc closes it
   EXPECT_TRUE(RunVerb("dTMF"));
