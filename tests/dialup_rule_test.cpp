@@ -165,11 +165,13 @@ TEST_F(DialUpTest, ConnectionsThatCannotBeListedCountAsNone) {
 
 TEST_F(DialUpTest, UserNameOrPasswordTooLongForTheDialServiceIsRefused) {
   struct Case {
-    size_t login, pass;
+    size_t longest, login, pass;
     bool dials;
-  } cases[] = {{256, 256, true}, {257, 1, false}, {1, 257, false}, {511, 511, false}};
+  } cases[] = {{256, 256, 256, true}, {256, 257, 1, false}, {256, 1, 257, false},
+               {256, 511, 511, false}, {255, 255, 0, true}, {255, 0, 256, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.login) + "/" + std::to_string(c.pass));
+    SCOPED_TRACE(std::to_string(c.longest) + ": " + std::to_string(c.login) + "/" + std::to_string(c.pass));
+    dialer.longest_text = c.longest;
     dialer.dials.clear();
     dialer.connections = 0;
     host->ClearCalls();

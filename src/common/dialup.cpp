@@ -41,9 +41,10 @@ bool DialUp(const std::string& name) {
     ReportError(MErrNoEntry);
     return false;
   }
-  // The dial service takes at most kDialTextMax characters of each; a cut
-  // password would fail to log in without saying why, so nothing is dialled.
-  if (RasLogin.size() > platform::kDialTextMax || RasPass.size() > platform::kDialTextMax) {
+  platform::RemoteAccess& service = *platform::Current().remote_access;
+  // A user name or password cut to what the dial service takes would fail to
+  // log in without saying why, so nothing is dialled.
+  if (RasLogin.size() > service.LongestText() || RasPass.size() > service.LongestText()) {
     ReportError(MErrRasTooLong);
     return false;
   }
@@ -53,7 +54,6 @@ bool DialUp(const std::string& name) {
     ReportError(MErrRasPassUnreadable);
     return false;
   }
-  platform::RemoteAccess& service = *platform::Current().remote_access;
   platform::DialParams params{name, RasLogin, RasPass};
   platform::DialHandle handle = 0;
   if (service.Dial(params, &handle) != 0) {

@@ -10,13 +10,10 @@ namespace velqo::platform {
 
 using DialHandle = std::uintptr_t;  // 0: none
 
-// The most characters the dial service takes for a user name or a password.
-inline constexpr std::size_t kDialTextMax = 256;
-
 struct DialParams {
   std::string entry;     // the phonebook entry to dial
-  std::string user;      // at most kDialTextMax characters
-  std::string password;  // at most kDialTextMax characters
+  std::string user;      // at most LongestText() characters
+  std::string password;  // at most LongestText() characters
 };
 
 // Phonebook names are compared without regard to the case of the Latin
@@ -42,10 +39,13 @@ class RemoteAccess {
   virtual bool CountConnections(int* count) = 0;
   // Dials synchronously. 0 when the connection is up, otherwise an error code;
   // `handle` receives whatever handle the dial produced, even on failure.
-  // The caller never passes texts longer than kDialTextMax.
+  // The caller never passes a user name or password longer than LongestText().
   virtual uint32_t Dial(const DialParams& params, DialHandle* handle) = 0;
   // Hangs up what a dial produced; a handle of 0 is ignored.
   virtual void HangUp(DialHandle handle) = 0;
+  // The most characters the service takes whole for a user name or a
+  // password (the dial parameters of the Windows service hold 256).
+  virtual std::size_t LongestText() const { return 256; }
 };
 
 }  // namespace velqo::platform

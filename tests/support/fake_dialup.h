@@ -2,6 +2,7 @@
 // rule and of the network send forms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@ class FakeRemoteAccess : public platform::RemoteAccess {
   bool CountConnections(int* count) override;
   uint32_t Dial(const platform::DialParams& params, platform::DialHandle* handle) override;
   void HangUp(platform::DialHandle handle) override;
+  std::size_t LongestText() const override { return longest_text; }
 
   std::vector<std::string> entries;
   bool list_fails = false;
@@ -27,6 +29,7 @@ class FakeRemoteAccess : public platform::RemoteAccess {
   bool count_fails = false;
   uint32_t dial_result = 0;  // 0: the connection comes up (and counts as active)
   platform::DialHandle dial_handle = 7;
+  std::size_t longest_text = 256;
 
   // Called inside each dial, before it returns; may look at the screen.
   std::function<void(const platform::DialParams&)> on_dial;
