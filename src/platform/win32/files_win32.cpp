@@ -1,0 +1,57 @@
+#include <windows.h>
+
+#include "platform/win32/win32_layers.h"
+
+namespace velqo::platform::win32 {
+namespace {
+
+class Win32AppendFile final : public AppendFile {
+ public:
+  explicit Win32AppendFile(HANDLE file) : file_(file) {}
+  ~Win32AppendFile() override { Close(); }
+
+  bool Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+      DWORD written = 0;
+      if (!WriteFile(file_, data, chunk, &written, nullptr) || written == 0) return false;
+      data += written;
+      size -= written;
+    }
+    return true;
+  }
+
+  bool Close() override {
+    if (file_ == INVALID_HANDLE_VALUE) return true;
+    const BOOL ok = CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    return ok != FALSE;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  // Append-only access: every write lands at the current end of the file,
+  // even when another program has added to it meanwhile. Others may read
+  // (the host's viewer), write and delete while it is open.
+  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path) override {
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32AppendFile>(file);
+  }
+  char DirectorySeparator() const override { return '\\'; }
+};
+
+}  // namespace
+
+FileSystem& Files() {
+  static Win32FileSystem files;
+  return files;
+}
+
+}  // namespace velqo::platform::win32
