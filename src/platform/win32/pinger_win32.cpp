@@ -40,6 +40,7 @@ constexpr ULONG kIpSuccess = 0;
 
 // The first IPv4 address of `host`: a dotted address as it stands, a name by a lookup.
 bool Resolve(const std::string& host, ULONG* address) {
+  if (host.empty()) return false;  // the resolver would take it for this machine
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_RAW;

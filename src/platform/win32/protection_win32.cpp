@@ -18,7 +18,10 @@ std::vector<uint8_t> TakeBlob(DATA_BLOB* blob) {
 class Win32Protection final : public DataProtection {
  public:
   std::optional<std::vector<uint8_t>> Protect(const std::vector<uint8_t>& plain) override {
-    DATA_BLOB in{static_cast<DWORD>(plain.size()), const_cast<BYTE*>(plain.data())};
+    // An empty text is protected too (an empty password); the service wants
+    // a pointer to its data even then.
+    BYTE none = 0;
+    DATA_BLOB in{static_cast<DWORD>(plain.size()), plain.empty() ? &none : const_cast<BYTE*>(plain.data())};
     DATA_BLOB out{};
     if (!CryptProtectData(&in, L"Velqo", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
       return std::nullopt;

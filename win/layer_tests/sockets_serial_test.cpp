@@ -1,0 +1,187 @@
+// The line client over Windows Sockets against a listening socket of the
+// test itself on loopback, and the serial ports.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/win32/win32_layers.h"
+
+namespace velqo::platform::win32 {
+namespace {
+
+// A listening socket on 127.0.0.1 at a free port. Connections complete in the
+// backlog, so one thread can play both sides with small amounts of data.
+class Listener {
+ public:
+  explicit Listener(int family = AF_INET) {
+    EXPECT_TRUE(StartWinsock());
+    socket_ = socket(family, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_storage address{};
+    int size = 0;
+    if (family == AF_INET) {
+      auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+      v4->sin_family = AF_INET;
+      v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      size = sizeof *v4;
+    } else {
+      auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+      v6->sin6_family = AF_INET6;
+      v6->sin6_addr = in6addr_loopback;
+      size = sizeof *v6;
+    }
+    ok_ = socket_ != INVALID_SOCKET && bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+          listen(socket_, 4) == 0 && getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    port_ = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
+                                    : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  }
+  ~Listener() {
+    if (peer_ != INVALID_SOCKET) closesocket(peer_);
+    if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  }
+  bool ok() const { return ok_; }
+  int port() const { return port_; }
+  // Takes the client's connection.
+  bool Accept() {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket_, &readable);
+    timeval wait{5, 0};
+    if (select(0, &readable, nullptr, nullptr, &wait) != 1) return false;
+    peer_ = accept(socket_, nullptr, nullptr);
+    return peer_ != INVALID_SOCKET;
+  }
+  void Send(const std::string& bytes) { send(peer_, bytes.data(), static_cast<int>(bytes.size()), 0); }
+  // Everything the client sent that arrives within a short time.
+  std::string Received(std::size_t expected) {
+    std::string all;
+    char buffer[4096];
+    while (all.size() < expected) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(peer_, &readable);
+      timeval wait{5, 0};
+      if (select(0, &readable, nullptr, nullptr, &wait) != 1) break;
+      const int got = recv(peer_, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      all.append(buffer, got);
+    }
+    return all;
+  }
+  void ClosePeer() {
+    closesocket(peer_);
+    peer_ = INVALID_SOCKET;
+  }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  SOCKET peer_ = INVALID_SOCKET;
+  bool ok_ = false;
+  int port_ = 0;
+};
+
+std::unique_ptr<LineClient> ClientTo(const std::string& host, int port) {
+  auto client = Sockets().CreateLineClient();
+  client->SetHost(host);
+  client->SetPort(port);
+  return client;
+}
+
+TEST(Win32LineClient, TalksInLinesWithTheServer) {
+  Listener server;
+  ASSERT_TRUE(server.ok());
+  auto client = ClientTo("127.0.0.1", server.port());
+  EXPECT_FALSE(client->Connected());
+  client->Connect();
+  ASSERT_TRUE(server.Accept());
+  EXPECT_TRUE(client->Connected());
+
+  EXPECT_FALSE(client->WaitForData(50));  // nothing sent yet
+  server.Send("220 ready\r\n");
+  ASSERT_TRUE(client->WaitForData(5000));
+  std::string reply;
+  ASSERT_TRUE(client->ReadReceived(&reply));
+  EXPECT_EQ(reply, "220 ready\r\n");
+
+  EXPECT_TRUE(client->SendLine("PAGE 1234"));
+  EXPECT_TRUE(client->SendRaw("raw\r\n.\r\n"));
+  EXPECT_EQ(server.Received(19), "PAGE 1234\r\nraw\r\n.\r\n");
+
+  client->Disconnect();
+  EXPECT_FALSE(client->Connected());
+  client->Disconnect();  // never fails
+  EXPECT_FALSE(client->SendLine("after"));
+  EXPECT_FALSE(client->WaitForData(0));
+}
+
+TEST(Win32LineClient, APeerThatClosesEndsTheRead) {
+  Listener server;
+  ASSERT_TRUE(server.ok());
+  auto client = ClientTo("localhost", server.port());
+  client->Connect();
+  ASSERT_TRUE(server.Accept());
+  server.ClosePeer();
+  ASSERT_TRUE(client->WaitForData(5000));  // the close is readable
+  std::string reply = "stale";
+  EXPECT_FALSE(client->ReadReceived(&reply));
+  EXPECT_TRUE(reply.empty());
+}
+
+TEST(Win32LineClient, ReachesAnIpv6Server) {
+  Listener server(AF_INET6);
+  if (!server.ok()) GTEST_SKIP() << "no IPv6 loopback here";
+  auto client = ClientTo("::1", server.port());
+  client->Connect();
+  ASSERT_TRUE(server.Accept());
+  EXPECT_TRUE(client->SendLine("QUIT"));
+  EXPECT_EQ(server.Received(6), "QUIT\r\n");
+}
+
+TEST(Win32LineClient, EveryConnectFailureThrows) {
+  int closed_port = 0;
+  {
+    Listener gone;
+    ASSERT_TRUE(gone.ok());
+    closed_port = gone.port();
+  }
+  struct Case {
+    std::string host;
+    int port;
+  };
+  for (const Case& c : {Case{"127.0.0.1", closed_port}, Case{"no-such-host.invalid", 444}, Case{"127.0.0.1", 0},
+                        Case{"127.0.0.1", 70000}, Case{"", 444}}) {
+    auto client = ClientTo(c.host, c.port);
+    EXPECT_THROW(client->Connect(), LineClientError) << c.host << ":" << c.port;
+    EXPECT_FALSE(client->Connected());
+  }
+}
+
+TEST(Win32Network, NamesThisMachine) { EXPECT_FALSE(Sockets().LocalHostName().empty()); }
+
+TEST(Win32SerialPorts, RefusesNumbersBelowOneAndPortsThatDoNotExist) {
+  EXPECT_EQ(Ports().Open(0), nullptr);
+  EXPECT_EQ(Ports().Open(-3), nullptr);
+  EXPECT_EQ(Ports().Open(250), nullptr);
+}
+
+// VELQO_TEST_COM names a port that the test driver has mapped to a
+// pseudo-terminal; the driver checks the bytes on the other side.
+TEST(Win32SerialPorts, WritesToAMappedPort) {
+  const char* number = std::getenv("VELQO_TEST_COM");
+  if (number == nullptr) GTEST_SKIP() << "no port mapped for this run";
+  auto port = Ports().Open(std::atoi(number));
+  ASSERT_NE(port, nullptr);
+  const std::string bytes = "AT layer test\r\n";
+  std::size_t written = 0;
+  EXPECT_TRUE(port->Write(bytes.data(), bytes.size(), &written));
+  EXPECT_EQ(written, bytes.size());
+  port->Close();
+  std::size_t after = 9;
+  EXPECT_FALSE(port->Write("x", 1, &after));
+  EXPECT_EQ(after, 0u);
+}
+
+}  // namespace
+}  // namespace velqo::platform::win32
