@@ -102,8 +102,11 @@ TEST(Win32LineClient, TalksInLinesWithTheServer) {
   server.Send("220 ready\r\n");
   ASSERT_TRUE(client->WaitForData(5000));
   std::string reply;
-  ASSERT_TRUE(client->ReadReceived(&reply));
+  ASSERT_TRUE(client->ReadReceived(&reply, 1000));
   EXPECT_EQ(reply, "220 ready\r\n");
+  EXPECT_FALSE(client->ReadReceived(&reply, 30)) << "nothing more came: the read gives up";
+  EXPECT_EQ(reply, "220 ready\r\n");
+  EXPECT_TRUE(client->Connected());
 
   EXPECT_TRUE(client->SendLine("PAGE 1234"));
   EXPECT_TRUE(client->SendRaw("raw\r\n.\r\n"));
@@ -122,11 +125,18 @@ TEST(Win32LineClient, APeerThatClosesEndsTheRead) {
   auto client = ClientTo("localhost", server.port());
   client->Connect();
   ASSERT_TRUE(server.Accept());
+  server.Send("bye\r\n");
   server.ClosePeer();
-  ASSERT_TRUE(client->WaitForData(5000));  // the close is readable
-  std::string reply = "stale";
-  EXPECT_FALSE(client->ReadReceived(&reply));
-  EXPECT_TRUE(reply.empty());
+  ASSERT_TRUE(client->WaitForData(5000));
+  std::string reply;
+  EXPECT_TRUE(client->ReadReceived(&reply, 1000));
+  EXPECT_EQ(reply, "bye\r\n");
+  // Then the close itself: readable, nothing to read, and no longer connected.
+  EXPECT_TRUE(client->WaitForData(5000));
+  EXPECT_FALSE(client->ReadReceived(&reply, 1000));
+  EXPECT_EQ(reply, "bye\r\n");
+  EXPECT_FALSE(client->Connected());
+  EXPECT_FALSE(client->SendLine("QUIT"));
 }
 
 TEST(Win32LineClient, ReachesAnIpv6Server) {

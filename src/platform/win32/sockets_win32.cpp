@@ -8,7 +8,64 @@
 namespace velqo::platform::win32 {
 namespace {
 
+// One receive takes at most this much; the rest stays queued for the next read.
 constexpr int kReadChunk = 64 * 1024;
+
+timeval Span(int ms) {
+  if (ms < 0) ms = 0;
+  return timeval{ms / 1000, (ms % 1000) * 1000};
+}
+
+// True when the socket becomes readable (data, or a closed connection) within `ms`.
+bool Readable(SOCKET s, int ms) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(s, &readable);
+  timeval wait = Span(ms);
+  return select(0, &readable, nullptr, nullptr, &wait) > 0;
+}
+
+bool SetBlocking(SOCKET s, bool blocking) {
+  u_long non_blocking = blocking ? 0 : 1;
+  return ioctlsocket(s, FIONBIO, &non_blocking) == 0;
+}
+
+// A connected socket to one address, or INVALID_SOCKET. A connect that
+// neither succeeds nor fails within kConnectLimitMs counts as failed.
+SOCKET ConnectTo(const addrinfo& address) {
+  SOCKET s = socket(address.ai_family, address.ai_socktype, address.ai_protocol);
+  if (s == INVALID_SOCKET) return INVALID_SOCKET;
+  bool connected = false;
+  if (SetBlocking(s, false)) {
+    if (connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0) {
+      connected = true;
+    } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+      // Windows reports a failed connect in the exception set, a made one as writable.
+      fd_set writable, failed;
+      FD_ZERO(&writable);
+      FD_ZERO(&failed);
+      FD_SET(s, &writable);
+      FD_SET(s, &failed);
+      timeval limit = Span(kConnectLimitMs);
+      if (select(0, nullptr, &writable, &failed, &limit) > 0 && FD_ISSET(s, &writable)) {
+        int error = 0;
+        int size = sizeof error;
+        connected = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 && error == 0;
+      }
+    }
+  }
+  if (connected && SetBlocking(s, true)) {
+    // Lines go out at once: a burst of lines must not wait for the peer's acknowledgements.
+    BOOL on = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    // A peer that stops taking data in makes a send fail instead of blocking for good.
+    DWORD limit = kSendLimitMs;
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+    return s;
+  }
+  closesocket(s);
+  return INVALID_SOCKET;
+}
 
 // A TCP client over Windows Sockets 2 that speaks in CR LF lines.
 class WinsockLineClient final : public LineClient {
@@ -21,31 +78,36 @@ class WinsockLineClient final : public LineClient {
   void Connect() override {
     Disconnect();
     if (!StartWinsock()) throw LineClientError("Windows Sockets cannot be started");
-    if (port_ < 1 || port_ > 65535) throw LineClientError("no such port");
+    if (host_.empty()) throw LineClientError("no host to connect to");
+    if (port_ < 1 || port_ > 65535) throw LineClientError("port out of range: " + std::to_string(port_));
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
-    const std::string service = std::to_string(port_);
-    if (getaddrinfo(host_.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
-      throw LineClientError("the host name cannot be resolved");
+    if (getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &found) != 0 || found == nullptr) {
+      throw LineClientError("cannot resolve " + host_);
     }
-    // Each address in turn, as the resolver ordered them.
-    for (addrinfo* at = found; at != nullptr && socket_ == INVALID_SOCKET; at = at->ai_next) {
-      SOCKET s = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
-      if (s == INVALID_SOCKET) continue;
-      if (connect(s, at->ai_addr, static_cast<int>(at->ai_addrlen)) == 0) {
-        socket_ = s;
-      } else {
-        closesocket(s);
-      }
+    for (const addrinfo* at = found; at != nullptr && socket_ == INVALID_SOCKET; at = at->ai_next) {
+      socket_ = ConnectTo(*at);
     }
     freeaddrinfo(found);
-    if (socket_ == INVALID_SOCKET) throw LineClientError("the connection cannot be made");
+    if (socket_ == INVALID_SOCKET) {
+      throw LineClientError("cannot connect to " + host_ + ":" + std::to_string(port_));
+    }
+    closed_ = false;
   }
 
-  bool Connected() override { return socket_ != INVALID_SOCKET; }
+  bool Connected() override {
+    if (socket_ == INVALID_SOCKET || closed_) return false;
+    // A peer that has closed leaves the socket readable with nothing to read.
+    if (Readable(socket_, 0)) {
+      char byte = 0;
+      const int peeked = recv(socket_, &byte, 1, MSG_PEEK);
+      if (peeked == 0 || (peeked == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)) closed_ = true;
+    }
+    return !closed_;
+  }
 
   bool SendLine(std::string_view text) override {
     std::string line(text);
@@ -54,50 +116,49 @@ class WinsockLineClient final : public LineClient {
   }
 
   bool SendRaw(std::string_view bytes) override {
-    if (socket_ == INVALID_SOCKET) return false;
+    if (socket_ == INVALID_SOCKET || closed_) return false;
     while (!bytes.empty()) {
       const int chunk = bytes.size() > kReadChunk ? kReadChunk : static_cast<int>(bytes.size());
       const int sent = send(socket_, bytes.data(), chunk, 0);
-      if (sent == SOCKET_ERROR || sent <= 0) return false;
+      if (sent == SOCKET_ERROR || sent <= 0) {
+        closed_ = true;  // a timed-out or failed send leaves the stream in an unknown state
+        return false;
+      }
       bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
     return true;
   }
 
   bool WaitForData(int ms) override {
-    if (socket_ == INVALID_SOCKET) return false;
-    return Readable(ms < 0 ? 0 : ms);
+    if (socket_ == INVALID_SOCKET || closed_) return false;
+    return Readable(socket_, ms);
   }
 
-  bool ReadReceived(std::string* data) override {
-    data->clear();
-    if (socket_ == INVALID_SOCKET) return false;
-    char buffer[kReadChunk];
-    const int got = recv(socket_, buffer, sizeof buffer, 0);
-    if (got == SOCKET_ERROR || got <= 0) return false;
-    data->assign(buffer, static_cast<std::size_t>(got));
-    return true;
+  bool ReadReceived(std::string* data, int limit_ms) override {
+    if (socket_ == INVALID_SOCKET || closed_) return false;
+    // Readable first, so that the receive below never blocks.
+    if (!Readable(socket_, limit_ms)) return false;
+    char chunk[kReadChunk];
+    const int received = recv(socket_, chunk, sizeof chunk, 0);
+    if (received > 0) {
+      data->append(chunk, static_cast<std::size_t>(received));
+      return true;
+    }
+    closed_ = true;  // 0: the peer closed; otherwise a socket error
+    return false;
   }
 
   void Disconnect() override {
-    if (socket_ == INVALID_SOCKET) return;
-    shutdown(socket_, SD_BOTH);
-    closesocket(socket_);
+    if (socket_ != INVALID_SOCKET) closesocket(socket_);
     socket_ = INVALID_SOCKET;
+    closed_ = false;
   }
 
  private:
-  bool Readable(int ms) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket_, &readable);
-    timeval wait{ms / 1000, (ms % 1000) * 1000};
-    return select(0, &readable, nullptr, nullptr, &wait) > 0;
-  }
-
   std::string host_;
   int port_ = 0;
   SOCKET socket_ = INVALID_SOCKET;
+  bool closed_ = false;
 };
 
 class WinsockNetwork final : public Network {
