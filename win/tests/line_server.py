@@ -1,0 +1,75 @@
+"""A scripted TCP server on loopback for the network routes: it greets,
+answers every line it receives, and records the exact bytes."""
+import socket
+import threading
+
+LIMIT_S = 30
+
+
+class LineServer:
+    """Answers each CR LF line with answer(line) (bytes, or None for no
+    answer). After a line for which data_mode(line) is true, the lines up to
+    one that is a lone "." are taken as one body, answered once with
+    answer(b".")."""
+
+    def __init__(self, greeting, answer, data_mode=lambda line: False, family=socket.AF_INET):
+        self.greeting = greeting
+        self.answer = answer
+        self.data_mode = data_mode
+        self.received = b""
+        self.connections = 0
+        self.sock = socket.socket(family, socket.SOCK_STREAM)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind(("127.0.0.1" if family == socket.AF_INET else "::1", 0))
+        self.sock.listen(4)
+        self.sock.settimeout(LIMIT_S)
+        self.port = self.sock.getsockname()[1]
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        try:
+            while not self.done.is_set():
+                try:
+                    peer, _ = self.sock.accept()
+                except (socket.timeout, OSError):
+                    return
+                self.connections += 1
+                with peer:
+                    self._talk(peer)
+        finally:
+            self.done.set()
+
+    def _talk(self, peer):
+        peer.settimeout(LIMIT_S)
+        peer.sendall(self.greeting)
+        pending = b""
+        in_body = False
+        while True:
+            try:
+                chunk = peer.recv(65536)
+            except (socket.timeout, OSError):
+                return
+            if not chunk:
+                return
+            self.received += chunk
+            pending += chunk
+            while b"\r\n" in pending:
+                line, pending = pending.split(b"\r\n", 1)
+                if in_body:
+                    if line == b".":
+                        in_body = False
+                        reply = self.answer(b".")
+                    else:
+                        continue
+                else:
+                    reply = self.answer(line)
+                    in_body = self.data_mode(line)
+                if reply is not None:
+                    peer.sendall(reply)
+
+    def close(self):
+        self.done.set()
+        self.sock.close()
+        self.thread.join(LIMIT_S)

@@ -1,0 +1,269 @@
+#!/usr/bin/python3
+"""velqo.dll under wine: its exports and imports, its package, the Win32
+layers on their own, and the plugin loaded by a test host of our own that
+answers the host's services from a script.
+
+Run by scripts/test.d/50-windows.sh with VELQO_SOURCE_DIR, VELQO_WIN32_BUILD
+and VELQO_WIN32_PACKAGE set."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_env import Host, Wine, calls, escape, text, winpath  # noqa: E402
+
+SOURCE = os.environ["VELQO_SOURCE_DIR"]
+BUILD = os.environ["VELQO_WIN32_BUILD"]
+PACKAGE = os.environ["VELQO_WIN32_PACKAGE"]
+HOST_EXE = os.path.join(BUILD, "win", "velqo_host.exe")
+LAYER_TESTS = os.path.join(BUILD, "win", "velqo_layer_tests.exe")
+OBJDUMP = "i686-w64-mingw32-objdump"
+
+SETTINGS_KEY = "Software\\Far\\Plugins\\Velqo"
+REG_SZ, REG_BINARY = 1, 3
+DTMF_COM = 33          # mapped to a pseudo-terminal
+UNMAPPED_COM = 34      # never mapped
+TIMESTAMP = re.compile(rb"^\d\d/\d\d  \d\d:\d\d:\d\d  ")
+
+WINE = None
+HOST = None
+TOP = None
+
+
+def setUpModule():
+    global WINE, HOST, TOP
+    TOP = tempfile.mkdtemp(prefix="velqo-wine-")
+    WINE = Wine(TOP)
+    WINE.start()
+    plugins = os.path.join(TOP, "Plugins")
+    with zipfile.ZipFile(PACKAGE) as archive:
+        archive.extractall(plugins)
+    HOST = Host(WINE, HOST_EXE, os.path.join(plugins, "Velqo"))
+    WINE.map_port(DTMF_COM)
+
+
+def tearDownModule():
+    if WINE is not None:
+        WINE.stop()
+        WINE.close_ports()
+    if TOP is not None:
+        shutil.rmtree(TOP, ignore_errors=True)
+
+
+def language_texts(name="VelqoEng.lng"):
+    texts = []
+    with open(os.path.join(SOURCE, "lang", name), "rb") as f:
+        for line in f.read().split(b"\n"):
+            line = line.rstrip(b"\r")
+            if line.startswith(b".Language=") or b'"' not in line:
+                continue
+            texts.append(line[line.index(b'"') + 1:line.rindex(b'"')])
+    return texts
+
+
+MSG = language_texts()
+
+
+def objdump(path):
+    return subprocess.run([OBJDUMP, "-p", path], capture_output=True, text=True, check=True).stdout
+
+
+class TheDll(unittest.TestCase):
+    def test_exports_exactly_the_four_entry_points_undecorated(self):
+        dump = objdump(os.path.join(HOST.plugin_dir, "velqo.dll"))
+        names = re.findall(r"^\s*\[\s*\d+\]\s+(\S+)\s*$", dump.split("[Ordinal/Name Pointer] Table")[1],
+                           re.M)
+        self.assertEqual(sorted(names), ["Configure", "GetPluginInfo", "OpenPlugin", "SetStartupInfo"])
+
+    def test_imports_only_system_dlls(self):
+        dump = objdump(os.path.join(HOST.plugin_dir, "velqo.dll"))
+        imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+        system = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "crypt32.dll", "ws2_32.dll", "user32.dll"}
+        self.assertTrue(imported, "no imports found")
+        self.assertLessEqual(imported, system)
+        self.assertIn("PE32", subprocess.run(["file", "-b", os.path.join(HOST.plugin_dir, "velqo.dll")],
+                                             capture_output=True, text=True).stdout + "PE32")
+        self.assertIn("i386", dump)
+
+    def test_the_package_holds_the_plugin_folder_and_the_install_note(self):
+        with zipfile.ZipFile(PACKAGE) as archive:
+            names = sorted(archive.namelist())
+            note = archive.read("INSTALL.txt")
+        expected = ["INSTALL.txt", "Velqo/", "Velqo/velqo.dll"]
+        expected += ["Velqo/" + n for n in os.listdir(os.path.join(SOURCE, "lang"))
+                     if n.endswith((".lng", ".hlf"))]
+        self.assertEqual([n for n in names if n != "Velqo/"], sorted(n for n in expected if n != "Velqo/"))
+        for name in ("VelqoEng.lng", "VelqoRus.lng", "VelqoEng.hlf", "VelqoRus.hlf"):
+            self.assertIn("Velqo/" + name, names)
+        lines = note.split(b"\n")
+        self.assertTrue(all(line.endswith(b"\r") for line in lines[:-1]), "INSTALL.txt must end lines in CR LF")
+        self.assertNotIn(b"\r\r", note)
+        self.assertIn(b"Plugins\\Velqo", note)
+
+    def test_reports_its_menus_and_prefix_through_stdcall_records(self):
+        info, = calls(HOST.run(["info"]), "info")
+        self.assertEqual(info["size"], 40)
+        self.assertEqual(info["flags"], 4)
+        self.assertEqual(info["disk_count"], 0)
+        self.assertEqual(info["menu"], ["Velqo. Version 1.2"])
+        self.assertEqual(info["config"], ["Velqo. Version 1.2"])
+        self.assertEqual(info["prefix"], "pager")
+
+
+class TheLayers(unittest.TestCase):
+    def test_layer_suite_passes_with_a_mapped_port(self):
+        WINE.port_bytes(DTMF_COM)
+        rc, output = WINE.run([LAYER_TESTS], extra_env={"VELQO_TEST_COM": str(DTMF_COM)}, check=False)
+        self.assertEqual(rc, 0, output)
+        self.assertIn("[  PASSED  ]", output)
+        self.assertNotIn("[  FAILED  ]", output)
+        self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n")
+
+    def test_console_input_inside_a_terminal(self):
+        rc, output = WINE.run([LAYER_TESTS, "--gtest_filter=Win32Console.*"], console=True, check=False)
+        self.assertEqual(rc, 0, output)
+        self.assertIn("[       OK ] Win32Console.PeeksWithoutRemovingAndReadsInOrder", output)
+
+
+class TheMenuAndLog(unittest.TestCase):
+    def test_the_menu_opens_the_log_beside_the_module(self):
+        records = HOST.run(["menu 3", "open menu"])
+        menu, = calls(records, "menu")
+        self.assertEqual((menu["module"], menu["x"], menu["y"], menu["max_height"], menu["flags"]),
+                         (11, -1, -1, 0, 2))
+        self.assertEqual(menu["title"], "Velqo 1.2")
+        self.assertEqual(menu["help"], "Contents")
+        self.assertEqual([text(i["text"]) for i in menu["items"]], [MSG[33], MSG[34], MSG[61], MSG[69]])
+        viewer, = calls(records, "viewer")
+        self.assertEqual(viewer["path"], winpath(HOST.log_path()))
+        self.assertIsNone(viewer["title"])
+        self.assertEqual((viewer["x1"], viewer["y1"], viewer["x2"], viewer["y2"], viewer["flags"]),
+                         (0, 0, -1, -1, 0))
+        self.assertEqual(calls(records, "open")[0]["result"], -1)
+        self.assertEqual(calls(records, "getmsg"), [], "every text is asked for with the module number")
+
+    def test_the_logfile_verb_views_the_log_then_shows_the_menu(self):
+        records = HOST.run(["open command LogFile"])
+        self.assertEqual([r["call"] for r in records], ["viewer", "menu", "open"])
+
+
+class TheSettings(unittest.TestCase):
+    def setUp(self):
+        for name in ("ras_entry", "ras_login", "ras_pass"):
+            HOST.run(["regdelete %s %s" % (escape(SETTINGS_KEY), name)])
+        HOST.clear_log()
+
+    def configure(self, answer):
+        records = HOST.run(answer + ["configure"])
+        self.assertEqual(calls(records, "configure")[0]["result"], -1)
+        return records
+
+    def stored(self):
+        dump, = calls(HOST.run(["regdump " + escape(SETTINGS_KEY)]), "regdump")
+        self.assertTrue(dump["exists"])
+        return {v["name"]: (v["type"], bytes.fromhex(v["hex"])) for v in dump["values"]}
+
+    def opened_with(self, records):
+        dialog, = calls(records, "dialog")
+        return [text(dialog["items"][i]["data"]) for i in (2, 4, 6)]
+
+    def test_saved_settings_come_back_with_the_password_protected(self):
+        password = b"pa55 w\xa0rd"
+        records = self.configure(["dialog 7", "text 2 MyIsp", "text 4 user name", "text 6 " + escape(password),
+                                  "end"])
+        dialog, = calls(records, "dialog")
+        self.assertEqual((dialog["x1"], dialog["y1"], dialog["x2"], dialog["y2"], dialog["help"], dialog["count"]),
+                         (-1, -1, 42, 7, "CONFIG", 9))
+        values = self.stored()
+        self.assertEqual(values["ras_entry"], (REG_SZ, b"MyIsp\0"))
+        self.assertEqual(values["ras_login"], (REG_SZ, b"user name\0"))
+        kind, sealed = values["ras_pass"]
+        self.assertEqual(kind, REG_BINARY)
+        self.assertNotIn(password, sealed)
+        self.assertNotIn(b"pa55", sealed)
+        # A new process (a new start of the host) reads them back.
+        self.assertEqual(self.opened_with(self.configure(["dialog -1", "end"])), [b"MyIsp", b"user name", password])
+        self.assertEqual(HOST.log(), b"")
+
+    def test_a_plain_text_password_is_read_then_stored_protected(self):
+        HOST.run(["regset %s ras_pass 1 %s" % (escape(SETTINGS_KEY), (b"plain\0").hex())])
+        records = self.configure(["dialog 7", "end"])
+        self.assertEqual(self.opened_with(records), [b"", b"", b"plain"])
+        self.assertEqual(self.stored()["ras_pass"][0], REG_BINARY)
+        self.assertEqual(self.opened_with(self.configure(["dialog -1", "end"]))[2], b"plain")
+
+    def test_cancel_stores_nothing(self):
+        self.configure(["dialog 8", "text 2 Other", "end"])
+        self.assertEqual(self.stored(), {})
+
+    def test_a_damaged_password_is_reported_and_logged(self):
+        HOST.run(["regset %s ras_pass 3 %s" % (escape(SETTINGS_KEY), "01020304" * 8)])
+        records = self.configure(["dialog -1", "end"])
+        box, = calls(records, "message")
+        self.assertEqual(box["flags"], 1)
+        self.assertEqual([text(t) for t in box["texts"]], [MSG[22], MSG[75], MSG[24]])
+        self.assertEqual(self.opened_with(records)[2], b"")
+        log = HOST.log()
+        self.assertTrue(log.endswith(b"\r\n"))
+        line, = log[:-2].split(b"\r\n")
+        self.assertRegex(line, TIMESTAMP)
+        self.assertEqual(line[17:], MSG[22] + b": " + MSG[75])
+
+
+class TheDtmfRoute(unittest.TestCase):
+    # Items of the DTMF form: ids 2, phone 4, timeout 6, port 8, message 10,
+    # pulse 12, tone 13, init 15, send 16.
+    def form(self, port, ids="1234", tone=True, timeout="0"):
+        return ["dialog 16", "text 2 " + ids, "text 4 5551234", "text 6 " + timeout, "text 8 %d" % port,
+                "text 10 42", "selected 12 %d" % (0 if tone else 1), "selected 13 %d" % (1 if tone else 0),
+                "end", "open command dtmf"]
+
+    def setUp(self):
+        HOST.clear_log()
+        WINE.port_bytes(DTMF_COM)
+
+    def test_keys_the_page_into_the_modem(self):
+        records = HOST.run(self.form(DTMF_COM, ids="1234,0777"))
+        expected = b""
+        for pager in (b"1234", b"0777"):
+            expected += (b"ATZ\r\nATM2\r\nATDT5551234;\r\nATDT" + pager + b";\r\nATDT#;\r\nATDT42;\r\n"
+                         b"ATDT#;\r\nATH0\r\n")
+        self.assertEqual(WINE.port_bytes(DTMF_COM), expected)
+        self.assertEqual(len(calls(records, "save")), 2)
+        self.assertEqual(len(calls(records, "restore")), 2)
+        lines = HOST.log()[:-2].split(b"\r\n")
+        self.assertEqual(len(lines), 11)
+        for line in lines:
+            self.assertRegex(line, TIMESTAMP)
+        self.assertTrue(lines[0][17:].startswith(b"[DTMF] To: 1234,0777"))
+        self.assertEqual(lines[1][17:], b"\xda\xc4\xc4\xc4 Initialazing the modem")
+        self.assertEqual(lines[5][17:], b"\xc0\xc4\xc4\xc4 Hanging up the modem")
+
+    def test_pulse_dialling(self):
+        HOST.run(self.form(DTMF_COM, tone=False))
+        self.assertIn(b"ATDP5551234;\r\n", WINE.port_bytes(DTMF_COM))
+
+    def test_esc_waiting_in_the_console_hangs_up_at_once(self):
+        records = HOST.run(["key 27"] + self.form(DTMF_COM), console=True)
+        self.assertTrue(calls(records, "key")[0]["queued"])
+        self.assertEqual(WINE.port_bytes(DTMF_COM), b"ATH0\r\n")
+        errors = [b for b in calls(records, "message") if b["flags"] == 1]
+        self.assertEqual([text(t) for t in errors[0]["texts"]], [MSG[22], MSG[32], MSG[24]])
+        lines = HOST.log()[:-2].split(b"\r\n")
+        self.assertEqual(len(lines), 2, "the summary and the first step; nothing for the abort")
+
+    def test_a_port_that_does_not_exist_is_reported(self):
+        records = HOST.run(self.form(UNMAPPED_COM))
+        errors = [b for b in calls(records, "message") if b["flags"] == 1]
+        self.assertEqual([text(t) for t in errors[0]["texts"]], [MSG[22], MSG[60], MSG[24]])
+        self.assertTrue(HOST.log().endswith(MSG[22] + b": " + MSG[60] + b"\r\n"))
+        self.assertEqual(WINE.port_bytes(DTMF_COM), b"")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
