@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "plugin/entry_points.h"
+#include "support/language_file.h"
 #include "plugin/msg_ids.h"
 #include "support/temp_dir.h"
 
@@ -52,19 +53,7 @@ std::string LanguageFilePath(const std::string& language) {
   return std::string(VELQO_SOURCE_DIR) + "/lang/Velqo" + language + ".lng";
 }
 
-std::vector<std::string> ReadLanguageFile(const std::string& path) {
-  std::vector<std::string> texts;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t open = line.find('"');
-    const std::size_t close = line.rfind('"');
-    if (line.rfind(".Language=", 0) == 0 || open == std::string::npos || close == open) continue;
-    texts.push_back(line.substr(open + 1, close - open - 1));
-  }
-  return texts;
-}
+std::vector<std::string> ReadLanguageFile(const std::string& path) { return ReadLanguageTexts(path); }
 
 TestHost::TestHost(const std::string& plugin_dir, const std::string& language)
     : plugin_dir_(plugin_dir), texts_(ReadLanguageFile(LanguageFilePath(language))) {

@@ -34,6 +34,7 @@
 
 #include "json_out.h"
 #include "plugin/host_records.h"
+#include "support/language_file.h"
 
 namespace velqo::win_host {
 namespace {
@@ -83,21 +84,6 @@ std::string Unescape(const std::string& text) {
 }
 
 std::string Field(const char* data, std::size_t capacity) { return std::string(data, strnlen(data, capacity)); }
-
-// The texts of a language file in MsgId order.
-std::vector<std::string> ReadLanguage(const std::string& path) {
-  std::vector<std::string> texts;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t open = line.find('"');
-    const std::size_t close = line.rfind('"');
-    if (line.rfind(".Language=", 0) == 0 || open == std::string::npos || close == open) continue;
-    texts.push_back(line.substr(open + 1, close - open - 1));
-  }
-  return texts;
-}
 
 // --- The services of the startup block -------------------------------------
 
@@ -502,7 +488,7 @@ int main(int argc, char** argv) {
   }
   std::string folder = module_path;
   folder.erase(folder.rfind('\\') + 1);
-  g_texts = ReadLanguage(folder + "VelqoEng.lng");
+  g_texts = velqo::testing::ReadLanguageTexts(folder + "VelqoEng.lng");
   g_record = std::fopen(argv[3], "wb");
   std::ifstream script(argv[2], std::ios::binary);
   if (g_record == nullptr || !script) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/win32/library_win32.h"
 #include "platform/win32/win32_layers.h"
 
 namespace velqo::platform::win32 {
@@ -50,12 +51,6 @@ constexpr int kEnumAttempts = 4;
 constexpr DWORD kErrorBufferTooSmall = 603;
 // What Dial reports when the remote access service is not installed.
 constexpr DWORD kErrorNoService = 711;
-
-template <typename Fn>
-Fn Entry(HMODULE library, const char* name) {
-  return library != nullptr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)))
-                            : nullptr;
-}
 
 // Fills `records` by `call`(records, size, count), enlarging the buffer to the
 // size the service asks for when 100 records are not enough.
@@ -142,10 +137,10 @@ class Win32RemoteAccess final : public RemoteAccess {
     if (!tried_) {
       tried_ = true;
       library_ = LoadLibraryA("rasapi32.dll");
-      enum_entries_ = Entry<EnumEntriesFn>(library_, "RasEnumEntriesA");
-      enum_connections_ = Entry<EnumConnectionsFn>(library_, "RasEnumConnectionsA");
-      dial_ = Entry<DialFn>(library_, "RasDialA");
-      hang_up_ = Entry<HangUpFn>(library_, "RasHangUpA");
+      enum_entries_ = LibraryEntry<EnumEntriesFn>(library_, "RasEnumEntriesA");
+      enum_connections_ = LibraryEntry<EnumConnectionsFn>(library_, "RasEnumConnectionsA");
+      dial_ = LibraryEntry<DialFn>(library_, "RasDialA");
+      hang_up_ = LibraryEntry<HangUpFn>(library_, "RasHangUpA");
     }
     return library_ != nullptr;
   }

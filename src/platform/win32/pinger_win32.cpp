@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/library_win32.h"
 #include "platform/win32/win32_layers.h"
 
 namespace velqo::platform::win32 {
@@ -89,11 +90,9 @@ class Win32Pinger final : public Pinger {
       for (const char* name : {"iphlpapi.dll", "icmp.dll"}) {
         HMODULE library = LoadLibraryA(name);
         if (library == nullptr) continue;
-        create_ = reinterpret_cast<IcmpCreateFileFn>(
-            reinterpret_cast<void*>(GetProcAddress(library, "IcmpCreateFile")));
-        close_ = reinterpret_cast<IcmpCloseHandleFn>(
-            reinterpret_cast<void*>(GetProcAddress(library, "IcmpCloseHandle")));
-        send_ = reinterpret_cast<IcmpSendEchoFn>(reinterpret_cast<void*>(GetProcAddress(library, "IcmpSendEcho")));
+        create_ = LibraryEntry<IcmpCreateFileFn>(library, "IcmpCreateFile");
+        close_ = LibraryEntry<IcmpCloseHandleFn>(library, "IcmpCloseHandle");
+        send_ = LibraryEntry<IcmpSendEchoFn>(library, "IcmpSendEcho");
         if (create_ != nullptr && close_ != nullptr && send_ != nullptr) break;
         create_ = nullptr;
         FreeLibrary(library);
