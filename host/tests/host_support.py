@@ -90,12 +90,14 @@ class HostCase(unittest.TestCase):
         return os.path.join(self.plugin_dir, "send.log")
 
     def log_texts(self):
-        """The lines of send.log without their timestamps, as text."""
+        """The lines of send.log without their timestamps, as text. A logged
+        server reply keeps the carriage return of its CR LF (the log drops only
+        the last character of a reply); it is left out here."""
         if not os.path.exists(self.log_path()):
             return []
         with open(self.log_path(), "rb") as log:
             raw = log.read().decode("cp866")
-        return [line[17:] for line in raw.split("\r\n") if line]
+        return [line[17:].rstrip("\r") for line in raw.split("\r\n") if line]
 
     def assertStatus(self, run, status):
         self.assertEqual(run.returncode, status, run.stderr.decode(errors="replace"))
@@ -110,3 +112,54 @@ class ProbeCase(HostCase):
         # The probe's language file: its first text is "Probe text".
         with open(os.path.join(self.plugin_dir, "Probe.lng"), "wb") as lng:
             lng.write(b".Language=English,English\r\n\"Probe text\"\r\n")
+
+
+class PagingServer:
+    """An SNPP server on 127.0.0.1 for the tests: it greets, answers every
+    line with 250 (QUIT with 221, and closes), and keeps each connection's
+    lines as bytes. Runs in a thread of the test until stopped."""
+
+    def __init__(self, greeting=b"220 Velqo test paging gateway ready"):
+        import socketserver
+        import threading
+        self.greeting = greeting
+        self.conversations = []
+        lock = threading.Lock()
+        server = self
+
+        class Handler(socketserver.StreamRequestHandler):
+            timeout = RUN_TIMEOUT
+
+            def handle(self):
+                lines = []
+                with lock:
+                    server.conversations.append(lines)
+                self.wfile.write(server.greeting + b"\r\n")
+                while True:
+                    line = self.rfile.readline(4096)
+                    if not line:
+                        return
+                    line = line.rstrip(b"\r\n")
+                    lines.append(line)
+                    if line.upper() == b"QUIT":
+                        self.wfile.write(b"221 OK, goodbye\r\n")
+                        return
+                    self.wfile.write(b"250 Message OK\r\n")
+
+        class Server(socketserver.ThreadingTCPServer):
+            allow_reuse_address = True
+            daemon_threads = True
+
+        self.server = Server(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05},
+                                       daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(5)

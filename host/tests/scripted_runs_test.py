@@ -4,7 +4,7 @@ import os
 import unittest
 
 from host_support import (BAD_OPTIONS, DONE, FILE_ERROR, MISFIT, NO_ENTRY, RAN_OUT, STUB, WONT_LOAD, HostCase,
-                          ProbeCase, cp866)
+                          PagingServer, ProbeCase, cp866)
 
 PRIVET = "Привет"
 
@@ -286,6 +286,83 @@ class EditorTextTest(ProbeCase):
         self.assertStatus(self.velqo("--editor", path, "--line", "1", answers=""), BAD_OPTIONS)
         self.assertStatus(self.velqo("--editor", path, "--select", "1:9", answers=""), BAD_OPTIONS)
         self.assertStatus(self.velqo("--editor", os.path.join(self.root, "none"), answers=""), FILE_ERROR)
+
+
+
+def snpp_answers(port, ids="1001,1002", message=PRIVET + " мир", extra=""):
+    """Fills the SNPP form for a send to the loopback server, without the
+    dial-up and the ping, and sends it."""
+    return ("set 2 %s\nset 4 127.0.0.1\nset 6 %d\nset 16 100\nset 28 %s\n"
+            "check 30 0\ncheck 32 0\n%spress 38\n" % (ids, port, message, extra))
+
+
+class SnppRouteTest(HostCase):
+    def test_a_page_reaches_the_server_and_the_log(self):
+        with PagingServer() as server:
+            run = self.velqo(answers="menu 0\n" + snpp_answers(server.port, extra="set 20 pw42\nradio 36\n"))
+        self.assertStatus(run, DONE)
+        self.assertEqual(len(server.conversations), 1)
+        self.assertEqual(server.conversations[0], [
+            b"PAGE 1001 pw42", b"PAGE 1002 pw42", b"MESS  " + cp866(PRIVET + " мир") + b" ", b"SEND", b"QUIT"])
+        log = self.log_texts()
+        self.assertEqual(log[0], '[SMPP] To: 1001,1002. Message: " %s мир" via 127.0.0.1' % PRIVET)
+        self.assertEqual(log[1], "┌─── Connecting to SNPP Server. Server response: 220 Velqo test paging gateway ready")
+        self.assertEqual(log[2], "├─── PAGE 1001. Server response: 250 Message OK")
+        self.assertEqual(log[-1], " QUIT. Server response: 221 OK, goodbye")
+        # The status boxes came between one save and its restore.
+        calls = [c["call"] for c in self.calls()]
+        self.assertEqual(calls[:3], ["menu", "dialog", "save_screen"])
+        self.assertEqual(calls[-1], "restore_screen")
+        boxes = self.calls("message")
+        self.assertEqual(boxes[0]["texts"], ["Sending"])
+        self.assertEqual(boxes[1]["texts"][:2], ["Sending", "Connecting to SMPP server"])
+        self.assertIn("PAGE 1002", [b["texts"][1] for b in boxes[2:]])
+        self.assertTrue(all(b["buttons"] == [] for b in boxes))
+        # The pager password went on the wire only.
+        with open(self.transcript_path, "rb") as raw:
+            self.assertNotIn(b"pw42", raw.read())
+        with open(self.log_path(), "rb") as raw:
+            self.assertNotIn(b"pw42", raw.read())
+
+    def test_the_verb_opens_the_form_and_the_text_is_converted(self):
+        with PagingServer() as server:
+            run = self.velqo("pager:snpp", answers=snpp_answers(server.port, ids="77") + "menu esc\n")
+        self.assertStatus(run, DONE)
+        # The first code page radio button: CP1251 on the wire.
+        self.assertEqual(server.conversations[0][1], b"MESS  " + (PRIVET + " мир").encode("cp1251") + b" ")
+        self.assertEqual([c["call"] for c in self.calls()][-1], "menu")
+
+    def test_the_editor_text_fills_the_message(self):
+        path = os.path.join(self.root, "note.txt")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write("Server down\nat 03:00 " + PRIVET + "\n")
+        run = self.velqo("--editor", path, "--line", "1", "--select", "3:8", answers="menu 0\nesc\n")
+        self.assertStatus(run, DONE)
+        self.assertEqual(self.calls("dialog")[0]["opened"][28]["data"], "03:00")
+        with PagingServer() as server:
+            answers = "menu 0\n" + snpp_answers(server.port, ids="5").replace("set 28 %s мир\n" % PRIVET, "")
+            run = self.velqo("--editor", path, answers=answers)
+        self.assertStatus(run, DONE)
+        self.assertEqual(self.calls("dialog")[0]["opened"][28]["data"], "Server downat 03:00 " + PRIVET)
+        self.assertEqual(server.conversations[0][1], b"MESS  " + ("Server downat 03:00 " + PRIVET).encode("cp1251")
+                         + b" ")
+
+    def test_a_missing_server_is_reported_in_a_box_and_the_log(self):
+        run = self.velqo(answers="menu 0\nset 2 1001\nset 28 text\npress 38\n")
+        self.assertStatus(run, DONE)
+        box = self.calls("message")[0]
+        self.assertTrue(box["warning"])
+        self.assertEqual(box["texts"], ["Error", "The SNPP server is not given"])
+        self.assertEqual(box["buttons"], ["OK"])
+        self.assertEqual(self.log_texts(), ["Error: The SNPP server is not given"])
+        self.assertIn(b"velqo: Error: The SNPP server is not given", run.stderr)
+
+    def test_a_server_that_is_not_there(self):
+        with PagingServer() as server:
+            port = server.port
+        run = self.velqo(answers="menu 0\n" + snpp_answers(port))
+        self.assertStatus(run, DONE)
+        self.assertEqual(self.log_texts()[-1], "Error: Cannot connect to the server")
 
 
 if __name__ == "__main__":
