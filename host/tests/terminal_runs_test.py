@@ -1,0 +1,255 @@
+"""velqo in a real terminal: tmux runs it, send-keys types, capture-pane
+reads the screen. Each test starts its own tmux server (its own -L socket)
+and kills it at the end; every wait is bounded."""
+import os
+import shlex
+import subprocess
+import time
+import unittest
+
+from host_support import VELQO, HostCase, PagingServer, ProbeCase, cp866
+
+WAIT = 15  # seconds for the screen to show what a test waits for
+PRIVET = "Привет"
+
+
+class Terminal:
+    def __init__(self, case, args, env):
+        self.case = case
+        self.socket = "velqo-test-%d-%d" % (os.getpid(), int(time.monotonic() * 1000))
+        self.status_file = os.path.join(case.root, "exit-status")
+        command = " ".join(shlex.quote(a) for a in [VELQO, "--plugin", case.module] + list(args))
+        exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
+        script = "env %s %s; echo $? > %s" % (exports, command, shlex.quote(self.status_file))
+        self.tmux("new-session", "-d", "-x", "100", "-y", "30", "-s", "t", script)
+        case.addCleanup(self.close)
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=10)
+
+    def close(self):
+        self.tmux("kill-server")
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "t", *keys)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "t", "-l", text)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "t").stdout.decode("utf-8", errors="replace")
+
+    def wait_for(self, text, gone=False):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            screen = self.screen()
+            if (text in screen) != gone:
+                return screen
+            time.sleep(0.05)
+        self.case.fail("the screen never %s %r:\n%s" % ("lost" if gone else "showed", text, self.screen()))
+
+    def exit_status(self):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as status:
+                    text = status.read().strip()
+                if text:
+                    return int(text)
+            time.sleep(0.05)
+        self.case.fail("velqo did not end:\n" + self.screen())
+
+
+def terminal_env(case):
+    env = case.env()
+    return {k: env[k] for k in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "HOME", "VELQO_PROBE_OUT", "LANG")}
+
+
+class MainMenuTerminalTest(HostCase):
+    def test_menu_wraps_and_opens_the_viewer_on_a_missing_log(self):
+        term = Terminal(self, [], terminal_env(self))
+        screen = term.wait_for("Velqo 1.2")
+        for item in ("Send by SNPP", "Send by e-mail (SMTP)", "Send by modem (DTMF)", "View the send log"):
+            self.assertIn(item, screen)
+        term.keys("Up")  # from the first item round to the last
+        term.keys("Enter")
+        screen = term.wait_for("Cannot open")
+        self.assertIn(self.log_path(), screen)
+        self.assertIn("No such file or directory", screen)
+        term.keys("q")
+        self.assertEqual(term.exit_status(), 0)
+
+    def test_esc_closes_the_menu(self):
+        term = Terminal(self, [], terminal_env(self))
+        term.wait_for("Velqo 1.2")
+        term.keys("Escape")
+        self.assertEqual(term.exit_status(), 0)
+
+
+class LogViewerTerminalTest(HostCase):
+    def test_the_log_shows_its_letters_and_scrolls(self):
+        lines = ["01/02  03:04:%02d  line %d %s" % (n % 60, n, PRIVET) for n in range(60)]
+        with open(self.log_path(), "wb") as log:
+            log.write(cp866("\r\n".join(lines) + "\r\n"))
+        term = Terminal(self, ["pager:logfile"], terminal_env(self))
+        screen = term.wait_for("line 0 " + PRIVET)
+        self.assertNotIn("line 59 ", screen)
+        term.keys("End")
+        screen = term.wait_for("line 59 " + PRIVET)
+        self.assertNotIn("line 0 ", screen)
+        term.keys("F10")
+        term.wait_for("Velqo 1.2")  # the verb's viewer closes onto the main menu
+        term.keys("Escape")
+        self.assertEqual(term.exit_status(), 0)
+
+
+class SnppTerminalTest(HostCase):
+    def open_form(self, term):
+        term.wait_for("Velqo 1.2")
+        term.keys("Enter")
+        term.wait_for("Pager id(s):")
+
+    def tab(self, term, times):
+        for _ in range(times):
+            term.keys("Tab")
+
+    def fill(self, term, port, timeout):
+        """The focus starts on the first code page button (34); Tab goes in
+        item order and wraps to the pager ids (2)."""
+        self.tab(term, 6)
+        term.type("1001")
+        self.tab(term, 1)
+        term.type("127.0.0.1")
+        self.tab(term, 1)
+        term.type(str(port))
+        self.tab(term, 5)
+        term.type(str(timeout))
+        self.tab(term, 6)
+        term.type(PRIVET + " from the terminal")
+        self.tab(term, 1)
+        term.keys("Space")  # no dial-up
+        self.tab(term, 2)
+        term.keys("Space")  # no ping
+        screen = term.wait_for("[ ] Ping")
+        self.assertIn("127.0.0.1", screen)
+        self.assertIn(PRIVET + " from the terminal", screen)
+        self.tab(term, 5)  # onto Send
+
+    def test_a_page_sent_from_the_form_with_its_status_boxes(self):
+        with PagingServer() as server:
+            term = Terminal(self, [], terminal_env(self))
+            self.open_form(term)
+            self.fill(term, server.port, 400)
+            term.keys("Enter")
+            screen = term.wait_for("PAGE 1001")
+            self.assertIn("Sending", screen)
+            self.assertNotIn("Pager id(s):", screen)  # the dialog went when it closed
+            term.wait_for("SEND")
+            self.assertEqual(term.exit_status(), 0)
+        self.assertEqual(server.conversations[0][0], b"PAGE 1001")
+        self.assertEqual(server.conversations[0][1], b"MESS  " + (PRIVET + " from the terminal").encode("cp1251")
+                         + b" ")
+        self.assertEqual(self.log_texts()[0],
+                         '[SMPP] To: 1001. Message: " %s from the terminal" via 127.0.0.1' % PRIVET)
+
+    def test_esc_during_a_send_reaches_the_plugin(self):
+        with PagingServer() as server:
+            term = Terminal(self, [], terminal_env(self))
+            self.open_form(term)
+            self.fill(term, server.port, 1500)
+            term.keys("Enter")
+            term.wait_for("PAGE 1001")
+            term.keys("Escape")
+            screen = term.wait_for("Sending stopped by Esc")
+            self.assertIn("[ OK ]", screen)
+            term.keys("Enter")
+            self.assertEqual(term.exit_status(), 0)
+        self.assertNotIn(b"SEND", server.conversations[0])
+
+    def test_an_error_box_for_a_form_sent_empty(self):
+        term = Terminal(self, [], terminal_env(self))
+        self.open_form(term)
+        self.tab(term, 4)
+        term.keys("Enter")
+        screen = term.wait_for("The SNPP server is not given")
+        self.assertIn("[ OK ]", screen)
+        self.assertIn("Error", screen)
+        term.keys("Enter")
+        self.assertEqual(term.exit_status(), 0)
+        self.assertEqual(self.log_texts(), ["Error: The SNPP server is not given"])
+
+
+class ProbeTerminalTest(ProbeCase):
+    def items(self):
+        found = {}
+        for fact in self.probe_lines():
+            words = fact.split(" ")
+            if words[0] == "item" and len(words) == 4:
+                found[int(words[1])] = (words[2], words[3])
+        return found
+
+    def test_typing_in_every_kind_of_item(self):
+        term = Terminal(self, ["probe:dialog"], terminal_env(self))
+        screen = term.wait_for("Probe")
+        self.assertIn("[x] First", screen)
+        self.assertIn("(•) Alpha", screen)
+        self.assertIn("*******", screen)  # the password edit's text stays hidden
+        self.assertNotIn("hunter2", screen)
+        term.keys("C-y")
+        term.type(PRIVET)
+        term.keys("Tab")
+        term.type("pw")
+        term.keys("Down", "Space")  # First off
+        term.keys("Right", "Down", "Space")  # Beta on
+        term.keys("Down")  # onto the short edit
+        term.type("abcdefghijklmnop")
+        screen = term.wait_for("jklmnop")
+        self.assertNotIn("abcdefghi", screen)  # a narrow edit scrolls
+        term.keys("Down", "Enter")  # OK
+        self.assertEqual(term.exit_status(), 0)
+        items = self.items()
+        self.assertIn("result 14", self.probe_lines())
+        self.assertEqual(items[2][1], cp866(PRIVET).hex())
+        self.assertEqual(items[4][1], b"hunter2pw".hex())
+        self.assertEqual(items[6][0], "0")
+        self.assertEqual((items[8][0], items[9][0], items[10][0]), ("0", "1", "1"))
+        self.assertEqual(items[13][1], b"abcdefghijklmnop".hex())
+
+    def test_history_comes_back_with_ctrl_down(self):
+        term = Terminal(self, ["probe:dialog"], terminal_env(self))
+        term.wait_for("Probe")
+        term.keys("C-y")
+        term.type("remembered " + PRIVET)
+        term.keys("Enter", "Tab")  # Enter on an edit moves on; then onto OK
+        for _ in range(7):
+            term.keys("Tab")
+        term.keys("Enter")
+        self.assertEqual(term.exit_status(), 0)
+        self.assertIn("result 14", self.probe_lines())
+        os.remove(self.probe_out)
+        os.remove(term.status_file)
+        term.close()
+
+        term = Terminal(self, ["probe:dialog"], terminal_env(self))
+        term.wait_for("Probe")
+        term.keys("C-y", "C-Down")
+        term.wait_for("remembered " + PRIVET)
+        term.keys("Enter")
+        term.keys("Escape")
+        self.assertEqual(term.exit_status(), 0)
+        self.assertEqual(self.items()[2][1], cp866("remembered " + PRIVET).hex())
+
+    def test_a_box_with_buttons_waits_for_one(self):
+        term = Terminal(self, ["probe:boxes"], terminal_env(self))
+        screen = term.wait_for("[ Give up ]")
+        self.assertIn("Something failed", screen)
+        self.assertIn("[ Retry ]", screen)
+        self.assertIn("Sending", screen)  # the status box under it stays
+        term.keys("Right", "Enter")
+        self.assertEqual(term.exit_status(), 0)
+        self.assertIn("box 1", self.probe_lines())
+
+
+if __name__ == "__main__":
+    unittest.main()
