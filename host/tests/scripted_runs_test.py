@@ -365,5 +365,69 @@ class SnppRouteTest(HostCase):
         self.assertEqual(self.log_texts()[-1], "Error: Cannot connect to the server")
 
 
+
+class DtmfRouteTest(HostCase):
+    """The modem is a pseudo-terminal behind a comN link in the config folder."""
+
+    def modem(self, number):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        devices = os.path.join(self.config, "velqo", "devices")
+        os.makedirs(devices, exist_ok=True)
+        os.symlink(os.ttyname(slave), os.path.join(devices, "com%d" % number))
+        os.set_blocking(master, False)
+        return master
+
+    def read_all(self, master):
+        data = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except (BlockingIOError, OSError):
+                return data
+            if not chunk:
+                return data
+            data += chunk
+
+    def test_a_page_dialled_into_the_modem(self):
+        master = self.modem(3)
+        answers = ("menu 2\nset 2 1001,1002\nset 4 5551234\nset 6 5\nset 8 3\nset 10 42\nradio 13\n"
+                   "press 16\n")
+        run = self.velqo(answers=answers)
+        self.assertStatus(run, DONE)
+        one = lambda pager: (b"ATZ\r\nATM2\r\nATDT5551234;\r\nATDT%d;\r\nATDT#;\r\nATDT42;\r\nATDT#;\r\n"
+                             b"ATH0\r\n" % pager)
+        self.assertEqual(self.read_all(master), one(1001) + one(1002))
+        log = self.log_texts()
+        self.assertTrue(log[0].startswith("[DTMF] To: 1001,1002"), log[0])
+        self.assertIn("┌─── Initialazing the modem", log)
+        self.assertEqual(log[-1], "└─── Hanging up the modem")
+        # The screen is saved and restored around each pager's sequence.
+        calls = [c["call"] for c in self.calls() if c["call"] in ("save_screen", "restore_screen")]
+        self.assertEqual(calls, ["save_screen", "restore_screen"] * 2)
+
+    def test_a_port_that_is_not_there(self):
+        run = self.velqo(answers="menu 2\nset 2 1\nset 4 2\nset 6 5\nset 8 7\nset 10 3\npress 16\n")
+        self.assertStatus(run, DONE)
+        self.assertEqual(self.log_texts()[-1], "Error: Cannot open the COM port")
+
+
+class ConfigureTest(HostCase):
+    def test_settings_saved_and_shown_again_without_the_password(self):
+        run = self.velqo("--configure", answers="set 2 Office line\nset 4 pat\nset 6 dial-secret\npress 7\n")
+        self.assertStatus(run, DONE)
+        dialog = self.calls("dialog")[0]
+        self.assertEqual(dialog["help"], "CONFIG")
+        self.assertEqual(dialog["closed"][6]["data"], "*" * len("dial-secret"))
+        run = self.velqo("--configure", answers="esc\n")
+        self.assertStatus(run, DONE)
+        opened = self.calls("dialog")[0]["opened"]
+        self.assertEqual((opened[2]["data"], opened[4]["data"], opened[6]["data"]),
+                         ("Office line", "pat", "*" * len("dial-secret")))
+        with open(self.transcript_path, "rb") as raw:
+            self.assertNotIn(b"dial-secret", raw.read())
+
+
 if __name__ == "__main__":
     unittest.main()
