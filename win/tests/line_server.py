@@ -4,6 +4,7 @@ import socket
 import threading
 
 LIMIT_S = 30
+POLL_S = 0.05  # how often a waiting server looks whether it is being closed
 
 
 class LineServer:
@@ -22,7 +23,7 @@ class LineServer:
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.sock.bind(("127.0.0.1" if family == socket.AF_INET else "::1", 0))
         self.sock.listen(4)
-        self.sock.settimeout(LIMIT_S)
+        self.sock.settimeout(POLL_S)
         self.port = self.sock.getsockname()[1]
         self.done = threading.Event()
         self.thread = threading.Thread(target=self._serve, daemon=True)
@@ -33,7 +34,9 @@ class LineServer:
             while not self.done.is_set():
                 try:
                     peer, _ = self.sock.accept()
-                except (socket.timeout, OSError):
+                except socket.timeout:
+                    continue
+                except OSError:
                     return
                 self.connections += 1
                 with peer:
@@ -42,14 +45,18 @@ class LineServer:
             self.done.set()
 
     def _talk(self, peer):
-        peer.settimeout(LIMIT_S)
+        peer.settimeout(POLL_S)
         peer.sendall(self.greeting)
         pending = b""
         in_body = False
         while True:
             try:
                 chunk = peer.recv(65536)
-            except (socket.timeout, OSError):
+            except socket.timeout:
+                if self.done.is_set():
+                    return
+                continue
+            except OSError:
                 return
             if not chunk:
                 return
@@ -70,6 +77,7 @@ class LineServer:
                     peer.sendall(reply)
 
     def close(self):
+        """Stops serving; what was received stays readable."""
         self.done.set()
-        self.sock.close()
         self.thread.join(LIMIT_S)
+        self.sock.close()

@@ -15,6 +15,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from line_server import LineServer  # noqa: E402
 from wine_env import Host, Wine, calls, escape, text, winpath  # noqa: E402
 
 SOURCE = os.environ["VELQO_SOURCE_DIR"]
@@ -29,6 +30,11 @@ REG_SZ, REG_BINARY = 1, 3
 DTMF_COM = 33          # mapped to a pseudo-terminal
 UNMAPPED_COM = 34      # never mapped
 TIMESTAMP = re.compile(rb"^\d\d/\d\d  \d\d:\d\d:\d\d  ")
+OPENING, INNER, CLOSING = b"\xda\xc4\xc4\xc4 ", b"\xc3\xc4\xc4\xc4 ", b"\xc0\xc4\xc4\xc4 "
+# "Privet" in the console's code page, and as CP1251 makes it.
+CYRILLIC_866, CYRILLIC_1251 = b"\x8f\xe0\xa8\xa2\xa5\xe2", b"\xcf\xf0\xe8\xe2\xe5\xf2"
+# Long enough for a loopback reply on a busy machine, short enough for the pauses.
+STEP_TIMEOUT = "300"
 
 WINE = None
 HOST = None
@@ -67,6 +73,34 @@ def language_texts(name="VelqoEng.lng"):
 
 
 MSG = language_texts()
+
+
+def log_lines():
+    """The lines of send.log, each checked for its timestamp and cut of it."""
+    log = HOST.log()
+    if not log:
+        return []
+    assert log.endswith(b"\r\n"), log
+    lines = []
+    for line in log[:-2].split(b"\r\n"):
+        assert TIMESTAMP.match(line), line
+        lines.append(line[17:])
+    return lines
+
+
+def warnings(records):
+    """The texts of the error boxes shown, each box as a list."""
+    return [[text(t) for t in box["texts"]] for box in calls(records, "message") if box["flags"] == 1]
+
+
+def error_box(msg):
+    return [MSG[22], MSG[msg], MSG[24]]
+
+
+def set_settings(entry=None):
+    HOST.run(["regdelete %s ras_entry" % escape(SETTINGS_KEY)])
+    if entry is not None:
+        HOST.run(["regset %s ras_entry 1 %s" % (escape(SETTINGS_KEY), (entry + b"\0").hex())])
 
 
 def objdump(path):
@@ -263,6 +297,115 @@ class TheDtmfRoute(unittest.TestCase):
         self.assertEqual([text(t) for t in errors[0]["texts"]], [MSG[22], MSG[60], MSG[24]])
         self.assertTrue(HOST.log().endswith(MSG[22] + b": " + MSG[60] + b"\r\n"))
         self.assertEqual(WINE.port_bytes(DTMF_COM), b"")
+
+
+class TheSnppRoute(unittest.TestCase):
+    # Items of the SNPP form: ids 2, server 4, port 6, subject 14, timeout 16,
+    # password 20, message 28, dial-up 30, ping 32, no conversion 36, send 38.
+    def setUp(self):
+        HOST.clear_log()
+        set_settings()
+        self.server = LineServer(b"220 SNPP ready\r\n",
+                                 lambda line: b"221 bye\r\n" if line == b"QUIT" else b"250 OK\r\n")
+
+    def tearDown(self):
+        self.server.close()
+
+    def form(self, server="127.0.0.1", dial_up=0, ping=1, extra=()):
+        return (["dialog 38", "text 2 1001,1002", "text 4 " + server, "text 6 %d" % self.server.port,
+                 "text 14 Hi", "text 16 " + STEP_TIMEOUT, "text 20 Zq9secret", "text 28 " + escape(CYRILLIC_866),
+                 "selected 30 %d" % dial_up, "selected 32 %d" % ping] + list(extra) + ["end", "open command snpp"])
+
+    def test_pages_through_a_loopback_server_byte_for_byte(self):
+        records = HOST.run(self.form())
+        self.assertEqual(warnings(records), [])
+        self.server.close()
+        self.assertEqual(self.server.received,
+                         b"PAGE 1001 Zq9secret\r\nPAGE 1002 Zq9secret\r\nSUBJ Hi\r\nMESS  " + CYRILLIC_1251 +
+                         b" \r\nSEND\r\nQUIT\r\n")
+        self.assertEqual(log_lines(), [
+            b'[SMPP] To: 1001,1002. Message: " ' + CYRILLIC_866 + b'" via 127.0.0.1',
+            OPENING + b"Connecting to SNPP Server. Server response: 220 SNPP ready\r",
+            INNER + b"PAGE 1001. Server response: 250 OK\r",
+            INNER + b"PAGE 1002. Server response: 250 OK\r",
+            INNER + b"SUBJ Hi. Server response: 250 OK\r",
+            INNER + b"MESS  " + CYRILLIC_1251 + b" . Server response: 250 OK\r",
+            INNER + b"SEND. Server response: 250 OK\r",
+            b" QUIT. Server response: 221 bye\r",
+        ])
+        shown = b"".join(text(t) for box in calls(records, "message") for t in box["texts"])
+        self.assertNotIn(b"Zq9secret", shown + HOST.log())
+        self.assertEqual(len(calls(records, "save")), 1)
+        self.assertEqual(len(calls(records, "restore")), 1)
+
+    def test_a_server_that_does_not_answer_the_ping_is_not_paged(self):
+        records = HOST.run(self.form(server="no-such-host.invalid"))
+        self.assertEqual(warnings(records), [error_box(28)])
+        self.assertEqual(log_lines(), [MSG[22] + b": " + MSG[28]])
+        self.assertEqual(self.server.connections, 0)
+
+    def test_a_refused_connection_is_reported(self):
+        port = self.server.port
+        self.server.close()
+        records = HOST.run(self.form(ping=0)[:3] + ["text 6 %d" % port] + self.form(ping=0)[4:])
+        self.assertEqual(warnings(records), [error_box(31)])
+        self.assertEqual(log_lines()[1:], [MSG[22] + b": " + MSG[31]])
+
+    def test_esc_in_the_console_stops_after_the_greeting(self):
+        records = HOST.run(["key 27"] + self.form(ping=0), console=True)
+        self.assertEqual(warnings(records), [error_box(32)])
+        self.server.close()
+        self.assertEqual(self.server.received, b"")
+        self.assertEqual(len(log_lines()), 2, "the summary and the greeting; nothing for the abort")
+
+    def test_dial_up_without_an_entry_is_refused(self):
+        records = HOST.run(self.form(dial_up=1))
+        self.assertEqual(warnings(records), [error_box(23)])
+        self.assertEqual(self.server.connections, 0)
+
+    def test_dial_up_finds_no_phonebook_entry_under_wine(self):
+        set_settings(entry=b"MyIsp")
+        records = HOST.run(self.form(dial_up=1))
+        self.assertEqual(warnings(records), [error_box(59), error_box(58)])
+        dialing = [[text(t) for t in box["texts"]] for box in calls(records, "message") if box["flags"] == 0]
+        self.assertEqual(dialing, [[MSG[22], MSG[55]]])
+        self.assertEqual(log_lines(), [MSG[22] + b": " + MSG[59], MSG[22] + b": " + MSG[58]])
+        self.assertEqual(self.server.connections, 0)
+
+
+class TheSmtpRoute(unittest.TestCase):
+    # Items of the SMTP form: ids 2, server 4, port 6, timeout 10, modes 18-20,
+    # message 22, dial-up 24, ping 26, code pages 28-31, send 32, gateway 35,
+    # sender 37.
+    def setUp(self):
+        HOST.clear_log()
+        self.server = LineServer(b"220 mail ready\r\n",
+                                 lambda line: {b"DATA": b"354 go ahead\r\n", b".": b"250 queued\r\n"}.get(
+                                     line, b"250 OK\r\n"),
+                                 data_mode=lambda line: line == b"DATA")
+
+    def tearDown(self):
+        self.server.close()
+
+    def test_mails_the_gateway_byte_for_byte(self):
+        records = HOST.run(["dialog 32", "text 2 555", "text 4 127.0.0.1", "text 6 %d" % self.server.port,
+                            "text 10 " + STEP_TIMEOUT, "selected 18 0", "selected 19 1", "selected 20 0",
+                            "text 22 " + escape(b"hello " + CYRILLIC_866), "selected 24 0", "selected 26 1",
+                            "text 35 gate.example", "text 37 me@example.org", "end", "open command smtp"])
+        self.assertEqual(warnings(records), [])
+        self.server.close()
+        received = self.server.received
+        helo, rest = received.split(b"\r\n", 1)
+        self.assertRegex(helo, rb"^HELO [^\s]+$")
+        self.assertEqual(rest, b"MAIL FROM:<me@example.org>\r\nRCPT TO:<555@gate.example>\r\nDATA\r\n"
+                               b"\r\nhello " + CYRILLIC_1251 + b"\r\n.\r\n")
+        lines = log_lines()
+        self.assertEqual(lines[0], b'[SMTP] To: 555. Message: "hello ' + CYRILLIC_866 + b'" via 127.0.0.1')
+        self.assertEqual(lines[1], OPENING + b"Connecting to SMTP Server. Server response: 220 mail ready\r")
+        self.assertEqual(lines[2], INNER + helo + b". Server response: 250 OK\r")
+        self.assertEqual(lines[5], INNER + b"DATA. Server response: 354 go ahead\r")
+        self.assertEqual(lines[6], INNER + b"hello " + CYRILLIC_1251 + b". Server response: 250 queued\r")
+        self.assertEqual(lines[7], CLOSING + b"Disconnecting from SMTP server")
 
 
 if __name__ == "__main__":
