@@ -12,6 +12,7 @@ MODULE = os.environ.get("VELQO_MODULE", "")
 PROBE = os.environ.get("VELQO_PROBE", "")
 STUB = os.environ.get("VELQO_STUB", "")
 LANG_DIR = os.environ.get("VELQO_LANG_DIR", "")
+SOURCE_DIR = os.environ.get("VELQO_SOURCE_DIR", "")
 RUN_TIMEOUT = 30
 
 # Statuses of velqo.
@@ -20,6 +21,14 @@ DONE, FILE_ERROR, BAD_OPTIONS, WONT_LOAD, NO_ENTRY, RAN_OUT, MISFIT = 0, 1, 2, 3
 
 def cp866(text):
     return text.encode("cp866")
+
+
+def msg(number):
+    """Text `number` of the English language file, as the plugin shows it."""
+    with open(os.path.join(LANG_DIR, "VelqoEng.lng"), "rb") as lng:
+        lines = [line.strip() for line in lng.read().decode("cp866").splitlines()]
+    texts = [line[1:-1] for line in lines[1:] if line.startswith('"') and line.endswith('"')]
+    return texts[number]
 
 
 class HostCase(unittest.TestCase):
@@ -163,3 +172,38 @@ class PagingServer:
         self.server.shutdown()
         self.server.server_close()
         self.thread.join(5)
+
+
+class MailSink:
+    """The project's aiosmtpd mail sink on 127.0.0.1, keeping each message
+    in a folder; it stops when its standard input closes."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(SOURCE_DIR, "tests", "support", "smtp_sink.py"), folder],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.port = int(self.process.stdout.readline())
+
+    def messages(self):
+        """(envelope lines, data) of each message, in order of arrival."""
+        found = []
+        for name in sorted(os.listdir(self.folder)):
+            if name.endswith(".envelope"):
+                stem = os.path.join(self.folder, name[:-len(".envelope")])
+                with open(stem + ".envelope", encoding="utf-8") as envelope, open(stem + ".eml", "rb") as data:
+                    found.append((envelope.read().splitlines(), data.read()))
+        return found
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.process.stdin.close()
+        self.process.stdout.close()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()

@@ -4,7 +4,7 @@ import os
 import unittest
 
 from host_support import (BAD_OPTIONS, DONE, FILE_ERROR, MISFIT, NO_ENTRY, RAN_OUT, STUB, WONT_LOAD, HostCase,
-                          PagingServer, ProbeCase, cp866)
+                          MailSink, PagingServer, ProbeCase, cp866, msg)
 
 PRIVET = "Привет"
 
@@ -20,7 +20,7 @@ class MainMenuTest(HostCase):
         self.assertEqual(menu["title"], "Velqo 1.2")
         self.assertEqual(menu["flags"], 2)
         self.assertEqual([i["text"] for i in menu["items"]],
-                         ["Send by SNPP", "Send by e-mail (SMTP)", "Send by modem (DTMF)", "View the send log"])
+                         [msg(33), msg(34), msg(61), msg(69)])
         self.assertEqual(menu["result"], -1)
         self.assertEqual(entries[-1], {"entry": "returned"})
         self.assertEqual(len(self.calls()), 1)
@@ -64,7 +64,7 @@ class MainMenuTest(HostCase):
         self.assertStatus(self.velqo(answers="menu esc\n", env=self.env(LANG="ru_RU.UTF-8")), DONE)
         self.assertEqual(self.calls("menu")[0]["items"][0]["text"], "Текст 33")
         self.assertStatus(self.velqo("--lang", "en", answers="menu esc\n", env=self.env(LANG="ru_RU.UTF-8")), DONE)
-        self.assertEqual(self.calls("menu")[0]["items"][0]["text"], "Send by SNPP")
+        self.assertEqual(self.calls("menu")[0]["items"][0]["text"], msg(33))
 
 
 class ExitStatusTest(HostCase):
@@ -352,18 +352,46 @@ class SnppRouteTest(HostCase):
         self.assertStatus(run, DONE)
         box = self.calls("message")[0]
         self.assertTrue(box["warning"])
-        self.assertEqual(box["texts"], ["Error", "The SNPP server is not given"])
+        self.assertEqual(box["texts"], [msg(22), msg(25)])
         self.assertEqual(box["buttons"], ["OK"])
-        self.assertEqual(self.log_texts(), ["Error: The SNPP server is not given"])
-        self.assertIn(b"velqo: Error: The SNPP server is not given", run.stderr)
+        self.assertEqual(self.log_texts(), [msg(22) + ": " + msg(25)])
+        self.assertIn(("velqo: %s: %s" % (msg(22), msg(25))).encode(), run.stderr)
 
     def test_a_server_that_is_not_there(self):
         with PagingServer() as server:
             port = server.port
         run = self.velqo(answers="menu 0\n" + snpp_answers(port))
         self.assertStatus(run, DONE)
-        self.assertEqual(self.log_texts()[-1], "Error: Cannot connect to the server")
+        self.assertEqual(self.log_texts()[-1], msg(22) + ": " + msg(31))
 
+
+
+class SmtpRouteTest(HostCase):
+    def send(self, port, mode_item, ids="1001,1002", extra=""):
+        answers = ("menu 1\nset 2 %s\nset 4 127.0.0.1\nset 6 %d\nset 10 100\nset 22 %s\nradio %d\n"
+                   "set 35 pager.example\nset 37 ops@example.org\ncheck 24 0\ncheck 26 0\nradio 30\n%spress 32\n"
+                   % (ids, port, PRIVET + " disk full", mode_item, extra))
+        run = self.velqo(answers=answers)
+        self.assertStatus(run, DONE)
+
+    def test_one_mail_a_pager_through_a_real_mail_server(self):
+        with MailSink(os.path.join(self.root, "mail")) as sink:
+            self.send(sink.port, 19)  # mode 2: id@domain
+            messages = sink.messages()
+        self.assertEqual(len(messages), 2)
+        self.assertEqual(messages[0][0][1:], ["ops@example.org", "1001@pager.example"])
+        self.assertEqual(messages[1][0][2], "1002@pager.example")
+        self.assertTrue(messages[0][1].endswith(cp866(PRIVET + " disk full") + b"\r\n"), messages[0][1])
+        log = self.log_texts()
+        self.assertTrue(log[0].startswith("[SMTP] "), log[0])
+        self.assertIn("├─── RCPT TO:<1001@pager.example>. Server response: 250 OK", log)
+        boxes = self.calls("message")
+        self.assertEqual(boxes[1]["texts"][1], "Connecting to SNTP server")
+
+    def test_a_missing_gateway_is_reported(self):
+        run = self.velqo(answers="menu 1\nset 2 1\nset 4 127.0.0.1\nset 22 text\npress 32\n")
+        self.assertStatus(run, DONE)
+        self.assertEqual(self.calls("message")[0]["texts"], [msg(22), msg(48)])
 
 
 class DtmfRouteTest(HostCase):
@@ -410,7 +438,7 @@ class DtmfRouteTest(HostCase):
     def test_a_port_that_is_not_there(self):
         run = self.velqo(answers="menu 2\nset 2 1\nset 4 2\nset 6 5\nset 8 7\nset 10 3\npress 16\n")
         self.assertStatus(run, DONE)
-        self.assertEqual(self.log_texts()[-1], "Error: Cannot open the COM port")
+        self.assertEqual(self.log_texts()[-1], msg(22) + ": " + msg(60))
 
 
 class ConfigureTest(HostCase):

@@ -7,21 +7,21 @@ import subprocess
 import time
 import unittest
 
-from host_support import VELQO, HostCase, PagingServer, ProbeCase, cp866
+from host_support import VELQO, HostCase, PagingServer, ProbeCase, cp866, msg
 
 WAIT = 15  # seconds for the screen to show what a test waits for
 PRIVET = "Привет"
 
 
 class Terminal:
-    def __init__(self, case, args, env):
+    def __init__(self, case, args, env, size=(100, 30)):
         self.case = case
         self.socket = "velqo-test-%d-%d" % (os.getpid(), int(time.monotonic() * 1000))
         self.status_file = os.path.join(case.root, "exit-status")
         command = " ".join(shlex.quote(a) for a in [VELQO, "--plugin", case.module] + list(args))
         exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
         script = "env %s %s; echo $? > %s" % (exports, command, shlex.quote(self.status_file))
-        self.tmux("new-session", "-d", "-x", "100", "-y", "30", "-s", "t", script)
+        self.tmux("new-session", "-d", "-x", str(size[0]), "-y", str(size[1]), "-s", "t", script)
         case.addCleanup(self.close)
 
     def tmux(self, *args):
@@ -70,7 +70,7 @@ class MainMenuTerminalTest(HostCase):
     def test_menu_wraps_and_opens_the_viewer_on_a_missing_log(self):
         term = Terminal(self, [], terminal_env(self))
         screen = term.wait_for("Velqo 1.2")
-        for item in ("Send by SNPP", "Send by e-mail (SMTP)", "Send by modem (DTMF)", "View the send log"):
+        for item in (msg(33), msg(34), msg(61), msg(69)):
             self.assertIn(item, screen)
         term.keys("Up")  # from the first item round to the last
         term.keys("Enter")
@@ -161,7 +161,7 @@ class SnppTerminalTest(HostCase):
             term.keys("Enter")
             term.wait_for("PAGE 1001")
             term.keys("Escape")
-            screen = term.wait_for("Sending stopped by Esc")
+            screen = term.wait_for(msg(32))
             self.assertIn("[ OK ]", screen)
             term.keys("Enter")
             self.assertEqual(term.exit_status(), 0)
@@ -172,12 +172,31 @@ class SnppTerminalTest(HostCase):
         self.open_form(term)
         self.tab(term, 4)
         term.keys("Enter")
-        screen = term.wait_for("The SNPP server is not given")
+        screen = term.wait_for(msg(25))
         self.assertIn("[ OK ]", screen)
-        self.assertIn("Error", screen)
+        self.assertIn(msg(22), screen)
         term.keys("Enter")
         self.assertEqual(term.exit_status(), 0)
-        self.assertEqual(self.log_texts(), ["Error: The SNPP server is not given"])
+        self.assertEqual(self.log_texts(), [msg(22) + ": " + msg(25)])
+
+
+class SmtpTerminalTest(HostCase):
+    def test_a_form_taller_than_the_terminal_scrolls_to_its_focus(self):
+        term = Terminal(self, ["pager:smtp"], terminal_env(self), size=(80, 24))
+        screen = term.wait_for("Gate:")
+        self.assertIn("Send a page", screen)
+        self.assertNotIn("╚", screen)  # 25 rows: the frame's bottom edge is off the screen
+        for _ in range(11):  # from the first mode button to Send
+            term.keys("Tab")
+        screen = term.wait_for("╚")
+        self.assertNotIn("Send a page", screen)  # scrolled down by a row to show the focus and below
+        self.assertIn("[ OK ]", screen)
+        term.keys("Enter")
+        term.wait_for(msg(45))
+        term.keys("Enter")
+        term.wait_for("Velqo 1.2")  # the verb's form closes onto the main menu
+        term.keys("Escape")
+        self.assertEqual(term.exit_status(), 0)
 
 
 class ProbeTerminalTest(ProbeCase):
