@@ -210,7 +210,7 @@ class Host:
         if os.path.exists(self.log_path()):
             os.unlink(self.log_path())
 
-    def run(self, lines, console=False):
+    def run(self, lines, console=False, extra_env=None):
         """Runs a script; the recorded calls, one dict each."""
         self.runs += 1
         script = os.path.join(self.wine.top, "script%d.txt" % self.runs)
@@ -218,9 +218,15 @@ class Host:
         with open(script, "w", encoding="latin-1") as f:
             f.write("\n".join(lines) + "\n")
         self.wine.run([self.host_exe, winpath(os.path.join(self.plugin_dir, "velqo.dll")), winpath(script),
-                       winpath(record)], console=console)
+                       winpath(record)], console=console, extra_env=extra_env)
         with open(record, encoding="latin-1") as f:
-            return [json.loads(line) for line in f if line.strip()]
+            records = [json.loads(line) for line in f if line.strip()]
+        # Answers the plugin never asked for, or texts asked for with another
+        # module number or a number out of range, are faults of the run.
+        faults = [r for r in records if r["call"] in ("leftover", "getmsg")]
+        if faults:
+            raise AssertionError("the run went astray: %s" % faults)
+        return records
 
 
 def calls(records, kind):

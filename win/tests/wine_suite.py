@@ -344,6 +344,12 @@ class TheSnppRoute(unittest.TestCase):
         self.assertEqual(log_lines(), [MSG[22] + b": " + MSG[28]])
         self.assertEqual(self.server.connections, 0)
 
+    def test_a_machine_without_the_icmp_library_says_why_it_cannot_ping(self):
+        no_icmp = {"WINEDLLOVERRIDES": WINE.env["WINEDLLOVERRIDES"] + ";iphlpapi,icmp=d"}
+        records = HOST.run(self.form(), extra_env=no_icmp)
+        self.assertEqual(warnings(records), [error_box(74), error_box(28)])
+        self.assertEqual(self.server.connections, 0)
+
     def test_a_refused_connection_is_reported(self):
         port = self.server.port
         self.server.close()
