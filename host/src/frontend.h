@@ -16,12 +16,14 @@ struct MenuRequest {
   std::string title, bottom;
   const MenuItem* items = nullptr;
   int count = 0;
+  std::string help;  // the help topic, "" for none
 };
 
 struct DialogRequest {
   int x1 = -1, y1 = -1, x2 = 0, y2 = 0;
   DialogItem* items = nullptr;
   int count = 0;
+  std::string help;  // the help topic, "" for none
 };
 
 struct MessageRequest {

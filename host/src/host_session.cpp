@@ -42,7 +42,8 @@ int32_t VELQO_STDCALL MenuService(int32_t, int32_t x, int32_t y, int32_t max_hei
                                   int32_t* break_code, const MenuItem* items, int32_t count) {
   return Guarded("Menu", [&] {
     if (break_code != nullptr) *break_code = -1;
-    MenuRequest request{x, y, max_height, flags, Text(title), Text(bottom), items, items != nullptr ? count : 0};
+    MenuRequest request{x, y, max_height, flags, Text(title), Text(bottom), items, items != nullptr ? count : 0,
+                        Text(help)};
     if (request.count < 0) request.count = 0;
     return g_session->Menu(request, help);
   });
@@ -51,7 +52,7 @@ int32_t VELQO_STDCALL MenuService(int32_t, int32_t x, int32_t y, int32_t max_hei
 int32_t VELQO_STDCALL DialogService(int32_t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* help,
                                     DialogItem* items, int32_t count) {
   return Guarded("Dialog", [&] {
-    DialogRequest request{x1, y1, x2, y2, items, items != nullptr && count > 0 ? count : 0};
+    DialogRequest request{x1, y1, x2, y2, items, items != nullptr && count > 0 ? count : 0, Text(help)};
     return g_session->Dialog(request, help);
   });
 }

@@ -43,17 +43,34 @@ std::optional<LanguageFile> ReadLanguageFile(const std::string& path) {
   return file;
 }
 
-std::optional<LanguageFile> FindLanguageFile(const std::string& dir, const std::string& language) {
+std::vector<std::string> FilesForLanguage(const std::string& dir, const std::string& extension,
+                                          const std::string& language) {
   std::error_code error;
   std::vector<std::string> candidates;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".lng") candidates.push_back(entry.path());
+    if (name.size() > extension.size() &&
+        LowerAscii(name.substr(name.size() - extension.size())) == LowerAscii(extension)) {
+      candidates.push_back(entry.path());
+    }
   }
   std::sort(candidates.begin(), candidates.end());
+  std::vector<std::string> found;
   for (const std::string& path : candidates) {
+    std::ifstream in(path, std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    if (first.rfind(kLanguageLine, 0) != 0) continue;
+    const std::string rest = first.substr(sizeof kLanguageLine - 1);
+    if (LowerAscii(rest.substr(0, rest.find(','))) == LowerAscii(language)) found.push_back(path);
+  }
+  return found;
+}
+
+std::optional<LanguageFile> FindLanguageFile(const std::string& dir, const std::string& language) {
+  for (const std::string& path : FilesForLanguage(dir, ".lng", language)) {
     std::optional<LanguageFile> file = ReadLanguageFile(path);
-    if (file && LowerAscii(file->language) == LowerAscii(language)) return file;
+    if (file) return file;
   }
   return std::nullopt;
 }

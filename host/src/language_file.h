@@ -22,6 +22,11 @@ std::optional<LanguageFile> ReadLanguageFile(const std::string& path);
 // regard to ASCII case).
 std::optional<LanguageFile> FindLanguageFile(const std::string& dir, const std::string& language);
 
+// The files in `dir` ending in `extension` (".lng", ".hlf"; ASCII case
+// ignored) whose first line names `language`, in name order.
+std::vector<std::string> FilesForLanguage(const std::string& dir, const std::string& extension,
+                                          const std::string& language);
+
 // "en" or "ru" from the locale variables: LC_ALL, else LC_MESSAGES, else LANG;
 // a value starting with "ru" means Russian.
 std::string LanguageFromLocale();

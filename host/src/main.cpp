@@ -133,7 +133,7 @@ int Run(int argc, char** argv) {
     script_frontend = std::make_unique<ScriptedFrontend>(script, stderr);
     frontend = script_frontend.get();
   } else {
-    terminal = std::make_unique<TerminalFrontend>();
+    terminal = std::make_unique<TerminalFrontend>(HelpFile::Find(module_dir, language->language));
     frontend = terminal.get();
   }
   HostSession session(*frontend, transcript, history, *language, editor ? &*editor : nullptr);

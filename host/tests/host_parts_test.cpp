@@ -8,6 +8,7 @@
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "editor_document.h"
+#include "help_file.h"
 #include "language_file.h"
 #include "options.h"
 #include "support/temp_dir.h"
@@ -241,6 +242,22 @@ TEST(TranscriptTest, ItemsComeOutAsJsonWithPasswordsMasked) {
   DialogItem check = Item(DI_CHECKBOX, 4, 14, 0, 1, -1);
   EXPECT_EQ(JsonItem(check), "{\"type\":\"checkbox\",\"x1\":4,\"y1\":14,\"x2\":0,\"y2\":0,\"focus\":-1,"
                              "\"selected\":1,\"data\":\"\"}");
+}
+
+}  // namespace
+}  // namespace velqo::host
+
+namespace velqo::host {
+namespace {
+
+TEST(HelpFileTest, TopicsAreShownAsPlainText) {
+  const HelpFile help = HelpFile::FromContent(
+      ".Language=English,English\r\n.PluginContents=Velqo\r\n\r\n@Contents\r\n$ #Velqo: sending pages#\r\n"
+      " Send by ~SNPP~@SNPP@ or #Esc# to stop; ## and ~~ stay.\r\n\r\n@SNPP\r\n$ #Send a page#\r\n");
+  EXPECT_EQ(help.Topic("Contents"),
+            (std::vector<std::string>{"Velqo: sending pages", " Send by SNPP or Esc to stop; # and ~ stay."}));
+  EXPECT_EQ(help.Topic("SNPP"), std::vector<std::string>{"Send a page"});
+  EXPECT_FALSE(help.Topic("DTMF").has_value());
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class HostCase(unittest.TestCase):
         self.module = os.path.join(self.plugin_dir, os.path.basename(self.module_source))
         shutil.copy(self.module_source, self.module)
         for name in os.listdir(LANG_DIR) if self.copy_languages else []:
-            if name.lower().endswith(".lng"):
+            if name.lower().endswith((".lng", ".hlf")):
                 shutil.copy(os.path.join(LANG_DIR, name), self.plugin_dir)
         self.probe_out = os.path.join(self.root, "probe.out")
         self.transcript_path = os.path.join(self.root, "transcript.jsonl")

@@ -80,6 +80,18 @@ class MainMenuTerminalTest(HostCase):
         term.keys("q")
         self.assertEqual(term.exit_status(), 0)
 
+    def test_f1_shows_the_menu_help_topic(self):
+        term = Terminal(self, [], terminal_env(self))
+        term.wait_for("Velqo 1.2")
+        term.keys("F1")
+        screen = term.wait_for("Help: Contents")
+        self.assertNotIn("~", screen)  # links are shown as their text
+        term.keys("Escape")
+        term.wait_for("Help: Contents", gone=True)
+        term.wait_for("Velqo 1.2")
+        term.keys("Escape")
+        self.assertEqual(term.exit_status(), 0)
+
     def test_esc_closes_the_menu(self):
         term = Terminal(self, [], terminal_env(self))
         term.wait_for("Velqo 1.2")

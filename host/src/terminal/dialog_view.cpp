@@ -35,8 +35,8 @@ int LabelWidth(const DialogItem& item) {
 
 class DialogView {
  public:
-  DialogView(const DialogRequest& request, const HistoryStore& history)
-      : items_(request.items), count_(request.count), request_(request), history_(history) {
+  DialogView(const DialogRequest& request, const HistoryStore& history, const std::function<void()>& on_help)
+      : items_(request.items), count_(request.count), request_(request), history_(history), on_help_(on_help) {
     for (int i = 0; i < count_; ++i) {
       if (items_[i].Type == DI_EDIT || items_[i].Type == DI_PSWEDIT) edits_.emplace(i, LineEdit(ItemData(items_[i])));
     }
@@ -56,6 +56,7 @@ class DialogView {
       items_[index].Data[edit.text().size()] = '\0';
     }
     Remove();
+    curs_set(0);  // the cursor stays hidden while the plugin works
     return result;
   }
 
@@ -271,6 +272,9 @@ class DialogView {
         case KEY_RESIZE:
           Place();
           break;
+        case KEY_F(1):
+          if (on_help_) on_help_();
+          break;
         default:
           break;
       }
@@ -304,6 +308,7 @@ class DialogView {
   int count_;
   const DialogRequest& request_;
   const HistoryStore& history_;
+  const std::function<void()>& on_help_;
   std::map<int, LineEdit> edits_;
   int focus_ = -1;
   int width_ = 0, height_ = 0;
@@ -314,8 +319,8 @@ class DialogView {
 
 }  // namespace
 
-int RunDialog(const DialogRequest& request, const HistoryStore& history) {
-  DialogView view(request, history);
+int RunDialog(const DialogRequest& request, const HistoryStore& history, const std::function<void()>& on_help) {
+  DialogView view(request, history, on_help);
   return view.Run();
 }
 

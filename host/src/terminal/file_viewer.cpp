@@ -40,21 +40,10 @@ std::vector<std::string> SplitLines(const std::string& content) {
   return lines;
 }
 
-}  // namespace
-
-bool ViewFile(const std::string& path) {
-  std::vector<std::string> lines;
-  std::string problem;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      problem = "Cannot open " + path + ": " + std::strerror(errno);
-    } else {
-      lines = SplitLines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
-  }
+// The viewer's window until it is closed; `problem` (UTF-8) stands above the lines.
+void Show(const std::string& title, const std::vector<std::string>& lines, const std::string& problem) {
   WINDOW* win = newwin(LINES, COLS, 0, 0);
-  if (win == nullptr) return false;
+  if (win == nullptr) return;
   keypad(win, TRUE);
   PANEL* panel = new_panel(win);
   curs_set(0);
@@ -68,7 +57,7 @@ bool ViewFile(const std::string& path) {
     const Canvas canvas{win};
     canvas.Fill(0, 0, COLS, Attr(kViewerBar));
     const std::string where = count == 0 ? "" : std::to_string(std::min(top + rows, count)) + "/" + std::to_string(count);
-    canvas.Utf8(0, 1, path, Attr(kViewerBar), std::max(0, COLS - static_cast<int>(where.size()) - 3));
+    canvas.Utf8(0, 1, title, Attr(kViewerBar), std::max(0, COLS - static_cast<int>(where.size()) - 3));
     canvas.Utf8(0, COLS - static_cast<int>(where.size()) - 1, where, Attr(kViewerBar));
     if (!problem.empty()) {
       canvas.Utf8(1, 0, problem, Attr(kViewer), COLS);
@@ -105,7 +94,27 @@ bool ViewFile(const std::string& path) {
   delwin(win);
   update_panels();
   doupdate();
+}
+
+}  // namespace
+
+bool ViewFile(const std::string& path) {
+  std::vector<std::string> lines;
+  std::string problem;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problem = "Cannot open " + path + ": " + std::strerror(errno);
+  } else {
+    lines = SplitLines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  Show(path, lines, problem);
   return problem.empty();
+}
+
+void ViewLines(const std::string& title, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  Show(title, SplitLines(text), "");
 }
 
 }  // namespace velqo::host::term

@@ -115,6 +115,10 @@ int PickFromList(const ListSpec& spec) {
       if (selectable(chosen)) result = chosen;
       continue;
     }
+    if (key.special && key.code == KEY_F(1) && spec.on_help) {
+      spec.on_help();
+      continue;
+    }
     if (!key.special || empty) continue;
     int request;
     switch (key.code) {

@@ -2,6 +2,7 @@
 // the host's menus and the history lists of edits.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct ListSpec {
   int max_rows = 0;       // 0: as many as the screen holds
   int min_width = 0;      // of the frame
   Colour normal = kMenu, selected = kMenuSelected;
+  std::function<void()> on_help;  // F1; none: F1 does nothing
 };
 
 // The chosen line, or -1 for Esc.

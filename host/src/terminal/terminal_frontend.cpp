@@ -54,11 +54,12 @@ int TerminalFrontend::Menu(const MenuRequest& request) {
     spec.lines.push_back(line);
     if (item.Selected != 0 && spec.initial == 0) spec.initial = i;
   }
+  spec.on_help = [this, topic = request.help] { ShowHelp(topic); };
   return term::PickFromList(spec);
 }
 
 int TerminalFrontend::Dialog(const DialogRequest& request, const HistoryStore& history) {
-  return term::RunDialog(request, history);
+  return term::RunDialog(request, history, [this, topic = request.help] { ShowHelp(topic); });
 }
 
 int TerminalFrontend::Message(const MessageRequest& request) { return term::ShowBox(request); }
@@ -86,6 +87,16 @@ bool TerminalFrontend::RestoreScreen(std::intptr_t handle) {
   delwin(saved);
   screens_.erase(found);
   return true;
+}
+
+void TerminalFrontend::ShowHelp(const std::string& topic) {
+  const std::optional<std::vector<std::string>> lines =
+      help_ && !topic.empty() ? help_->Topic(topic) : std::nullopt;
+  if (!lines) {
+    beep();
+    return;
+  }
+  term::ViewLines("Help: " + topic, *lines);
 }
 
 bool TerminalFrontend::Viewer(const std::string& path) { return term::ViewFile(path); }

@@ -9,14 +9,17 @@
 #include <ncurses.h>
 
 #include <map>
+#include <optional>
 
 #include "frontend.h"
+#include "help_file.h"
 
 namespace velqo::host {
 
 class TerminalFrontend final : public Frontend {
  public:
-  TerminalFrontend() = default;
+  // F1 in a menu or dialog shows its topic from `help`, when there is one.
+  explicit TerminalFrontend(std::optional<HelpFile> help = std::nullopt) : help_(std::move(help)) {}
   ~TerminalFrontend() override;
 
   // Takes the terminal over and draws the host's backdrop; Close gives it back.
@@ -32,6 +35,8 @@ class TerminalFrontend final : public Frontend {
 
  private:
   void DrawBackdrop();
+  void ShowHelp(const std::string& topic);
+  std::optional<HelpFile> help_;
   std::map<std::intptr_t, WINDOW*> screens_;
 };
 
