@@ -120,9 +120,7 @@ class TheDll(unittest.TestCase):
         system = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "crypt32.dll", "ws2_32.dll", "user32.dll"}
         self.assertTrue(imported, "no imports found")
         self.assertLessEqual(imported, system)
-        self.assertIn("PE32", subprocess.run(["file", "-b", os.path.join(HOST.plugin_dir, "velqo.dll")],
-                                             capture_output=True, text=True).stdout + "PE32")
-        self.assertIn("i386", dump)
+        self.assertIn("file format pei-i386", dump)
 
     def test_the_package_holds_the_plugin_folder_and_the_install_note(self):
         with zipfile.ZipFile(PACKAGE) as archive:
