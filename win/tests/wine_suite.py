@@ -184,6 +184,16 @@ class TheMenuAndLog(unittest.TestCase):
         self.assertEqual([r["call"] for r in records], ["viewer", "menu", "open"])
 
 
+    def test_the_editor_gives_the_selection_or_the_whole_text(self):
+        # The editor records travel through EditorControl: the message edit
+        # of the SNPP form (item 28) opens holding what the editor gave.
+        editor = ["editor first line", "editor second"]
+        selected = HOST.run(editor + ["cursor 0 6 10", "menu 0", "open editor"])
+        whole = HOST.run(editor + ["cursor 1 -1 -1", "menu 0", "open editor"])
+        self.assertEqual(calls(selected, "dialog")[0]["items"][28]["data"], "line")
+        self.assertEqual(calls(whole, "dialog")[0]["items"][28]["data"], "first linesecond")
+
+
 class TheSettings(unittest.TestCase):
     def setUp(self):
         for name in ("ras_entry", "ras_login", "ras_pass"):
