@@ -360,6 +360,21 @@ TEST_F(SmtpFormTest, AnAbortedConversationIsFollowedByTheNext) {
   EXPECT_EQ(ErrorTexts(), Lines{host->Msg(MErrAborted)});
 }
 
+TEST_F(SmtpFormTest, SomethingThrownMidwayStillRestoresTheScreenAndReleasesTheClient) {
+  FakeNetwork network;
+  network.script.reads = {{true, "220 ready\r\n"}};
+  network.script.waits_throw = true;
+  platform::Platform fake;
+  fake.network = &network;
+  UsePlatform(fake);
+  Send({{2, "111,222"}});
+  EXPECT_EQ(network.script.sent, Lines{"HELO " + network.local_name});
+  EXPECT_EQ(network.script.Alive(), 0);
+  EXPECT_EQ(network.script.disconnects, 1);
+  EXPECT_EQ(host->Saves(), 1);
+  EXPECT_EQ(host->OpenScreens(), 0);
+}
+
 TEST_F(SmtpFormTest, PortAndTimeoutTakeTheirDefaultsWhenNoNumber) {
   FakeNetwork network;
   platform::Platform fake;

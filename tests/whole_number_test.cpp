@@ -36,6 +36,11 @@ TEST(WholeNumberTest, RefusesEverythingElse) {
   EXPECT_EQ(WholeNumberOr(" 25", 444), 25);
 }
 
+TEST(WholeNumberTest, APartLengthIsEmptyOrPositive) {
+  for (const char* text : {"", "1", " 8", "$10", "2147483647"}) EXPECT_TRUE(PartLengthUsable(text)) << text;
+  for (const char* text : {"0", "-3", "abc", " ", "5 ", "$0", "$FFFFFFFF"}) EXPECT_FALSE(PartLengthUsable(text)) << text;
+}
+
 TEST(WholeNumberTest, ReadsOnlyTheGivenBytes) {
   const std::string text = "12345";
   EXPECT_EQ(*ReadWholeNumber(std::string_view(text).substr(0, 2)), 12);

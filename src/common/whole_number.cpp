@@ -51,4 +51,6 @@ int32_t WholeNumberOr(std::string_view text, int32_t fallback) {
   return ReadWholeNumber(text).value_or(fallback);
 }
 
+bool PartLengthUsable(std::string_view text) { return text.empty() || WholeNumberOr(text, 0) >= 1; }
+
 }  // namespace velqo

@@ -16,4 +16,9 @@ std::optional<int32_t> ReadWholeNumber(std::string_view text);
 // The number, or `fallback` when the text is no such number.
 int32_t WholeNumberOr(std::string_view text, int32_t fallback);
 
+// A part length field of the send forms: empty (the message is not cut) or a
+// positive whole number. Zero, a negative number or other text cannot cut a
+// message into parts, and the forms refuse it.
+bool PartLengthUsable(std::string_view text);
+
 }  // namespace velqo

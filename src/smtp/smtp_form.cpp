@@ -1,3 +1,5 @@
+// The SMTP send form: the dialog, its checks, the optional dial-up and ping,
+// the summary line, the code page, then one mail per pager id and part.
 #include <string>
 
 #include "common/code_page.h"
@@ -38,14 +40,13 @@ std::string SummaryLine(const SmtpFields& fields) {
   return line;
 }
 
-// The screen saved for the status boxes of the sends, restored on every way out.
-class SavedScreenScope {
- public:
-  SavedScreenScope() { SaveWholeScreen(); }
-  ~SavedScreenScope() { RestoreSavedScreen(); }
-  SavedScreenScope(const SavedScreenScope&) = delete;
-  SavedScreenScope& operator=(const SavedScreenScope&) = delete;
-};
+// The part length when the message is cut, 0 when it goes whole: a message
+// shorter than the part length is not cut.
+int CutLength(const SmtpFields& fields) {
+  if (fields.part_length.empty()) return 0;
+  const int cut = WholeNumberOr(fields.part_length, 0);
+  return cut <= static_cast<int64_t>(fields.message.size()) ? cut : 0;
+}
 
 void SendToEveryPager(const SmtpFields& fields, int cut) {
   SmtpMessage message;
@@ -59,7 +60,7 @@ void SendToEveryPager(const SmtpFields& fields, int cut) {
   message.gateway = fields.gateway;
   message.sender = fields.sender;
   const Delimiters commas = CommaSet();
-  SavedScreenScope screen;
+  SavedWholeScreen screen;  // the status boxes of all the sends go with it
   const int pagers = ListCount(fields.pager_ids, commas);
   for (int k = 1; k <= pagers; ++k) {
     message.pager_id = ListItem(k, fields.pager_ids, commas);
@@ -88,12 +89,7 @@ void SmtpForm() {
     ReportError(missing);
     return;
   }
-  // Cut mode needs a positive part length; anything else is refused before
-  // anything is dialled or sent.
-  const bool cut_mode = !fields.part_length.empty() &&
-                        WholeNumberOr(fields.part_length, 0) <= static_cast<int64_t>(fields.message.size());
-  const int cut = cut_mode ? WholeNumberOr(fields.part_length, 0) : 0;
-  if (cut_mode && cut <= 0) {
+  if (!PartLengthUsable(fields.part_length)) {
     ReportError(MErrBadCut);
     return;
   }
@@ -109,7 +105,7 @@ void SmtpForm() {
     fields.sign = ConvertCodePage(fields.sign, *fields.code_page);
     fields.message = ConvertCodePage(fields.message, *fields.code_page);
   }
-  SendToEveryPager(fields, cut);
+  SendToEveryPager(fields, CutLength(fields));
 }
 
 }  // namespace velqo

@@ -122,15 +122,6 @@ std::optional<int> MissingField() {
   return std::nullopt;
 }
 
-// A part length that is given must be a positive whole number: zero, a
-// negative number or other text cannot cut a message into parts.
-bool PartLengthUsable() {
-  const std::string cut = ItemText(kCut);
-  if (cut.empty()) return true;
-  const std::optional<int32_t> length = ReadWholeNumber(cut);
-  return length.has_value() && *length >= 1;
-}
-
 void LogSummary() {
   std::string line = "[SMPP] To: " + OneLine(ItemText(kPagerIds)) + ". Message: \" " + OneLine(ItemText(kMessage)) +
                      "\" via " + OneLine(ItemText(kServer));
@@ -197,7 +188,7 @@ void SnppForm() {
     ReportError(*missing);
     return;
   }
-  if (!PartLengthUsable()) {
+  if (!PartLengthUsable(ItemText(kCut))) {
     ReportError(MErrBadCut);
     return;
   }
