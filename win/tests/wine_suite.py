@@ -45,12 +45,18 @@ def setUpModule():
     global WINE, HOST, TOP
     TOP = tempfile.mkdtemp(prefix="velqo-wine-")
     WINE = Wine(TOP)
-    WINE.start()
-    plugins = os.path.join(TOP, "Plugins")
-    with zipfile.ZipFile(PACKAGE) as archive:
-        archive.extractall(plugins)
-    HOST = Host(WINE, HOST_EXE, os.path.join(plugins, "Velqo"))
-    WINE.map_port(DTMF_COM)
+    try:
+        WINE.start()
+        plugins = os.path.join(TOP, "Plugins")
+        with zipfile.ZipFile(PACKAGE) as archive:
+            archive.extractall(plugins)
+        HOST = Host(WINE, HOST_EXE, os.path.join(plugins, "Velqo"))
+        WINE.map_port(DTMF_COM)
+    except BaseException:
+        # unittest skips the module's teardown when its setup fails: no
+        # persistent server may be left behind.
+        tearDownModule()
+        raise
 
 
 def tearDownModule():
