@@ -19,6 +19,7 @@
 #include "editor_document.h"
 #include "history_store.h"
 #include "host_session.h"
+#include "key_mode.h"
 #include "language_file.h"
 #include "options.h"
 #include "plugin_module.h"
@@ -166,7 +167,11 @@ int Run(int argc, char** argv) {
     open_from = OPEN_EDITOR;
   }
 
-  if (terminal) terminal->Open();
+  if (terminal) {
+    terminal->Open();
+  } else if (options.answers != "-") {
+    EnterKeyMode();
+  }
   if (options.opening == Options::kConfigure) {
     transcript.Write({{"entry", JsonString("Configure")}, {"item", JsonNumber(0)}});
     module.configure(0);
@@ -177,6 +182,7 @@ int Run(int argc, char** argv) {
     module.open_plugin(open_from, open_from == OPEN_COMMANDLINE ? reinterpret_cast<std::intptr_t>(item.c_str()) : 0);
   }
   if (terminal) terminal->Close();
+  LeaveKeyMode();
   transcript.Write({{"entry", JsonString("returned")}});
   transcript.Close();
   module.Unload();

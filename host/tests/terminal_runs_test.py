@@ -20,7 +20,9 @@ class Terminal:
         self.status_file = os.path.join(case.root, "exit-status")
         command = " ".join(shlex.quote(a) for a in [VELQO, "--plugin", case.module] + list(args))
         exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
-        script = "env %s %s; echo $? > %s" % (exports, command, shlex.quote(self.status_file))
+        # The pane stays after velqo ends, so that what it printed can be read;
+        # killing the tmux server ends the wait.
+        script = "env %s %s; echo $? > %s; sleep %d" % (exports, command, shlex.quote(self.status_file), WAIT * 4)
         self.tmux("new-session", "-d", "-x", str(size[0]), "-y", str(size[1]), "-s", "t", script)
         case.addCleanup(self.close)
 
@@ -209,6 +211,24 @@ class SmtpTerminalTest(HostCase):
         term.wait_for("Velqo 1.2")  # the verb's form closes onto the main menu
         term.keys("Escape")
         self.assertEqual(term.exit_status(), 0)
+
+
+class ScriptedInTerminalTest(HostCase):
+    def test_esc_stops_a_scripted_send_started_from_a_terminal(self):
+        with PagingServer() as server:
+            answers = os.path.join(self.root, "page.txt")
+            with open(answers, "w", encoding="utf-8") as out:
+                out.write("menu 0\nset 2 1001\nset 4 127.0.0.1\nset 6 %d\nset 16 1500\nset 28 text\n"
+                          "check 30 0\ncheck 32 0\npress 38\n" % server.port)
+            term = Terminal(self, ["--answers", answers], terminal_env(self))
+            deadline = time.monotonic() + WAIT
+            while time.monotonic() < deadline and not (server.conversations and server.conversations[0]):
+                time.sleep(0.05)
+            self.assertEqual(server.conversations[0][:1], [b"PAGE 1001"])
+            term.keys("Escape")
+            self.assertEqual(term.exit_status(), 0)
+            term.wait_for("velqo: %s: %s" % (msg(22), msg(32)))
+        self.assertNotIn(b"SEND", server.conversations[0])
 
 
 class ProbeTerminalTest(ProbeCase):
