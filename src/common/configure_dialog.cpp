@@ -9,7 +9,6 @@
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
 #include "plugin/open_plugin.h"
-#include "platform/platform.h"
 
 namespace velqo {
 namespace {
@@ -20,26 +19,25 @@ constexpr int kLoginItem = 4;
 constexpr int kPassItem = 6;
 constexpr int kSaveItem = 7;
 
+constexpr ItemLayout kLayout[kItemCount] = {
+    {DI_DOUBLEBOX, 0, 0, 42, 7, MConfigTitle, nullptr},
+    {DI_TEXT, 1, 1, 0, 0, MRasEntryLabel, nullptr},
+    {DI_EDIT, 20, 1, 41, 0, kNoText, nullptr},
+    {DI_TEXT, 1, 3, 0, 0, MRasLoginLabel, nullptr},
+    {DI_EDIT, 20, 3, 41, 0, kNoText, nullptr},
+    {DI_TEXT, 1, 4, 0, 0, MRasPassLabel, nullptr},
+    {DI_PSWEDIT, 20, 4, 41, 0, kNoText, nullptr},
+    {DI_BUTTON, 10, 6, 0, 0, MSendButton, nullptr},
+    {DI_BUTTON, 19, 6, 0, 0, MCancelButton, nullptr},
+};
+
+// The edits hold the current settings; the cursor starts on Save.
 void FillDialog() {
-  ClearDialog(kItemCount);
-  PlaceItem(0, DI_DOUBLEBOX, 0, 0, 42, 7);
-  SetItemMsg(0, MConfigTitle);
-  PlaceItem(1, DI_TEXT, 1, 1, 0, 0);
-  SetItemMsg(1, MRasEntryLabel);
-  PlaceItem(kEntryItem, DI_EDIT, 20, 1, 41, 0);
+  FillFromLayout(kLayout, kItemCount);
   SetItemText(kEntryItem, RasEntry);
-  PlaceItem(3, DI_TEXT, 1, 3, 0, 0);
-  SetItemMsg(3, MRasLoginLabel);
-  PlaceItem(kLoginItem, DI_EDIT, 20, 3, 41, 0);
   SetItemText(kLoginItem, RasLogin);
-  PlaceItem(5, DI_TEXT, 1, 4, 0, 0);
-  SetItemMsg(5, MRasPassLabel);
-  PlaceItem(kPassItem, DI_PSWEDIT, 20, 4, 41, 0);
   SetItemText(kPassItem, RasPass);
-  PlaceItem(kSaveItem, DI_BUTTON, 10, 6, 0, 0).Focus = -1;
-  SetItemMsg(kSaveItem, MSendButton);
-  PlaceItem(8, DI_BUTTON, 19, 6, 0, 0);
-  SetItemMsg(8, MCancelButton);
+  DialogItems[kSaveItem].Focus = -1;
 }
 
 }  // namespace
@@ -47,8 +45,7 @@ void FillDialog() {
 void ConfigureSettings() {
   // The configuration menu may come before any opening of the plugin; the
   // errors reported here still go to the log beside the module.
-  PluginDir = ModuleDirectory(Startup.ModuleName, sizeof Startup.ModuleName,
-                              platform::Current().files->DirectorySeparator());
+  WorkOutPluginDir();
   LoadSettings();
   // The user learns that the stored password is lost before the dialog opens
   // with an empty password field, so that it can be typed again.

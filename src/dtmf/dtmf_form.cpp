@@ -31,15 +31,6 @@ enum DtmfItem : int {
   kItemCount = 18,
 };
 
-constexpr int kNoText = -1;
-
-struct ItemLayout {
-  int32_t type;
-  int x1, y1, x2, y2;
-  int msg;              // the caption, or kNoText
-  const char* history;  // the edit's history list, or null
-};
-
 constexpr ItemLayout kLayout[kItemCount] = {
     {DI_DOUBLEBOX, 0, 0, 42, 13, MFormTitle, nullptr},
     {DI_TEXT, 2, 1, 20, 1, MPagerIdLabel, nullptr},
@@ -64,13 +55,7 @@ constexpr ItemLayout kLayout[kItemCount] = {
 // Every opening starts from the same state: edits empty but the message,
 // pulse dialling chosen and focused.
 void FillDialog() {
-  ClearDialog(kItemCount);
-  for (int i = 0; i < kItemCount; ++i) {
-    const ItemLayout& layout = kLayout[i];
-    PlaceItem(i, layout.type, layout.x1, layout.y1, layout.x2, layout.y2);
-    if (layout.msg != kNoText) SetItemMsg(i, layout.msg);
-    if (layout.history != nullptr) SetItemHistory(i, layout.history);
-  }
+  FillFromLayout(kLayout, kItemCount);
   SetItemText(kMessage, EditorText);
   DialogItem& pulse = DialogItems[kPulse];
   pulse.Selected = 1;

@@ -10,6 +10,16 @@ namespace velqo {
 
 void ClearDialog(int count) { std::memset(DialogItems, 0, sizeof(DialogItem) * static_cast<std::size_t>(count)); }
 
+void FillFromLayout(const ItemLayout* layout, int count) {
+  ClearDialog(count);
+  for (int i = 0; i < count; ++i) {
+    const ItemLayout& item = layout[i];
+    PlaceItem(i, item.type, item.x1, item.y1, item.x2, item.y2);
+    if (item.msg != kNoText) SetItemMsg(i, item.msg);
+    if (item.history != nullptr) SetItemHistory(i, item.history);
+  }
+}
+
 DialogItem& PlaceItem(int index, int32_t type, int x1, int y1, int x2, int y2) {
   DialogItem& item = DialogItems[index];
   item.Type = type;

@@ -11,6 +11,20 @@ namespace velqo {
 // Zeroes every member of DialogItems[0..count).
 void ClearDialog(int count);
 
+inline constexpr int kNoText = -1;
+
+// One item of a dialog's layout table.
+struct ItemLayout {
+  int32_t type;
+  int x1, y1, x2, y2;
+  int msg;              // the localized caption, or kNoText
+  const char* history;  // the edit's history list, or null
+};
+
+// Clears DialogItems[0..count) and places item i as layout[i] gives it: type,
+// corners, caption and history list. Every other member stays zero.
+void FillFromLayout(const ItemLayout* layout, int count);
+
 // Sets the type and corners of item `index` and returns it for the rest.
 DialogItem& PlaceItem(int index, int32_t type, int x1, int y1, int x2, int y2);
 // Data of the item: a text cut to the 511 characters the field holds.

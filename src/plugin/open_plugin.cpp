@@ -87,9 +87,13 @@ void ShowMainMenu() {
 
 void ViewLog() { ViewFile(PluginDir + "send.log"); }
 
-void OpenPluginFrom(int32_t open_from, std::intptr_t item) {
+void WorkOutPluginDir() {
   PluginDir = ModuleDirectory(Startup.ModuleName, sizeof Startup.ModuleName,
                               platform::Current().files->DirectorySeparator());
+}
+
+void OpenPluginFrom(int32_t open_from, std::intptr_t item) {
+  WorkOutPluginDir();
   EditorText = open_from == OPEN_EDITOR ? CaptureEditorText() : std::string();
   if (open_from == OPEN_COMMANDLINE && item != 0) RunVerb(reinterpret_cast<const char*>(item));
   ShowMainMenu();

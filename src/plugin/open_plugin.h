@@ -11,6 +11,8 @@ void OpenPluginFrom(int32_t open_from, std::intptr_t item);
 
 // The module's directory: the module path cut after its last separator.
 std::string ModuleDirectory(const char* module_name, std::size_t capacity, char separator);
+// Sets PluginDir from the module path of the startup block.
+void WorkOutPluginDir();
 
 // The selected text of the editor's cursor line, or else the whole text.
 std::string CaptureEditorText();

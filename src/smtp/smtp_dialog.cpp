@@ -8,35 +8,6 @@
 namespace velqo {
 namespace {
 
-void Label(int index, int x1, int y1, int x2, int y2, int msg) {
-  PlaceItem(index, DI_TEXT, x1, y1, x2, y2);
-  SetItemMsg(index, msg);
-}
-
-void Edit(int index, int x1, int y1, int x2, int y2, const char* history) {
-  PlaceItem(index, DI_EDIT, x1, y1, x2, y2);
-  SetItemHistory(index, history);
-}
-
-// A frame or a button with its localized text.
-void Titled(int index, int type, int x1, int y1, int x2, int y2, int msg) {
-  PlaceItem(index, type, x1, y1, x2, y2);
-  SetItemMsg(index, msg);
-}
-
-// A check box or radio button with its first state.
-void Choice(int index, int type, int x, int y, int msg, bool on) {
-  PlaceItem(index, type, x, y, 0, 0).Selected = on ? 1 : 0;
-  SetItemMsg(index, msg);
-}
-
-// The first button of a radio group: chosen, and holding the focus flag.
-void FirstOfGroup(int index, int x, int y, int msg) {
-  Choice(index, DI_RADIOBUTTON, x, y, msg, true);
-  DialogItems[index].Focus = -1;
-  DialogItems[index].Flags = DIF_GROUP;
-}
-
 // The gateway mode of the first chosen button; mode 1 when none is.
 int ChosenMode() {
   if (ItemChecked(kSmtpMode2) && !ItemChecked(kSmtpMode1)) return 2;
@@ -44,50 +15,64 @@ int ChosenMode() {
   return 1;
 }
 
+// Items 34 to 37 are drawn on rows 5 and 6 but follow the buttons in the
+// order of items.
+constexpr ItemLayout kLayout[kSmtpItemCount] = {
+    {DI_DOUBLEBOX, 0, 0, 42, 24, MFormTitle, nullptr},
+    {DI_TEXT, 2, 1, 20, 1, MPagerIdLabel, nullptr},
+    {DI_EDIT, 20, 1, 40, 1, kNoText, "id_history"},
+    {DI_TEXT, 2, 2, 20, 2, MSmtpServerLabel, nullptr},
+    {DI_EDIT, 16, 2, 26, 2, kNoText, "smtp_history"},
+    {DI_TEXT, 28, 2, 34, 3, MPortLabel, nullptr},
+    {DI_EDIT, 34, 2, 40, 3, kNoText, "port_history"},
+    {DI_TEXT, 2, 3, 20, 3, MHoldLabel, nullptr},
+    {DI_EDIT, 20, 3, 40, 3, kNoText, "hold_history"},
+    {DI_TEXT, 2, 4, 20, 4, MTimeoutLabel, nullptr},
+    {DI_EDIT, 16, 4, 26, 4, kNoText, "timeout_history"},
+    {DI_TEXT, 27, 4, 20, 4, MCutLabel, nullptr},
+    {DI_EDIT, 34, 4, 40, 4, kNoText, "cut_history"},
+    {DI_TEXT, 2, 5, 20, 5, MPreambleLabel, nullptr},
+    {DI_EDIT, 16, 5, 25, 5, kNoText, "preamble_history"},
+    {DI_TEXT, 2, 6, 20, 6, MSignLabel, nullptr},
+    {DI_EDIT, 16, 6, 25, 6, kNoText, "sign_history"},
+    {DI_SINGLEBOX, 1, 7, 40, 11, MModeBox, nullptr},
+    {DI_RADIOBUTTON, 2, 8, 0, 0, MMode1, nullptr},
+    {DI_RADIOBUTTON, 2, 9, 0, 0, MMode2, nullptr},
+    {DI_RADIOBUTTON, 2, 10, 0, 0, MMode3, nullptr},
+    {DI_SINGLEBOX, 1, 12, 40, 14, MMessageBox, nullptr},
+    {DI_EDIT, 2, 13, 39, 12, kNoText, "mess_history"},
+    {DI_SINGLEBOX, 1, 14, 40, 18, MOptionsBox, nullptr},
+    {DI_CHECKBOX, 4, 15, 0, 0, MDialUpCheck, nullptr},
+    {DI_CHECKBOX, 4, 16, 0, 0, MReverseCheck, nullptr},
+    {DI_CHECKBOX, 4, 17, 0, 0, MSmtpPingCheck, nullptr},
+    {DI_SINGLEBOX, 1, 19, 40, 22, MCodePageBox, nullptr},
+    {DI_RADIOBUTTON, 4, 20, 0, 0, MCodePage1251, nullptr},
+    {DI_RADIOBUTTON, 22, 20, 0, 0, MCodePageKoi8, nullptr},
+    {DI_RADIOBUTTON, 4, 21, 0, 0, MCodePageNone, nullptr},
+    {DI_RADIOBUTTON, 22, 21, 0, 0, MCodePageIso, nullptr},
+    {DI_BUTTON, 10, 23, 0, 0, MSendButton, nullptr},
+    {DI_BUTTON, 21, 23, 0, 0, MCancelButton, nullptr},
+    {DI_TEXT, 27, 5, 20, 5, MGatewayLabel, nullptr},
+    {DI_EDIT, 34, 5, 40, 5, kNoText, "gate_history"},
+    {DI_TEXT, 27, 6, 20, 6, MSenderLabel, nullptr},
+    {DI_EDIT, 34, 6, 40, 6, kNoText, "email_history"},
+};
+
+// The first button of a radio group: chosen, and holding the focus flag.
+void StartGroup(int index) {
+  DialogItems[index].Selected = 1;
+  DialogItems[index].Focus = -1;
+  DialogItems[index].Flags = DIF_GROUP;
+}
+
 }  // namespace
 
 void FillSmtpDialog() {
-  ClearDialog(kSmtpItemCount);
-  Titled(0, DI_DOUBLEBOX, 0, 0, 42, 24, MFormTitle);
-  Label(1, 2, 1, 20, 1, MPagerIdLabel);
-  Edit(kSmtpPagerIds, 20, 1, 40, 1, "id_history");
-  Label(3, 2, 2, 20, 2, MSmtpServerLabel);
-  Edit(kSmtpServer, 16, 2, 26, 2, "smtp_history");
-  Label(5, 28, 2, 34, 3, MPortLabel);
-  Edit(kSmtpPort, 34, 2, 40, 3, "port_history");
-  Label(7, 2, 3, 20, 3, MHoldLabel);
-  Edit(kSmtpHold, 20, 3, 40, 3, "hold_history");
-  Label(9, 2, 4, 20, 4, MTimeoutLabel);
-  Edit(kSmtpTimeout, 16, 4, 26, 4, "timeout_history");
-  Label(11, 27, 4, 20, 4, MCutLabel);
-  Edit(kSmtpCut, 34, 4, 40, 4, "cut_history");
-  Label(13, 2, 5, 20, 5, MPreambleLabel);
-  Edit(kSmtpPreamble, 16, 5, 25, 5, "preamble_history");
-  Label(15, 2, 6, 20, 6, MSignLabel);
-  Edit(kSmtpSign, 16, 6, 25, 6, "sign_history");
-  Titled(17, DI_SINGLEBOX, 1, 7, 40, 11, MModeBox);
-  FirstOfGroup(kSmtpMode1, 2, 8, MMode1);
-  Choice(kSmtpMode2, DI_RADIOBUTTON, 2, 9, MMode2, false);
-  Choice(kSmtpMode3, DI_RADIOBUTTON, 2, 10, MMode3, false);
-  Titled(21, DI_SINGLEBOX, 1, 12, 40, 14, MMessageBox);
-  Edit(kSmtpMessage, 2, 13, 39, 12, "mess_history");
+  FillFromLayout(kLayout, kSmtpItemCount);
+  StartGroup(kSmtpMode1);
   SetItemText(kSmtpMessage, EditorText);
-  Titled(23, DI_SINGLEBOX, 1, 14, 40, 18, MOptionsBox);
-  Choice(kSmtpDialUp, DI_CHECKBOX, 4, 15, MDialUpCheck, true);
-  Choice(kSmtpReverse, DI_CHECKBOX, 4, 16, MReverseCheck, true);
-  Choice(kSmtpPing, DI_CHECKBOX, 4, 17, MSmtpPingCheck, true);
-  Titled(27, DI_SINGLEBOX, 1, 19, 40, 22, MCodePageBox);
-  FirstOfGroup(kSmtpTo1251, 4, 20, MCodePage1251);
-  Choice(kSmtpToKoi8, DI_RADIOBUTTON, 22, 20, MCodePageKoi8, false);
-  Choice(kSmtpNoConversion, DI_RADIOBUTTON, 4, 21, MCodePageNone, false);
-  Choice(kSmtpToIso, DI_RADIOBUTTON, 22, 21, MCodePageIso, false);
-  Titled(kSmtpSendButton, DI_BUTTON, 10, 23, 0, 0, MSendButton);
-  Titled(kSmtpCancelButton, DI_BUTTON, 21, 23, 0, 0, MCancelButton);
-  // Drawn on rows 5 and 6, but placed after the buttons in the order of items.
-  Label(34, 27, 5, 20, 5, MGatewayLabel);
-  Edit(kSmtpGateway, 34, 5, 40, 5, "gate_history");
-  Label(36, 27, 6, 20, 6, MSenderLabel);
-  Edit(kSmtpSender, 34, 6, 40, 6, "email_history");
+  for (int check : {kSmtpDialUp, kSmtpReverse, kSmtpPing}) DialogItems[check].Selected = 1;
+  StartGroup(kSmtpTo1251);
 }
 
 SmtpFields ReadSmtpFields() {

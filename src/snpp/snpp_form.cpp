@@ -48,43 +48,36 @@ enum SnppItem : int {
   kSendButton = 38,
 };
 
-struct ItemLayout {
-  int32_t type;
-  int x1, y1, x2, y2;
-  int msg;              // the text shown, -1 for none
-  const char* history;  // the edit's history list, null for none
-};
-
 constexpr ItemLayout kLayout[kItemCount] = {
     {DI_DOUBLEBOX, 0, 0, 42, 23, MFormTitle, nullptr},
     {DI_TEXT, 2, 1, 20, 1, MPagerIdLabel, nullptr},
-    {DI_EDIT, 20, 1, 40, 1, -1, "id_history"},
+    {DI_EDIT, 20, 1, 40, 1, kNoText, "id_history"},
     {DI_TEXT, 2, 2, 20, 2, MSnppServerLabel, nullptr},
-    {DI_EDIT, 16, 2, 26, 2, -1, "snpp_history"},
+    {DI_EDIT, 16, 2, 26, 2, kNoText, "snpp_history"},
     {DI_TEXT, 28, 2, 34, 3, MPortLabel, nullptr},
-    {DI_EDIT, 34, 2, 40, 3, -1, "port_history"},
+    {DI_EDIT, 34, 2, 40, 3, kNoText, "port_history"},
     {DI_TEXT, 2, 3, 20, 3, MHoldLabel, nullptr},
-    {DI_EDIT, 20, 3, 40, 3, -1, "hold_history"},
+    {DI_EDIT, 20, 3, 40, 3, kNoText, "hold_history"},
     {DI_TEXT, 2, 4, 20, 4, MRepeatsLabel, nullptr},
-    {DI_EDIT, 20, 4, 26, 4, -1, "repeats_history"},
+    {DI_EDIT, 20, 4, 26, 4, kNoText, "repeats_history"},
     {DI_TEXT, 28, 4, 34, 4, MCoverageLabel, nullptr},
-    {DI_EDIT, 34, 4, 40, 4, -1, "cover_history"},
+    {DI_EDIT, 34, 4, 40, 4, kNoText, "cover_history"},
     {DI_TEXT, 2, 5, 20, 5, MSubjectLabel, nullptr},
-    {DI_EDIT, 20, 5, 40, 5, -1, "subject_history"},
+    {DI_EDIT, 20, 5, 40, 5, kNoText, "subject_history"},
     {DI_TEXT, 2, 6, 20, 7, MTimeoutLabel, nullptr},
-    {DI_EDIT, 16, 6, 26, 7, -1, "timeout_history"},
+    {DI_EDIT, 16, 6, 26, 7, kNoText, "timeout_history"},
     {DI_TEXT, 28, 6, 20, 7, MCutLabel, nullptr},
-    {DI_EDIT, 34, 6, 40, 7, -1, "cut_history"},
+    {DI_EDIT, 34, 6, 40, 7, kNoText, "cut_history"},
     {DI_TEXT, 2, 7, 20, 7, MPasswordLabel, nullptr},
-    {DI_PSWEDIT, 16, 7, 26, 7, -1, nullptr},
+    {DI_PSWEDIT, 16, 7, 26, 7, kNoText, nullptr},
     {DI_TEXT, 28, 7, 20, 7, MCallerIdLabel, nullptr},
-    {DI_EDIT, 34, 7, 40, 7, -1, "cid_history"},
+    {DI_EDIT, 34, 7, 40, 7, kNoText, "cid_history"},
     {DI_TEXT, 2, 8, 20, 8, MPreambleLabel, nullptr},
-    {DI_EDIT, 16, 8, 40, 8, -1, "preamble_history"},
+    {DI_EDIT, 16, 8, 40, 8, kNoText, "preamble_history"},
     {DI_TEXT, 2, 9, 20, 9, MSignLabel, nullptr},
-    {DI_EDIT, 16, 9, 40, 9, -1, "sign_history"},
+    {DI_EDIT, 16, 9, 40, 9, kNoText, "sign_history"},
     {DI_SINGLEBOX, 1, 10, 40, 12, MMessageBox, nullptr},
-    {DI_EDIT, 2, 11, 39, 12, -1, "mess_history"},
+    {DI_EDIT, 2, 11, 39, 12, kNoText, "mess_history"},
     {DI_SINGLEBOX, 1, 13, 40, 17, MOptionsBox, nullptr},
     {DI_CHECKBOX, 4, 14, 0, 0, MDialUpCheck, nullptr},
     {DI_CHECKBOX, 4, 15, 0, 0, MReverseCheck, nullptr},
@@ -99,13 +92,7 @@ constexpr ItemLayout kLayout[kItemCount] = {
 };
 
 void FillDialog() {
-  ClearDialog(kItemCount);
-  for (int i = 0; i < kItemCount; ++i) {
-    const ItemLayout& layout = kLayout[i];
-    PlaceItem(i, layout.type, layout.x1, layout.y1, layout.x2, layout.y2);
-    if (layout.msg >= 0) SetItemMsg(i, layout.msg);
-    if (layout.history != nullptr) SetItemHistory(i, layout.history);
-  }
+  FillFromLayout(kLayout, kItemCount);
   SetItemText(kMessage, EditorText);
   for (int check : {kDialUp, kReverse, kPing}) DialogItems[check].Selected = 1;
   DialogItem& first_code_page = DialogItems[kTo1251];
