@@ -115,18 +115,17 @@ void DtmfForm() {
 
   const int count = ListCount(ids, CommaSet());
   for (int i = 1; i <= count; ++i) {
-    SaveWholeScreen();
+    // Restored at the end of each pass, also when something is thrown.
+    const SavedWholeScreen screen;
     const std::optional<DialValues> values = ReadDialValues(ListItem(i, ids, CommaSet()));
     // A field that is no number is the same mistake for every id that would
     // follow (or a mistyped id), so it is reported once and the form ends.
     if (!values) {
       ReportError(MErrNotANumber);
-      RestoreSavedScreen();
       return;
     }
     DtmfDial(values->pager_id, values->phone, values->com_port, values->message, values->timeout, dial_mode,
              values->init);
-    RestoreSavedScreen();
   }
 }
 

@@ -101,6 +101,12 @@ void TestHost::SetEditor(std::vector<std::string> lines, int cursor_line, int se
   sel_end_ = sel_end;
 }
 
+void TestHost::ClearAnswers() {
+  menu_answers_.clear();
+  dialog_answers_.clear();
+  button_answers_.clear();
+}
+
 std::vector<const HostCall*> TestHost::CallsOf(HostCall::Kind kind) const {
   std::vector<const HostCall*> found;
   for (const HostCall& call : calls_) {

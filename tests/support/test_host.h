@@ -71,6 +71,8 @@ class TestHost {
   void AnswerButton(int button) { button_answers_.push_back(button); }
   // An unanswered menu returns -1; an unanswered dialog fails the test and
   // returns -1; an unanswered box with buttons returns 0.
+  // Drops the answers not used yet (a run that ended before its dialog).
+  void ClearAnswers();
 
   // The editor the plugin is opened from.
   void SetEditor(std::vector<std::string> lines, int cursor_line = 0, int sel_start = -1, int sel_end = -1);
