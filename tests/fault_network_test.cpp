@@ -75,6 +75,16 @@ class NetworkFaultTest : public PluginTest {
     }));
   }
 
+  // A send without faults, which records every platform call it makes.
+  FaultPlan CleanRun(const Route& route) {
+    faults->plan.Clear();
+    Send(route);
+    EXPECT_EQ(Completed(route), 2);
+    EXPECT_TRUE(host->Warnings().empty());
+    ExpectNothingLeft();
+    return faults->plan;
+  }
+
   // Nothing of the send is left: screens restored, clients released, and
   // every connection closed on the server's side.
   void ExpectNothingLeft() const {
@@ -102,12 +112,7 @@ TEST_F(NetworkFaultTest, EveryFailingLineClientCallEndsItsConversationWithTheDoc
   int faults_tried = 0;
   for (const Route& route : {kSnpp, kSmtp}) {
     SCOPED_TRACE(route.verb);
-    faults->plan.Clear();
-    Send(route);
-    ASSERT_EQ(Completed(route), 2);
-    ASSERT_TRUE(host->Warnings().empty());
-    ExpectNothingLeft();
-    const FaultPlan clean = faults->plan;
+    const FaultPlan clean = CleanRun(route);
 
     for (const auto& op : operations) {
       ASSERT_GE(clean.Count(op.operation), 2) << op.operation;  // at least once in each conversation
@@ -132,10 +137,7 @@ TEST_F(NetworkFaultTest, AnyPlatformCallThatThrowsNeverReachesTheHostNorLeavesAn
   int faults_tried = 0;
   for (const Route& route : {kSnpp, kSmtp}) {
     SCOPED_TRACE(route.verb);
-    faults->plan.Clear();
-    Send(route);
-    ASSERT_EQ(Completed(route), 2);
-    const std::vector<std::string> calls = faults->plan.calls();
+    const std::vector<std::string> calls = CleanRun(route).calls();
     const std::set<std::string> kinds(calls.begin(), calls.end());
     for (const char* kind : {"connect", "read", "send", "peek", "open log", "sleep", "create key"}) {
       EXPECT_EQ(kinds.count(kind), 1u) << kind;
