@@ -18,6 +18,7 @@
 
 #include "common/settings.h"
 #include "platform/posix/settings_store_posix.h"
+#include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
@@ -194,6 +195,22 @@ TEST_F(SettingsFaultTest, EachFailingCallOfTheStoreOrTheProtectionHasItsReport) 
     ExpectOnlyWholeValues();
   }
   std::printf("settings faults tried: %d\n", faults_tried);
+}
+
+TEST_F(SettingsFaultTest, AnyCallThatThrowsStaysInsideConfigureAndLeavesNoPasswordInTheDialog) {
+  FaultyPlatform faults(services);
+  UsePlatform(faults.services());
+  Save(kOld);
+  faults.plan.Clear();
+  Save(kNew);
+  const std::vector<std::string> calls = faults.plan.calls();
+  for (std::size_t n = 1; n <= calls.size(); ++n) {
+    SCOPED_TRACE("call #" + std::to_string(n) + ": " + calls[n - 1]);
+    faults.plan.ThrowAtCall(static_cast<int>(n));
+    Save(kNew);  // returns -1: nothing came through to the host
+    EXPECT_TRUE(faults.plan.fired());
+    EXPECT_STREQ(DialogItems[6].Data, "");
+  }
 }
 
 }  // namespace
