@@ -1,6 +1,7 @@
 // The whole-number reader against a second, plain reading of the same rules:
 // leading blanks, then a sign and decimal digits within 32 signed bits, or "$"
 // and one to eight hexadecimal digits taken as the bit pattern; nothing after.
+// The part-length rule of the send forms rests on it.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(read == Expected(text));
   // The fallback is taken exactly when the text is no number.
   FUZZ_CHECK(velqo::WholeNumberOr(text, 12345) == read.value_or(12345));
+  // A part length is either not given or a positive number.
+  FUZZ_CHECK(velqo::PartLengthUsable(text) == (text.empty() || (read && *read >= 1)));
   if (read && text.find('$') == std::string_view::npos) {
     // A decimal number reads back from its plain form, and that form has no
     // plus sign and no leading zeros.
