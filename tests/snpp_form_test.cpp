@@ -166,6 +166,19 @@ TEST_F(SnppFormTest, APageFromTheFormReachesTheServerByteForByte) {
   EXPECT_EQ(host->calls().back().kind, HostCall::kMenu);  // the screen came back before the menu
 }
 
+TEST_F(SnppFormTest, ThePagerPasswordStaysNowhereOnceTheFormEnds) {
+  for (int press : {kSend, -1}) {
+    SCOPED_TRACE(press);
+    DialogAnswer answer = Filled();
+    answer.texts[20] = "secret-pw";
+    answer.press = press;
+    Send(answer);
+    EXPECT_STREQ(DialogItems[20].Data, "");
+  }
+  ASSERT_TRUE(server.WaitForClosed());
+  EXPECT_NE(server.Received().find("PAGE 101 secret-pw\r\n"), std::string::npos);
+}
+
 TEST_F(SnppFormTest, LineBreaksNeitherSplitTheSummaryNorAddCommands) {
   DialogAnswer answer = Filled();
   answer.texts[28] = "two\r\nSEND";

@@ -1,6 +1,4 @@
 // The dial-up settings dialog of the host's configuration menu.
-#include <cstring>
-
 #include "common/settings.h"
 #include "common/status.h"
 #include "plugin/dialog_items.h"
@@ -54,7 +52,7 @@ void ConfigureSettings() {
   const int pressed = ShowDialog(42, 7, "CONFIG", kItemCount);
   const std::string pass = ItemText(kPassItem);
   // The password does not stay behind in the shared array.
-  std::memset(DialogItems[kPassItem].Data, 0, sizeof DialogItems[kPassItem].Data);
+  WipeItemText(kPassItem);
   if (pressed != kSaveItem) return;
 
   const std::string entry = ItemText(kEntryItem);

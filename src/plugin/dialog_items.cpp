@@ -36,6 +36,8 @@ void SetItemText(int index, const std::string& text) {
 
 void SetItemMsg(int index, int msg) { SetItemText(index, GetMsg(msg)); }
 
+void WipeItemText(int index) { std::memset(DialogItems[index].Data, 0, sizeof DialogItems[index].Data); }
+
 void SetItemHistory(int index, const char* name) {
   DialogItems[index].Flags |= DIF_HISTORY;
   DialogItems[index].History = name;

@@ -31,6 +31,8 @@ DialogItem& PlaceItem(int index, int32_t type, int x1, int y1, int x2, int y2);
 void SetItemText(int index, const std::string& text);
 // Data of the item: the localized text of `msg`.
 void SetItemMsg(int index, int msg);
+// Zeroes the item's Data, so that a secret typed into it stays nowhere.
+void WipeItemText(int index);
 // Marks an edit as keeping the history list `name`.
 void SetItemHistory(int index, const char* name);
 

@@ -140,15 +140,15 @@ SnppValues ValuesFromDialog() {
   values.coverage = WholeNumberOr(ItemText(kCoverage), -1);
   values.subject = ItemText(kSubject);
   values.timeout = WholeNumberOr(ItemText(kTimeout), 1000);
-  values.password = ItemText(kPassword);
   values.caller_id = ItemText(kCallerId);
   values.preamble = ItemText(kPreamble);
   values.sign = ItemText(kSign);
   return values;
 }
 
-void SendAll() {
+void SendAll(const std::string& password) {
   SnppValues values = ValuesFromDialog();
+  values.password = password;
   const std::string message = ItemText(kMessage);
   const std::optional<int32_t> cut = ReadWholeNumber(ItemText(kCut));
   SavedWholeScreen screen;
@@ -170,7 +170,11 @@ void SendAll() {
 void SnppForm() {
   LoadSettings();
   FillDialog();
-  if (ShowDialog(42, 23, "SNPP", kItemCount) != kSendButton) return;
+  const int pressed = ShowDialog(42, 23, "SNPP", kItemCount);
+  // The pager password does not stay behind in the shared array.
+  const std::string password = ItemText(kPassword);
+  WipeItemText(kPassword);
+  if (pressed != kSendButton) return;
   if (const std::optional<int> missing = MissingField()) {
     ReportError(*missing);
     return;
@@ -186,7 +190,7 @@ void SnppForm() {
   }
   LogSummary();
   ConvertTexts();
-  SendAll();
+  SendAll(password);
 }
 
 }  // namespace velqo
