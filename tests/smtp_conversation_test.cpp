@@ -36,7 +36,12 @@ SmtpMessage Mail(int mode, const std::string& gateway, int port) {
   return message;
 }
 
-std::string LocalName() { return platform::Current().network->LocalHostName(); }
+// What HELO carries from this machine over loopback: its name when that is
+// fully qualified, else the literal of the loopback address.
+std::string LocalName() {
+  const std::string name = platform::Current().network->LocalHostName();
+  return name.find('.') != std::string::npos ? name : "[127.0.0.1]";
+}
 
 // Conversations with a real mail server on the loopback interface.
 class SmtpConversationTest : public PluginTest {
@@ -242,7 +247,7 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
   platform::Platform fake;
   fake.network = &network;
   UsePlatform(fake);
-  const std::string helo = "HELO " + network.local_name;
+  const std::string helo = "HELO [" + network.script.local_address + "]";
   const struct {
     int replies;  // after the greeting
     Lines sent;
@@ -265,6 +270,27 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
     const Lines log = host->LogTexts();
     ASSERT_EQ(log.size(), static_cast<std::size_t>(c.replies) + 2);  // greeting, replies, the error
     EXPECT_EQ(log.back(), host->Msg(MErrorTitle) + ": " + host->Msg(MTimeoutLabel));
+  }
+}
+
+TEST_F(SmtpDialogueTest, HeloGivesTheFullNameOrTheAddressOfThisEnd) {
+  FakeNetwork network;
+  UsePlatform({.network = &network});
+  const struct {
+    std::string name, address, helo;
+  } cases[] = {
+      {"pager-desk", "192.0.2.7", "HELO [192.0.2.7]"},
+      {"pager-desk", "2001:db8::7", "HELO [IPv6:2001:db8::7]"},
+      {"pager-desk.example.net", "192.0.2.7", "HELO pager-desk.example.net"},
+  };
+  for (const auto& c : cases) {
+    network.script = {};
+    network.local_name = c.name;
+    network.script.local_address = c.address;
+    network.script.reads.push_back({true, "220 mail ready\r\n"});
+    SmtpConversation(Message(2, "gate.example"));
+    ASSERT_FALSE(network.script.sent.empty());
+    EXPECT_EQ(network.script.sent[0], c.helo);
   }
 }
 

@@ -28,7 +28,9 @@ void SmtpConversation(const SmtpMessage& message) {
   ConversationScope conversation;  // no client outlives the call, whatever happens
   if (!OpenConversation(message.host, message.port, timeout, kGreetingShown,
                         std::string(kLogOpening) + kGreetingLog)) return;
-  if (!ConversationStep("HELO " + OneLine(platform::Current().network->LocalHostName()), timeout)) return;
+  const std::string helo_name =
+      HeloName(OneLine(platform::Current().network->LocalHostName()), ConversationLocalAddress());
+  if (!ConversationStep("HELO " + helo_name, timeout)) return;
   if (!ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">", timeout)) return;
   if (!ConversationStep("RCPT TO:<" + recipient + ">", timeout)) return;
   if (!ConversationStep("DATA", timeout)) return;

@@ -67,6 +67,7 @@ class FaultyLineClient final : public LineClient {
   bool ReadReceived(std::string* data, int limit_ms) override {
     return !plan_.Hit("read") && real_->ReadReceived(data, limit_ms);
   }
+  std::string LocalAddress() override { return plan_.Hit("local address") ? "" : real_->LocalAddress(); }
   void Disconnect() override {
     plan_.Note("disconnect");
     real_->Disconnect();

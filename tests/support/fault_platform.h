@@ -70,7 +70,7 @@ class FaultPlan {
 // "counted" are only counted):
 //   network:      "create client" (throw only), "connect" (throws the
 //                 documented error), "connected", "send", "wait", "read",
-//                 "disconnect" (counted)
+//                 "local address", "disconnect" (counted)
 //   serial ports: "open port", "write port", "close port" (counted)
 //   ping:         "ping" (cannot be set up)
 //   dial-up:      "list entries", "count connections", "dial", "hang up"

@@ -416,7 +416,8 @@ class TheSmtpRoute(unittest.TestCase):
         self.server.close()
         received = self.server.received
         helo, rest = received.split(b"\r\n", 1)
-        self.assertRegex(helo, rb"^HELO [^\s]+$")
+        # A fully qualified name, or the literal of this end of the loopback connection.
+        self.assertRegex(helo, rb"^HELO ([^\s\[\]]+\.[^\s\[\]]+|\[127\.0\.0\.1\])$")
         self.assertEqual(rest, b"MAIL FROM:<me@example.org>\r\nRCPT TO:<555@gate.example>\r\nDATA\r\n"
                                b"\r\nhello " + CYRILLIC_1251 + b"\r\n.\r\n")
         lines = log_lines()
