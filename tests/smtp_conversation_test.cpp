@@ -116,7 +116,8 @@ TEST_F(SmtpConversationTest, PreambleAndSignTravelOnTheTextLine) {
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].data, "Subject: 555\r\n\r\nTo Ann: hello Bob\r\n");
-  EXPECT_EQ(host->LogTexts().at(5), kInner + "To Ann: hello Bob. Server response: 250 Message accepted for delivery\r");
+  // The log names the Text alone.
+  EXPECT_EQ(host->LogTexts().at(5), kInner + "hello. Server response: 250 Message accepted for delivery\r");
 }
 
 TEST_F(SmtpConversationTest, ATextBeginningWithADotArrivesWithItsDot) {
@@ -225,7 +226,7 @@ TEST_F(SmtpDialogueTest, LineBreaksInEveryValueBecomeBlanks) {
                                    "\r\nMAIL FROM:<me@example.org>  RCPT TO:<evil@example.org>\r\n"
                                    "RCPT TO:<555 VRFY x@gate.example  RSET>\r\nDATA\r\n"
                                    "\r\ntime = 09  30\r\ntext = a  hello  b\r\n.\r\n");
-  EXPECT_EQ(host->LogTexts().at(5), kInner + "a  hello  b. Server response: 250 OK\r");
+  EXPECT_EQ(host->LogTexts().at(5), kInner + "hello. Server response: 250 OK\r");
 }
 
 TEST_F(SmtpDialogueTest, ErrorRepliesAreLoggedAndTheDialogueGoesOn) {
