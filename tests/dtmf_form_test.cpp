@@ -272,8 +272,12 @@ TEST_F(DtmfFormTest, LineBreaksTypedInAnyFieldNeverStartALogLineOfTheirOwn) {
   EXPECT_EQ(log[0], "[DTMF] To: 101  [SMPP] forged. Message: \"777 \" via 555 1234");
   // Every line of the file starts with its time stamp.
   const std::string raw = ReadFile(host->LogPath());
-  for (std::size_t end = raw.find('\n'); end + 1 < raw.size(); end = raw.find('\n', end + 1)) {
-    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(raw[end + 1]))) << raw.substr(end + 1, 20);
+  std::size_t start = 0;
+  while (start < raw.size()) {
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(raw[start]))) << raw.substr(start, 20);
+    const std::size_t end = raw.find('\n', start);
+    if (end == std::string::npos) break;
+    start = end + 1;
   }
 }
 
