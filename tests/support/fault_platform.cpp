@@ -109,6 +109,7 @@ class FaultySerialPort final : public SerialPort {
     }
     return real_->Write(data, size, written);
   }
+  bool SetDtr(bool on) override { return !plan_.Hit("set dtr") && real_->SetDtr(on); }
   void Close() override {
     plan_.Note("close port");
     real_->Close();

@@ -71,7 +71,7 @@ class FaultPlan {
 //   network:      "create client" (throw only), "connect" (throws the
 //                 documented error), "connected", "send", "wait", "read",
 //                 "local address", "disconnect" (counted)
-//   serial ports: "open port", "write port", "close port" (counted)
+//   serial ports: "open port", "write port", "set dtr", "close port" (counted)
 //   ping:         "ping" (cannot be set up)
 //   dial-up:      "list entries", "count connections", "dial", "hang up"
 //                 (throw only)

@@ -191,10 +191,14 @@ TEST(Win32SerialPorts, WritesToAMappedPort) {
   std::size_t written = 0;
   EXPECT_TRUE(port->Write(bytes.data(), bytes.size(), &written));
   EXPECT_EQ(written, bytes.size());
+  // A pseudo-terminal has no DTR line; whatever the answer, the port stays usable.
+  if (port->SetDtr(false)) EXPECT_TRUE(port->SetDtr(true));
+  EXPECT_TRUE(port->Write(bytes.data(), bytes.size(), &written));
   port->Close();
   std::size_t after = 9;
   EXPECT_FALSE(port->Write("x", 1, &after));
   EXPECT_EQ(after, 0u);
+  EXPECT_FALSE(port->SetDtr(false));  // closed
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ class TheLayers(unittest.TestCase):
         self.assertEqual(rc, 0, output)
         self.assertIn("[  PASSED  ]", output)
         self.assertNotIn("[  FAILED  ]", output)
-        self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n")
+        self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n" * 2)
 
     def test_console_input_inside_a_terminal(self):
         rc, output = WINE.run([LAYER_TESTS, "--gtest_filter=Win32Console.*"], console=True, check=False)
