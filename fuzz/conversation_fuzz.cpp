@@ -94,6 +94,7 @@ class FuzzLineClient final : public LineClient {
     g.last_read = got;
     return true;
   }
+  std::string LocalAddress() override { return g.closed ? "" : "127.0.0.1"; }
   void Disconnect() override { g.closed = true; }
 };
 

@@ -41,8 +41,11 @@ TEST(LineClientTest, ConnectsByLiteralsAndByNameAndSpeaksLines) {
     SCOPED_TRACE(host);
     server.Otherwise(Reply::Text("250 OK\r\n"));
     auto client = ClientFor(host, server.port());
+    EXPECT_EQ(client->LocalAddress(), "");  // nothing connected yet
     ASSERT_NO_THROW(client->Connect());
     EXPECT_TRUE(client->Connected());
+    // This end of a loopback connection is the loopback address of its family.
+    EXPECT_EQ(client->LocalAddress(), c.family == ScriptServer::Family::kIPv4 ? "127.0.0.1" : "::1");
     EXPECT_EQ(ReadAtLeast(*client, 11), "220 ready\r\n");
     ASSERT_TRUE(client->SendLine("PAGE 101"));
     ASSERT_TRUE(client->SendRaw("SE"));
@@ -51,6 +54,7 @@ TEST(LineClientTest, ConnectsByLiteralsAndByNameAndSpeaksLines) {
     EXPECT_EQ(ReadAtLeast(*client, 16), "250 OK\r\n250 OK\r\n");
     client->Disconnect();
     EXPECT_FALSE(client->Connected());
+    EXPECT_EQ(client->LocalAddress(), "");
     ASSERT_TRUE(server.WaitForClosed());
     EXPECT_EQ(server.Received(), "PAGE 101\r\nSEND\r\n");
   }

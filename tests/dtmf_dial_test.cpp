@@ -15,6 +15,7 @@
 #include "common/send_log.h"
 #include "dtmf/dtmf_dial.h"
 #include "plugin/msg_ids.h"
+#include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
 #include "support/pty_port.h"
 
@@ -22,7 +23,8 @@ namespace velqo::testing {
 namespace {
 
 // Ports whose Nth write fails outright or goes out short; every write and
-// close is recorded.
+// close is recorded. With `has_dtr` the DTR line can be dropped and raised,
+// shown in `line` as "[DTR off]" and "[DTR on]" where it happened.
 class FaultyPorts : public platform::SerialPorts {
  public:
   class Port : public platform::SerialPort {
@@ -38,6 +40,11 @@ class FaultyPorts : public platform::SerialPorts {
       owner_.line.append(data, *written);
       return true;
     }
+    bool SetDtr(bool on) override {
+      if (!owner_.has_dtr) return false;
+      owner_.line += on ? "[DTR on]" : "[DTR off]";
+      return true;
+    }
     void Close() override { ++owner_.closes; }
 
    private:
@@ -51,6 +58,7 @@ class FaultyPorts : public platform::SerialPorts {
 
   int fail_at = 0;
   bool short_write = false;
+  bool has_dtr = false;
   int writes = 0, closes = 0;
   std::string line;
   std::vector<int32_t> opened;
@@ -221,39 +229,65 @@ TEST_F(DtmfDialTest, APortThatCannotBeOpenedIsReportedAndNothingElseHappens) {
   std::filesystem::remove(DevicesFolder() + "com7");
 }
 
-TEST_F(DtmfDialTest, AWriteThatFailsOrGoesOutShortStopsTheSequence) {
+TEST_F(DtmfDialTest, AWriteThatFailsOrGoesOutShortStopsTheSequenceAndHangsUp) {
   const std::vector<std::string> commands = {"ATZ\r\n",      "ATM2\r\n",   "ATDT5551234;\r\n", "ATDT1234;\r\n",
                                              "ATDT#;\r\n",   "ATDT777;\r\n", "ATDT#;\r\n",      "ATH0\r\n"};
   // The log lines written when write n is reached: steps 1, 1, 2, 3, 3, 4, 4, 5.
   const std::vector<std::size_t> steps_logged = {1, 1, 2, 3, 3, 4, 4, 5};
-  for (bool short_write : {false, true}) {
-    for (int n = 1; n <= 8; ++n) {
-      SCOPED_TRACE(::testing::Message() << (short_write ? "short " : "failed ") << "write " << n);
-      FaultyPorts ports;
-      ports.fail_at = n;
-      ports.short_write = short_write;
-      UsePlatform({.serial_ports = &ports});
-      host->ClearCalls();
-      timer.sleeps.clear();
-      std::filesystem::remove(host->LogPath());
-      Dial();
+  for (bool has_dtr : {true, false}) {
+    for (bool short_write : {false, true}) {
+      for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(::testing::Message() << (has_dtr ? "DTR, " : "no DTR, ") << (short_write ? "short " : "failed ")
+                                          << "write " << n);
+        FaultyPorts ports;
+        ports.fail_at = n;
+        ports.short_write = short_write;
+        ports.has_dtr = has_dtr;
+        UsePlatform({.serial_ports = &ports});
+        host->ClearCalls();
+        timer.sleeps.clear();
+        std::filesystem::remove(host->LogPath());
+        std::string line_at_the_box;
+        host->on_call = [&](const HostCall& call) {
+          if (call.kind == HostCall::kMessage && call.flags == FMSG_WARNING) line_at_the_box = ports.line;
+        };
+        Dial();
 
-      std::string sent;
-      for (int i = 0; i < n - 1; ++i) sent += commands[i];
-      if (short_write) sent += commands[n - 1].substr(0, commands[n - 1].size() - 1);
-      EXPECT_EQ(ports.line, sent);  // nothing after the failed write
-      EXPECT_EQ(ports.writes, n);
-      EXPECT_EQ(ports.closes, 1);
-      EXPECT_EQ(PortHandle, nullptr);
-      const auto errors = Boxes(true);
-      ASSERT_EQ(errors.size(), 1u);
-      EXPECT_EQ(errors[0]->texts[1], host->Msg(MErrComPort));
-      const std::vector<std::string> log = host->LogTexts();
-      ASSERT_EQ(log.size(), steps_logged[n - 1] + 1);
-      EXPECT_EQ(log.back(), ErrorLine(MErrComPort));
-      EXPECT_EQ(timer.sleeps.size(), static_cast<std::size_t>(n - 1));  // no pause after the failed write
+        std::string sent;
+        std::vector<uint32_t> sleeps;
+        for (int i = 0; i < n - 1; ++i) sent += commands[i];
+        if (short_write) sent += commands[n - 1].substr(0, commands[n - 1].size() - 1);
+        // No command of the sequence follows the failed one; the modem is hung
+        // up by DTR, else by the hang-up command on a line of its own.
+        EXPECT_EQ(ports.line, sent + (has_dtr ? "[DTR off][DTR on]" : "\r\nATH0\r\n"));
+        EXPECT_EQ(line_at_the_box, ports.line);  // hung up before the box waits for the user
+        EXPECT_EQ(ports.writes, has_dtr ? n : n + 1);
+        EXPECT_EQ(ports.closes, 1);
+        EXPECT_EQ(PortHandle, nullptr);
+        const auto errors = Boxes(true);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0]->texts[1], host->Msg(MErrComPort));
+        const std::vector<std::string> log = host->LogTexts();
+        ASSERT_EQ(log.size(), steps_logged[n - 1] + 1);
+        EXPECT_EQ(log.back(), ErrorLine(MErrComPort));
+        // No pause after the failed write but DTR's moment down.
+        ASSERT_EQ(timer.sleeps.size(), static_cast<std::size_t>(has_dtr ? n : n - 1));
+        if (has_dtr) EXPECT_GE(timer.sleeps.back(), 100u);
+        host->on_call = nullptr;
+      }
     }
   }
+}
+
+TEST_F(DtmfDialTest, AFailedWriteOnARealLineWithoutDtrEndsWithTheHangUpOnAFreshLine) {
+  // The pseudo-terminal has no modem control lines, as a port without DTR.
+  FaultyPlatform faults(services);
+  faults.plan.FailAt("write port", 3);  // the dial
+  UsePlatform(faults.services());
+  Dial();
+  EXPECT_EQ(pty.Drain(), "ATZ\r\nATM2\r\n\r\nATH0\r\n");
+  EXPECT_EQ(faults.plan.Count("set dtr"), 1);
+  EXPECT_EQ(Boxes(true).size(), 1u);
 }
 
 TEST_F(DtmfDialTest, AHangUpAfterEscThatDoesNotGoOutIsReported) {
@@ -268,6 +302,7 @@ TEST_F(DtmfDialTest, AHangUpAfterEscThatDoesNotGoOutIsReported) {
   EXPECT_EQ(errors[1]->texts[1], host->Msg(MErrComPort));
   EXPECT_EQ(host->LogTexts(), (std::vector<std::string>{std::string(kLogOpening) + "Initialazing the modem",
                                                         ErrorLine(MErrComPort)}));
+  EXPECT_EQ(ports.line, "\r\nATH0\r\n");  // the hang-up tried again, on a line of its own
   EXPECT_EQ(ports.closes, 1);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -262,6 +263,22 @@ TEST_F(DtmfFormTest, AListWithoutIdsDialsNothing) {
   EXPECT_EQ(host->Saves(), 0);
   EXPECT_TRUE(host->CallsOf(HostCall::kMessage).empty());
   EXPECT_EQ(pty.Drain(), "");
+}
+
+TEST_F(DtmfFormTest, LineBreaksTypedInAnyFieldNeverStartALogLineOfTheirOwn) {
+  Run({{2, "101\r\n[SMPP] forged"}, {4, "555\n1234"}, {8, "5"}, {10, "777\r"}});
+  const std::vector<std::string> log = host->LogTexts();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "[DTMF] To: 101  [SMPP] forged. Message: \"777 \" via 555 1234");
+  // Every line of the file starts with its time stamp.
+  const std::string raw = ReadFile(host->LogPath());
+  std::size_t start = 0;
+  while (start < raw.size()) {
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(raw[start]))) << raw.substr(start, 20);
+    const std::size_t end = raw.find('\n', start);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
 }
 
 TEST_F(DtmfFormTest, DigitRunsAreDialledAndLoggedAsTyped) {

@@ -1,7 +1,8 @@
 // The serial port failing at its opening and at each of its writes while the
 // DTMF form, opened through the host's entry point, pages two ids through a
 // pseudo-terminal that stands in for COM5: the failing sequence ends with the
-// COM port report, its port closed, and the other id is paged whole.
+// COM port report, the modem hung up, its port closed, and the other id is
+// paged whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,9 +77,12 @@ TEST_F(SerialFaultTest, APortThatFailsAtOpeningOrAtAnyWriteEndsOnlyItsOwnSequenc
     faults->plan.FailAt("write port", n);
     Page();
     ++faults_tried;
-    // Nothing more goes out on the line of the sequence whose write failed.
+    // No command of the failed sequence follows; the modem is hung up on a
+    // fresh line, since the pseudo-terminal has no DTR to drop.
     const std::size_t failed = static_cast<std::size_t>((n - 1) % 8);
-    EXPECT_EQ(pty.Drain(), n <= 8 ? Joined(first, failed) + Joined(second, 8) : Joined(first, 8) + Joined(second, failed));
+    const std::string hang_up = "\r\nATH0\r\n";
+    EXPECT_EQ(pty.Drain(), n <= 8 ? Joined(first, failed) + hang_up + Joined(second, 8)
+                                  : Joined(first, 8) + Joined(second, failed) + hang_up);
     EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrComPort)});
     const std::vector<std::string> log = host->LogTexts();
     EXPECT_EQ(std::count(log.begin(), log.end(), host->ErrorLogLine(MErrComPort)), 1);

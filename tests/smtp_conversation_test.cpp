@@ -36,7 +36,12 @@ SmtpMessage Mail(int mode, const std::string& gateway, int port) {
   return message;
 }
 
-std::string LocalName() { return platform::Current().network->LocalHostName(); }
+// What HELO carries from this machine over loopback: its name when that is
+// fully qualified, else the literal of the loopback address.
+std::string LocalName() {
+  const std::string name = platform::Current().network->LocalHostName();
+  return name.find('.') != std::string::npos ? name : "[127.0.0.1]";
+}
 
 // Conversations with a real mail server on the loopback interface.
 class SmtpConversationTest : public PluginTest {
@@ -111,7 +116,8 @@ TEST_F(SmtpConversationTest, PreambleAndSignTravelOnTheTextLine) {
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].data, "Subject: 555\r\n\r\nTo Ann: hello Bob\r\n");
-  EXPECT_EQ(host->LogTexts().at(5), kInner + "To Ann: hello Bob. Server response: 250 Message accepted for delivery\r");
+  // The log names the Text alone.
+  EXPECT_EQ(host->LogTexts().at(5), kInner + "hello. Server response: 250 Message accepted for delivery\r");
 }
 
 TEST_F(SmtpConversationTest, ATextBeginningWithADotArrivesWithItsDot) {
@@ -220,7 +226,7 @@ TEST_F(SmtpDialogueTest, LineBreaksInEveryValueBecomeBlanks) {
                                    "\r\nMAIL FROM:<me@example.org>  RCPT TO:<evil@example.org>\r\n"
                                    "RCPT TO:<555 VRFY x@gate.example  RSET>\r\nDATA\r\n"
                                    "\r\ntime = 09  30\r\ntext = a  hello  b\r\n.\r\n");
-  EXPECT_EQ(host->LogTexts().at(5), kInner + "a  hello  b. Server response: 250 OK\r");
+  EXPECT_EQ(host->LogTexts().at(5), kInner + "hello. Server response: 250 OK\r");
 }
 
 TEST_F(SmtpDialogueTest, ErrorRepliesAreLoggedAndTheDialogueGoesOn) {
@@ -242,7 +248,7 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
   platform::Platform fake;
   fake.network = &network;
   UsePlatform(fake);
-  const std::string helo = "HELO " + network.local_name;
+  const std::string helo = "HELO [" + network.script.local_address + "]";
   const struct {
     int replies;  // after the greeting
     Lines sent;
@@ -265,6 +271,27 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
     const Lines log = host->LogTexts();
     ASSERT_EQ(log.size(), static_cast<std::size_t>(c.replies) + 2);  // greeting, replies, the error
     EXPECT_EQ(log.back(), host->Msg(MErrorTitle) + ": " + host->Msg(MTimeoutLabel));
+  }
+}
+
+TEST_F(SmtpDialogueTest, HeloGivesTheFullNameOrTheAddressOfThisEnd) {
+  FakeNetwork network;
+  UsePlatform({.network = &network});
+  const struct {
+    std::string name, address, helo;
+  } cases[] = {
+      {"pager-desk", "192.0.2.7", "HELO [192.0.2.7]"},
+      {"pager-desk", "2001:db8::7", "HELO [IPv6:2001:db8::7]"},
+      {"pager-desk.example.net", "192.0.2.7", "HELO pager-desk.example.net"},
+  };
+  for (const auto& c : cases) {
+    network.script = {};
+    network.local_name = c.name;
+    network.script.local_address = c.address;
+    network.script.reads.push_back({true, "220 mail ready\r\n"});
+    SmtpConversation(Message(2, "gate.example"));
+    ASSERT_FALSE(network.script.sent.empty());
+    EXPECT_EQ(network.script.sent[0], c.helo);
   }
 }
 

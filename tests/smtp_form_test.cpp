@@ -368,7 +368,7 @@ TEST_F(SmtpFormTest, SomethingThrownMidwayStillRestoresTheScreenAndReleasesTheCl
   fake.network = &network;
   UsePlatform(fake);
   Send({{2, "111,222"}});
-  EXPECT_EQ(network.script.sent, Lines{"HELO " + network.local_name});
+  EXPECT_EQ(network.script.sent, Lines{"HELO [" + network.script.local_address + "]"});
   EXPECT_EQ(network.script.Alive(), 0);
   EXPECT_EQ(network.script.disconnects, 1);
   EXPECT_EQ(host->Saves(), 1);

@@ -10,6 +10,22 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+TEST(SmtpMailTest, HeloNameIsAFullNameOrAnAddressLiteral) {
+  const struct {
+    std::string name, address, helo;
+  } cases[] = {
+      {"desk.example.net", "192.0.2.7", "desk.example.net"},
+      {"desk", "192.0.2.7", "[192.0.2.7]"},
+      {"desk", "127.0.0.1", "[127.0.0.1]"},
+      {"desk", "::1", "[IPv6:::1]"},
+      {"desk", "2001:db8::7", "[IPv6:2001:db8::7]"},
+      {"desk", "fe80::1%eth0", "[IPv6:fe80::1]"},
+      {"desk", "::ffff:192.0.2.7", "[192.0.2.7]"},
+      {"desk", "", "desk"},  // no address known: the name is all there is
+  };
+  for (const auto& c : cases) EXPECT_EQ(HeloName(c.name, c.address), c.helo) << c.name << " " << c.address;
+}
+
 TEST(SmtpMailTest, RecipientByMode) {
   EXPECT_EQ(SmtpRecipient(1, "555", "pager@gate.example"), "pager@gate.example");
   EXPECT_EQ(SmtpRecipient(2, "555", "gate.example"), "555@gate.example");

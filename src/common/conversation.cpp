@@ -120,6 +120,8 @@ bool ConversationBurst(const std::vector<std::string>& lines, const std::string&
   return AfterReply(StepLogLine(kLogInner, log_text, reply), timeout);
 }
 
+std::string ConversationLocalAddress() { return Client ? Client->LocalAddress() : ""; }
+
 void EndConversation() {
   if (!Client) return;
   Client->Disconnect();

@@ -37,6 +37,10 @@ bool ConversationStep(const std::string& command, int timeout);
 // step, without redrawing the status box; the log line names `log_text`.
 bool ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text, int timeout);
 
+// The numeric address of this end of the open conversation's connection;
+// empty when none is open.
+std::string ConversationLocalAddress();
+
 // The normal end: disconnects and releases the client. Does nothing when no
 // conversation is open, so it may also close one that an error cut short.
 void EndConversation();

@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char kClosingTone[] = "ATDT#;\r\n";
 constexpr const char kHangUp[] = "ATH0\r\n";
+// The hang-up command on a line of its own: whatever part of a command the
+// modem holds is ended first, so the two never run together as one command.
+constexpr const char kHangUpOnAFreshLine[] = "\r\nATH0\r\n";
+// How long DTR stays down: long enough for any modem to take it as a hang-up.
+constexpr uint32_t kDtrDropMs = 500;
 
 struct Command {
   std::string bytes;
@@ -41,11 +46,31 @@ struct PortCloser {
 
 void Pause(uint32_t ms) { platform::Current().timer->Sleep(ms); }
 
+// After a command that did not go out whole, the modem may have dialled and
+// hold the line, with part of a command in its buffer. Dropping DTR for a
+// moment hangs it up whatever that buffer holds; a port without that control
+// gets the hang-up command on a fresh line.
+void HangUpAfterFailedWrite() {
+  if (PortHandle->SetDtr(false)) {
+    Pause(kDtrDropMs);
+    PortHandle->SetDtr(true);
+    return;
+  }
+  PortWrite(kHangUpOnAFreshLine);
+}
+
+// A write that failed or went out short: the modem is hung up, then the
+// failure is reported.
+void StopAfterFailedWrite() {
+  HangUpAfterFailedWrite();
+  ReportError(MErrComPort);
+}
+
 // Esc: the modem is told to hang up. A hang-up that does not go out is
-// reported too, since the line may still be held.
+// reported too, after the line has been hung up another way.
 void AbortSequence() {
   ReportError(MErrAborted);
-  if (!PortWrite(kHangUp)) ReportError(MErrComPort);
+  if (!PortWrite(kHangUp)) StopAfterFailedWrite();
 }
 
 }  // namespace
@@ -93,9 +118,10 @@ void DtmfDial(const std::string& PagerId, const std::string& Phone, int32_t ComP
     }
     for (const Command& command : step.commands) {
       // A command that did not go out whole leaves the modem in an unknown
-      // state, so nothing more is sent and the page is reported as failed.
+      // state, so no command of the sequence follows: the modem is hung up
+      // and the page is reported as failed.
       if (!PortWrite(command.bytes)) {
-        ReportError(MErrComPort);
+        StopAfterFailedWrite();
         return;
       }
       if (command.pause_after) Pause(*command.pause_after);

@@ -6,6 +6,7 @@
 
 #include "common/lists.h"
 #include "common/send_log.h"
+#include "common/send_summary.h"
 #include "common/status.h"
 #include "common/whole_number.h"
 #include "dtmf/dtmf_dial.h"
@@ -108,7 +109,11 @@ void DtmfForm() {
     return;
   }
   const std::string ids = ItemText(kPagerIds);
-  SendLog("[DTMF] To: " + ids + ". Message: \"" + ItemText(kMessage) + "\" via " + ItemText(kPhone));
+  SendLog(SummaryLine({.tag = "[DTMF]",
+                       .message_opening = "\"",
+                       .pager_ids = ids,
+                       .message = ItemText(kMessage),
+                       .via = ItemText(kPhone)}));
   const int32_t dial_mode = ItemChecked(kPulse) ? 1 : 2;
   SetDefault(kInit, "ATZ");
   SetDefault(kTimeout, "1000");

@@ -46,6 +46,9 @@ class LineClient {
   // limit, or the connection closed or failed with nothing held: nothing was
   // read. A negative `limit_ms` is taken as 0. There is no unbounded read.
   virtual bool ReadReceived(std::string* data, int limit_ms) = 0;
+  // The numeric address of this end of the open connection ("192.0.2.7",
+  // "2001:db8::7"); empty when nothing is connected or it cannot be told.
+  virtual std::string LocalAddress() = 0;
   // Closes the connection; never fails.
   virtual void Disconnect() = 0;
 };
@@ -54,7 +57,8 @@ class Network {
  public:
   virtual ~Network() = default;
   virtual std::unique_ptr<LineClient> CreateLineClient() = 0;
-  // The name of this machine, as it introduces itself to a mail server.
+  // The name of this machine, its fully qualified one (with a dot) when the
+  // machine has one; never empty.
   virtual std::string LocalHostName() = 0;
 };
 

@@ -12,6 +12,9 @@ class SerialPort {
   virtual ~SerialPort() = default;  // closes the port if Close was not called
   // Writes the bytes in one call; `written` receives how many went out.
   virtual bool Write(const char* data, std::size_t size, std::size_t* written) = 0;
+  // Raises (true) or drops (false) the DTR line. False when the port has no
+  // such control or the call fails.
+  virtual bool SetDtr(bool on) = 0;
   virtual void Close() = 0;
 };
 

@@ -28,13 +28,16 @@ void SmtpConversation(const SmtpMessage& message) {
   ConversationScope conversation;  // no client outlives the call, whatever happens
   if (!OpenConversation(message.host, message.port, timeout, kGreetingShown,
                         std::string(kLogOpening) + kGreetingLog)) return;
-  if (!ConversationStep("HELO " + OneLine(platform::Current().network->LocalHostName()), timeout)) return;
+  const std::string helo_name =
+      HeloName(OneLine(platform::Current().network->LocalHostName()), ConversationLocalAddress());
+  if (!ConversationStep("HELO " + helo_name, timeout)) return;
   if (!ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">", timeout)) return;
   if (!ConversationStep("RCPT TO:<" + recipient + ">", timeout)) return;
   if (!ConversationStep("DATA", timeout)) return;
-  // The log names the message as typed, without the doubled dot of the data.
-  if (!ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line, OneLine(message.hold_until)), text_line,
-                         timeout)) {
+  // The log names the Text alone, as typed: not the preamble and sign around
+  // it in the mail, nor the doubled dot of the data.
+  if (!ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line, OneLine(message.hold_until)),
+                         OneLine(message.text), timeout)) {
     return;
   }
   EndConversation();

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "common/code_page.h"
-#include "common/conversation.h"
 #include "common/dialup.h"
 #include "common/lists.h"
 #include "common/send_log.h"
+#include "common/send_summary.h"
 #include "common/settings.h"
 #include "common/status.h"
 #include "common/whole_number.h"
@@ -32,12 +32,14 @@ int FirstMissingField(const SmtpFields& fields) {
   return 0;
 }
 
-// The texts as typed, each kept on the one log line.
-std::string SummaryLine(const SmtpFields& fields) {
-  std::string line = "[SMTP] To: " + OneLine(fields.pager_ids) + ". Message: \"" + OneLine(fields.message) +
-                     "\" via " + OneLine(fields.server);
-  if (!fields.hold_until.empty()) line += " (Hold message until " + OneLine(fields.hold_until) + ").";
-  return line;
+std::string Summary(const SmtpFields& fields) {
+  return SummaryLine({.tag = "[SMTP]",
+                      .message_opening = "\"",
+                      .pager_ids = fields.pager_ids,
+                      .message = fields.message,
+                      .via = fields.server,
+                      .hold = fields.hold_until,
+                      .hold_closing = ")."});
 }
 
 // The part length when the message is cut, 0 when it goes whole: a message
@@ -99,7 +101,7 @@ void SmtpForm() {
     return;
   }
 
-  SendLog(SummaryLine(fields));
+  SendLog(Summary(fields));
   if (fields.code_page) {
     fields.preamble = ConvertCodePage(fields.preamble, *fields.code_page);
     fields.sign = ConvertCodePage(fields.sign, *fields.code_page);

@@ -1,6 +1,20 @@
 #include "smtp/smtp_mail.h"
 
+#include <string_view>
+
 namespace velqo {
+
+std::string HeloName(const std::string& host_name, const std::string& local_address) {
+  if (host_name.find('.') != std::string::npos || local_address.empty()) return host_name;
+  if (local_address.find(':') == std::string::npos) return "[" + local_address + "]";
+  // An IPv4 peer reached over an IPv6 socket: the literal of the IPv4 address.
+  constexpr std::string_view kMappedV4 = "::ffff:";
+  if (local_address.rfind(kMappedV4, 0) == 0 && local_address.find('.') != std::string::npos) {
+    return "[" + local_address.substr(kMappedV4.size()) + "]";
+  }
+  // A zone ("%eth0") names an interface of this machine only; it has no place in a literal.
+  return "[IPv6:" + local_address.substr(0, local_address.find('%')) + "]";
+}
 
 std::string SmtpRecipient(int mode, const std::string& pager_id, const std::string& gateway) {
   if (mode == kModeGatewayAddress) return gateway;

@@ -14,6 +14,12 @@ enum SmtpMode : int {
   kModeTimeAndText = 3,     // as 2, with "time = " and "text = " lines
 };
 
+// The name the client gives in HELO: `host_name` when it is fully qualified
+// (holds a dot), else the address literal of `local_address`, this end of the
+// connection ("[192.0.2.7]", "[IPv6:2001:db8::7]"); `host_name` as it is when
+// the address is not known either.
+std::string HeloName(const std::string& host_name, const std::string& local_address);
+
 // The envelope recipient of the mail for `pager_id`.
 std::string SmtpRecipient(int mode, const std::string& pager_id, const std::string& gateway);
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "common/code_page.h"
-#include "common/conversation.h"
 #include "common/dialup.h"
 #include "common/lists.h"
 #include "common/send_log.h"
+#include "common/send_summary.h"
 #include "common/settings.h"
 #include "common/status.h"
 #include "common/whole_number.h"
@@ -110,11 +110,13 @@ std::optional<int> MissingField() {
 }
 
 void LogSummary() {
-  std::string line = "[SMPP] To: " + OneLine(ItemText(kPagerIds)) + ". Message: \" " + OneLine(ItemText(kMessage)) +
-                     "\" via " + OneLine(ItemText(kServer));
-  const std::string hold = ItemText(kHold);
-  if (!hold.empty()) line += " (Hold message until " + OneLine(hold) + " ).";
-  SendLog(line);
+  SendLog(SummaryLine({.tag = "[SMPP]",
+                       .message_opening = "\" ",
+                       .pager_ids = ItemText(kPagerIds),
+                       .message = ItemText(kMessage),
+                       .via = ItemText(kServer),
+                       .hold = ItemText(kHold),
+                       .hold_closing = " )."}));
 }
 
 // The chosen code page; none when the texts stay as typed.

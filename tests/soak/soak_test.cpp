@@ -164,7 +164,8 @@ TEST_F(SoakTest, AThousandSmtpConversations) {
     ASSERT_EQ(mail.recipients.size(), 1u);
     ++arrived[mail.recipients[0] + " " + mail.Body()];
   }
-  const std::string helo = "HELO " + platform::Current().network->LocalHostName();
+  const std::string name = platform::Current().network->LocalHostName();
+  const std::string helo = "HELO " + (name.find('.') != std::string::npos ? name : std::string("[127.0.0.1]"));
   std::vector<std::string> expected;
   for (int i = 0; i < kConversations; ++i) {
     EXPECT_EQ((arrived[PagerId(i) + "@gate.example " + Text(i) + "\r\n"]), 1) << i;

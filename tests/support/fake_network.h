@@ -34,6 +34,7 @@ struct FakeLineScript {
   std::vector<std::string> sent;       // the lines, without CR LF
   std::vector<int> waits;              // the ms of each WaitForData
   std::vector<int> read_limits;        // the limit of each ReadReceived
+  std::string local_address = "192.0.2.7";  // this end of the connection
   int Alive() const { return clients - released; }
 };
 
@@ -49,6 +50,7 @@ class FakeLineClient : public platform::LineClient {
   bool SendRaw(std::string_view bytes) override;
   bool WaitForData(int ms) override;
   bool ReadReceived(std::string* data, int limit_ms) override;
+  std::string LocalAddress() override { return connected_ ? script_->local_address : ""; }
   void Disconnect() override;
 
  private:

@@ -67,6 +67,7 @@ class FaultyLineClient final : public LineClient {
   bool ReadReceived(std::string* data, int limit_ms) override {
     return !plan_.Hit("read") && real_->ReadReceived(data, limit_ms);
   }
+  std::string LocalAddress() override { return plan_.Hit("local address") ? "" : real_->LocalAddress(); }
   void Disconnect() override {
     plan_.Note("disconnect");
     real_->Disconnect();
@@ -108,6 +109,7 @@ class FaultySerialPort final : public SerialPort {
     }
     return real_->Write(data, size, written);
   }
+  bool SetDtr(bool on) override { return !plan_.Hit("set dtr") && real_->SetDtr(on); }
   void Close() override {
     plan_.Note("close port");
     real_->Close();

@@ -70,8 +70,8 @@ class FaultPlan {
 // "counted" are only counted):
 //   network:      "create client" (throw only), "connect" (throws the
 //                 documented error), "connected", "send", "wait", "read",
-//                 "disconnect" (counted)
-//   serial ports: "open port", "write port", "close port" (counted)
+//                 "local address", "disconnect" (counted)
+//   serial ports: "open port", "write port", "set dtr", "close port" (counted)
 //   ping:         "ping" (cannot be set up)
 //   dial-up:      "list entries", "count connections", "dial", "hang up"
 //                 (throw only)

@@ -94,9 +94,11 @@ TEST(Win32LineClient, TalksInLinesWithTheServer) {
   ASSERT_TRUE(server.ok());
   auto client = ClientTo("127.0.0.1", server.port());
   EXPECT_FALSE(client->Connected());
+  EXPECT_EQ(client->LocalAddress(), "");
   client->Connect();
   ASSERT_TRUE(server.Accept());
   EXPECT_TRUE(client->Connected());
+  EXPECT_EQ(client->LocalAddress(), "127.0.0.1");
 
   EXPECT_FALSE(client->WaitForData(50));  // nothing sent yet
   server.Send("220 ready\r\n");
@@ -114,6 +116,7 @@ TEST(Win32LineClient, TalksInLinesWithTheServer) {
 
   client->Disconnect();
   EXPECT_FALSE(client->Connected());
+  EXPECT_EQ(client->LocalAddress(), "");
   client->Disconnect();  // never fails
   EXPECT_FALSE(client->SendLine("after"));
   EXPECT_FALSE(client->WaitForData(0));
@@ -145,6 +148,7 @@ TEST(Win32LineClient, ReachesAnIpv6Server) {
   auto client = ClientTo("::1", server.port());
   client->Connect();
   ASSERT_TRUE(server.Accept());
+  EXPECT_EQ(client->LocalAddress(), "::1");
   EXPECT_TRUE(client->SendLine("QUIT"));
   EXPECT_EQ(server.Received(6), "QUIT\r\n");
 }
@@ -187,10 +191,14 @@ TEST(Win32SerialPorts, WritesToAMappedPort) {
   std::size_t written = 0;
   EXPECT_TRUE(port->Write(bytes.data(), bytes.size(), &written));
   EXPECT_EQ(written, bytes.size());
+  // A pseudo-terminal has no DTR line; whatever the answer, the port stays usable.
+  if (port->SetDtr(false)) EXPECT_TRUE(port->SetDtr(true));
+  EXPECT_TRUE(port->Write(bytes.data(), bytes.size(), &written));
   port->Close();
   std::size_t after = 9;
   EXPECT_FALSE(port->Write("x", 1, &after));
   EXPECT_EQ(after, 0u);
+  EXPECT_FALSE(port->SetDtr(false));  // closed
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ class TheLayers(unittest.TestCase):
         self.assertEqual(rc, 0, output)
         self.assertIn("[  PASSED  ]", output)
         self.assertNotIn("[  FAILED  ]", output)
-        self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n")
+        self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n" * 2)
 
     def test_console_input_inside_a_terminal(self):
         rc, output = WINE.run([LAYER_TESTS, "--gtest_filter=Win32Console.*"], console=True, check=False)
@@ -416,7 +416,8 @@ class TheSmtpRoute(unittest.TestCase):
         self.server.close()
         received = self.server.received
         helo, rest = received.split(b"\r\n", 1)
-        self.assertRegex(helo, rb"^HELO [^\s]+$")
+        # A fully qualified name, or the literal of this end of the loopback connection.
+        self.assertRegex(helo, rb"^HELO ([^\s\[\]]+\.[^\s\[\]]+|\[127\.0\.0\.1\])$")
         self.assertEqual(rest, b"MAIL FROM:<me@example.org>\r\nRCPT TO:<555@gate.example>\r\nDATA\r\n"
                                b"\r\nhello " + CYRILLIC_1251 + b"\r\n.\r\n")
         lines = log_lines()

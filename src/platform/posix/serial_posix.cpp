@@ -80,6 +80,12 @@ class TtyPort final : public SerialPort {
     return true;
   }
 
+  bool SetDtr(bool on) override {
+    if (fd_ < 0) return false;
+    int bits = TIOCM_DTR;
+    return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+  }
+
   // The line gets its own settings back; the lock goes with the descriptor.
   void Close() override {
     if (fd_ < 0) return;

@@ -155,6 +155,19 @@ class SocketLineClient final : public LineClient {
     }
   }
 
+  std::string LocalAddress() override {
+    if (fd_ < 0) return "";
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return "";
+    char text[NI_MAXHOST] = {};
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), size, text, sizeof text, nullptr, 0,
+                    NI_NUMERICHOST) != 0) {
+      return "";
+    }
+    return text;
+  }
+
   void Disconnect() override {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -175,7 +188,20 @@ class SocketNetwork final : public Network {
   std::string LocalHostName() override {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-    return name;
+    if (std::strchr(name, '.') != nullptr) return name;
+    // A short name may have a full one in the resolver's records.
+    addrinfo hints{};
+    hints.ai_flags = AI_CANONNAME;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::string full = name;
+    if (getaddrinfo(name, nullptr, &hints, &found) == 0) {
+      if (found->ai_canonname != nullptr && std::strchr(found->ai_canonname, '.') != nullptr) {
+        full = found->ai_canonname;
+      }
+      freeaddrinfo(found);
+    }
+    return full;
   }
 };
 

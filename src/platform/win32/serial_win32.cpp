@@ -22,6 +22,11 @@ class Win32SerialPort final : public SerialPort {
     return ok != FALSE;
   }
 
+  bool SetDtr(bool on) override {
+    if (port_ == INVALID_HANDLE_VALUE) return false;
+    return EscapeCommFunction(port_, on ? SETDTR : CLRDTR) != FALSE;
+  }
+
   void Close() override {
     if (port_ == INVALID_HANDLE_VALUE) return;
     CloseHandle(port_);

@@ -148,6 +148,19 @@ class WinsockLineClient final : public LineClient {
     return false;
   }
 
+  std::string LocalAddress() override {
+    if (socket_ == INVALID_SOCKET) return "";
+    sockaddr_storage address{};
+    int size = sizeof address;
+    if (getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return "";
+    char text[NI_MAXHOST] = {};
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), size, text, sizeof text, nullptr, 0,
+                    NI_NUMERICHOST) != 0) {
+      return "";
+    }
+    return text;
+  }
+
   void Disconnect() override {
     if (socket_ != INVALID_SOCKET) closesocket(socket_);
     socket_ = INVALID_SOCKET;
@@ -168,7 +181,20 @@ class WinsockNetwork final : public Network {
   std::string LocalHostName() override {
     char name[256] = {};
     if (!StartWinsock() || gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-    return name;
+    std::string full = name;
+    if (full.find('.') != std::string::npos) return full;
+    // A short name may have a full one in the resolver's records.
+    addrinfo hints{};
+    hints.ai_flags = AI_CANONNAME;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) == 0 && found != nullptr) {
+      if (found->ai_canonname != nullptr && std::string(found->ai_canonname).find('.') != std::string::npos) {
+        full = found->ai_canonname;
+      }
+      freeaddrinfo(found);
+    }
+    return full;
   }
 };
 
