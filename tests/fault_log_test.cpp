@@ -1,7 +1,7 @@
-// "send.log" that cannot be opened, written or closed at each of its lines
-// during a send opened through the host's entry point: the line is lost, the
-// send goes on to its end, and the boxes are the ones of a send whose log
-// works.
+// "send.log" whose folder cannot be named, or that cannot be opened, written
+// or closed, at each of its lines during a send opened through the host's
+// entry point: the line is lost, the send goes on to its end, and the boxes
+// are the ones of a send whose log works.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -77,9 +77,10 @@ TEST_F(LogFaultTest, ALineThatCannotBeWrittenIsLostAndTheSendGoesOn) {
       ASSERT_EQ(clean.log[1], host->ErrorLogLine(MErrConnect));
     }
     const int lines = static_cast<int>(clean.log.size());
+    ASSERT_EQ(faults->plan.Count("log folder"), lines);
     ASSERT_EQ(faults->plan.Count("open log"), lines);
 
-    for (const char* operation : {"open log", "write log", "close log"}) {
+    for (const char* operation : {"log folder", "open log", "write log", "close log"}) {
       for (int n = 1; n <= lines; ++n) {
         SCOPED_TRACE(std::string(operation) + " at line " + std::to_string(n));
         faults->plan.FailAt(operation, n);

@@ -1,13 +1,25 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "common/send_log.h"
 #include "common/status.h"
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
+#include "platform/posix/posix_layers.h"
+#include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
+#include "support/scoped_env.h"
 
 namespace velqo::testing {
 namespace {
+
+int Mode(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
 
 class SendLogTest : public PluginTest {
  protected:
@@ -61,6 +73,68 @@ TEST_F(SendLogTest, UnwritableFolderIsNoFailureForTheSend) {
   SendLog("nowhere");
   ReportError(MErrNoMessage);
   EXPECT_EQ(host->CallsOf(HostCall::kMessage).size(), 1u);
+}
+
+// A module installed for everyone has a marker beside it, and logs to the
+// user's state folder instead of its own folder. The module folder here can be
+// written (the tests may run as root), which must not change the decision.
+class InstalledLogTest : public PluginTest {
+ protected:
+  InstalledLogTest() { WriteFile(dir.File(platform::posix::kInstalledMarker), "installed\n"); }
+};
+
+TEST_F(InstalledLogTest, LogsAndViewsInTheStateFolderWhateverTheModuleFolderAllows) {
+  TempDir home;
+  const struct {
+    const char* state;     // XDG_STATE_HOME; null: unset
+    std::string expected;  // the log's folder
+  } cases[] = {
+      {"/given/state", "/given/state/velqo"},
+      {"/given/state/", "/given/state/velqo"},
+      {nullptr, "/.local/state/velqo"},
+      {"relative/state", "/.local/state/velqo"},  // not absolute: ignored
+      {"", "/.local/state/velqo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state != nullptr ? c.state : "(unset)");
+    const std::string root = home.Make(std::to_string(&c - cases));
+    ScopedEnv home_env("HOME", root);
+    std::string state = c.state != nullptr ? c.state : "";
+    if (!state.empty() && state[0] == '/') state = root + state;  // inside this case's home
+    ScopedEnv state_env("XDG_STATE_HOME", state);
+    if (c.state == nullptr) unsetenv("XDG_STATE_HOME");
+    const std::string folder = root + c.expected;
+
+    host->ClearCalls();
+    host->OpenFromCommandLine("logfile");
+    SendLog("to the state folder");
+    EXPECT_EQ(ReadFile(folder + "/send.log"), "05/03  14:07:09  to the state folder\r\n");
+    EXPECT_EQ(Mode(folder + "/send.log"), 0600);
+    EXPECT_EQ(Mode(folder), 0700);
+    EXPECT_FALSE(FileExists(host->LogPath()));
+    auto viewers = host->CallsOf(HostCall::kViewer);
+    ASSERT_EQ(viewers.size(), 1u);
+    EXPECT_EQ(viewers[0]->path, folder + "/send.log");
+  }
+}
+
+TEST_F(InstalledLogTest, AStateFolderThatCannotBeMadeLosesTheLineAndShowsNoViewer) {
+  WriteFile(dir.File("not-a-folder"), "");
+  ScopedEnv state("XDG_STATE_HOME", dir.File("not-a-folder"));
+  host->OpenFromCommandLine("logfile");
+  SendLog("lost");
+  ReportError(MErrNoMessage);
+  EXPECT_TRUE(host->CallsOf(HostCall::kViewer).empty());
+  EXPECT_EQ(host->CallsOf(HostCall::kMessage).size(), 1u);
+  EXPECT_FALSE(FileExists(host->LogPath()));
+}
+
+TEST_F(SendLogTest, AModuleWithoutTheMarkerKeepsItsLogBesideItself) {
+  // A marker of the wrong kind is no marker.
+  std::filesystem::create_directory(dir.File(platform::posix::kInstalledMarker));
+  SendLog("beside");
+  EXPECT_EQ(host->LogTexts(), std::vector<std::string>{"beside"});
+  EXPECT_EQ(Mode(host->LogPath()), 0600);
 }
 
 }  // namespace

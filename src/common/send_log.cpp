@@ -15,8 +15,16 @@ std::string LogTimestamp() {
   return stamp;
 }
 
+std::string SendLogPath() {
+  std::string folder;
+  if (!platform::Current().files->LogFolder(PluginDir, &folder)) return "";
+  return folder + "send.log";
+}
+
 void SendLog(const std::string& text) {
-  std::unique_ptr<platform::AppendFile> file = platform::Current().files->OpenForAppend(PluginDir + "send.log");
+  const std::string path = SendLogPath();
+  if (path.empty()) return;
+  std::unique_ptr<platform::AppendFile> file = platform::Current().files->OpenForAppend(path);
   if (file == nullptr) return;
   std::string line = LogTimestamp();
   line += text;

@@ -1,4 +1,5 @@
-// "send.log" beside the module: one timestamped line per call.
+// "send.log": one timestamped line per call, beside the module or, for an
+// installed one, in the user's own folder.
 #pragma once
 
 #include <string>
@@ -12,6 +13,10 @@ inline constexpr const char kLogClosing[] = "\xC0\xC4\xC4\xC4 ";  // the last st
 
 // The 17-character stamp "DD/MM  hh:mm:ss  " of the current local time.
 std::string LogTimestamp();
+
+// The path of "send.log" for the module in PluginDir; empty when there is no
+// folder for it.
+std::string SendLogPath();
 
 // Appends the timestamp, `text` and CR LF. A log that cannot be opened,
 // written or closed loses the line; the send goes on.

@@ -1,4 +1,4 @@
-// Plain files that are only ever appended to.
+// Plain files that are only ever appended to, and where the send log lives.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,11 @@ class FileSystem {
   virtual std::unique_ptr<AppendFile> OpenForAppend(const std::string& path) = 0;
   // The character that ends a directory in a module path.
   virtual char DirectorySeparator() const = 0;
+  // Names the folder, with its trailing separator, that holds the send log
+  // of the module in `module_folder`: that folder itself, or a folder of the
+  // user's own for a module installed for everyone (whose folder users cannot
+  // write), made when missing. False when no folder can be named or made.
+  virtual bool LogFolder(const std::string& module_folder, std::string* folder) = 0;
 };
 
 }  // namespace velqo::platform

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/send_log.h"
 #include "platform/platform.h"
 #include "plugin/forms.h"
 #include "plugin/host_services.h"
@@ -85,7 +86,11 @@ void ShowMainMenu() {
   }
 }
 
-void ViewLog() { ViewFile(PluginDir + "send.log"); }
+// With no folder for the log there is no log to show.
+void ViewLog() {
+  const std::string path = SendLogPath();
+  if (!path.empty()) ViewFile(path);
+}
 
 void WorkOutPluginDir() {
   PluginDir = ModuleDirectory(Startup.ModuleName, sizeof Startup.ModuleName,

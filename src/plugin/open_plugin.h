@@ -21,7 +21,8 @@ std::string CaptureEditorText();
 bool RunVerb(const std::string& command);
 
 void ShowMainMenu();
-// "send.log" in the host's viewer.
+// "send.log" (beside the module, or in the user's folder for an installed
+// one) in the host's viewer.
 void ViewLog();
 
 }  // namespace velqo

@@ -75,4 +75,8 @@ std::unique_ptr<platform::AppendFile> FaultyFiles::OpenForAppend(const std::stri
   return std::make_unique<FaultyFile>(std::move(real), *this);
 }
 
+bool FaultyFiles::LogFolder(const std::string& module_folder, std::string* folder) {
+  return platform::DefaultPlatform().files->LogFolder(module_folder, folder);
+}
+
 }  // namespace velqo::testing

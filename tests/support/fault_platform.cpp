@@ -257,6 +257,9 @@ class FaultyFileSystem final : public FileSystem {
     return std::make_unique<FaultyAppendFile>(std::move(file), plan_);
   }
   char DirectorySeparator() const override { return real_.DirectorySeparator(); }
+  bool LogFolder(const std::string& module_folder, std::string* folder) override {
+    return !plan_.Hit("log folder") && real_.LogFolder(module_folder, folder);
+  }
 
  private:
   FileSystem& real_;

@@ -77,7 +77,7 @@ class FaultPlan {
 //                 (throw only)
 //   settings:     "create key", "query value", "read value", "set value"
 //   protection:   "protect", "unprotect"
-//   log files:    "open log", "write log", "close log"
+//   log files:    "log folder", "open log", "write log", "close log"
 //   console:      "peek", "read console"
 //   timer, clock: "sleep", "beep", "now" (throw only)
 class FaultyPlatform {

@@ -60,6 +60,12 @@ TEST(Win32Files, AFolderThatDoesNotExistGivesNoFile) {
   EXPECT_EQ(Files().OpenForAppend(TempFolder() + "no such folder\\send.log"), nullptr);
 }
 
+TEST(Win32Files, TheLogStaysInTheModuleFolder) {
+  std::string folder;
+  ASSERT_TRUE(Files().LogFolder("C:\\Far\\Plugins\\Velqo\\", &folder));
+  EXPECT_EQ(folder, "C:\\Far\\Plugins\\Velqo\\");
+}
+
 TEST(Win32Clock, GivesTheLocalTime) {
   SYSTEMTIME before{};
   GetLocalTime(&before);

@@ -42,6 +42,22 @@ std::string HomeFolder() {
   return "";
 }
 
+// `variable` when it names an absolute path, else the home folder followed by
+// `fallback`; then "/velqo". Empty when no home folder is known.
+std::string UserFolderPath(const char* variable, const char* fallback) {
+  const char* given = std::getenv(variable);
+  std::string base;
+  if (given != nullptr && given[0] == '/') {
+    base = given;
+  } else {
+    const std::string home = HomeFolder();
+    if (home.empty()) return "";
+    base = home + fallback;
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/velqo";
+}
+
 // A name for a file being written: it starts with a dot, which no stored name
 // does, so a half-written file is never taken for a setting.
 std::string TemporaryName() {
@@ -70,18 +86,24 @@ bool WriteAll(StoreFileOps& ops, int fd, const uint8_t* data, std::size_t size) 
 
 }  // namespace
 
-std::string ConfigFolderPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (config != nullptr && config[0] == '/') {
-    base = config;
-  } else {
-    const std::string home = HomeFolder();
-    if (home.empty()) return "";
-    base = home + "/.config";
+std::string ConfigFolderPath() { return UserFolderPath("XDG_CONFIG_HOME", "/.config"); }
+
+std::string StateFolderPath() { return UserFolderPath("XDG_STATE_HOME", "/.local/state"); }
+
+bool MakePrivateFolders(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  // Create the missing folders from the top down.
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    struct stat info {};
+    if (::stat(part.c_str(), &info) != 0) {
+      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+      ::chmod(part.c_str(), 0700);  // exactly, whatever the umask
+    }
+    if (slash == std::string::npos) break;
   }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/velqo";
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int OpenConfigFolder() {
@@ -89,16 +111,7 @@ int OpenConfigFolder() {
   if (path.empty()) return -1;
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT) return fd;
-  // Create the missing folders from the top down.
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    struct stat info {};
-    if (::stat(part.c_str(), &info) != 0) {
-      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-      ::chmod(part.c_str(), 0700);  // exactly, whatever the umask
-    }
-    if (slash == std::string::npos) break;
-  }
+  if (!MakePrivateFolders(path)) return -1;
   return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 

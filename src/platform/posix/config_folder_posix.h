@@ -1,5 +1,5 @@
-// The per-user configuration folder of the plugin and the safe writing of the
-// small files kept in it.
+// The per-user folders of the plugin (its configuration, and its state for an
+// installed module) and the safe writing of the small files kept in them.
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +34,14 @@ std::string ConfigFolderPath();
 // Opens the configuration folder, creating it and its missing parents with
 // mode 0700. A descriptor of the folder, or -1.
 int OpenConfigFolder();
+
+// $XDG_STATE_HOME/velqo, or ~/.local/state/velqo, by the same rules as the
+// configuration folder.
+std::string StateFolderPath();
+
+// Creates the folder `path` and its missing parents with mode 0700 (folders
+// that exist are left as they are). False when it is not a folder afterwards.
+bool MakePrivateFolders(const std::string& path);
 
 // Opens the folder `name` inside `dir_fd`, creating it with mode 0700 when it
 // does not exist. A symbolic link is not followed. A descriptor, or -1.

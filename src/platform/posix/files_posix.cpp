@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/posix/config_folder_posix.h"
 #include "platform/posix/posix_layers.h"
 
 namespace velqo::platform::posix {
@@ -37,12 +39,31 @@ class PosixAppendFile final : public AppendFile {
 
 class PosixFileSystem final : public FileSystem {
  public:
+  // A new log is the user's alone: it holds the pages and where they went.
   std::unique_ptr<AppendFile> OpenForAppend(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixAppendFile>(fd);
   }
   char DirectorySeparator() const override { return '/'; }
+
+  bool LogFolder(const std::string& module_folder, std::string* folder) override {
+    if (!Installed(module_folder)) {
+      *folder = module_folder;
+      return true;
+    }
+    const std::string state = StateFolderPath();
+    if (!MakePrivateFolders(state)) return false;
+    *folder = state + "/";
+    return true;
+  }
+
+ private:
+  static bool Installed(const std::string& module_folder) {
+    if (module_folder.empty()) return false;
+    struct stat info {};
+    return ::stat((module_folder + kInstalledMarker).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
 };
 
 }  // namespace

@@ -5,6 +5,11 @@
 
 namespace velqo::platform::posix {
 
+// The file that the install rule puts beside an installed module. Its being
+// there, never a test of whether the folder can be written (root can write
+// anywhere), sends the module's log to the user's state folder.
+inline constexpr char kInstalledMarker[] = "velqo.installed";
+
 ConsoleInput& Console();
 Clock& LocalClock();
 FileSystem& Files();

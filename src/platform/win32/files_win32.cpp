@@ -45,6 +45,11 @@ class Win32FileSystem final : public FileSystem {
     return std::make_unique<Win32AppendFile>(file);
   }
   char DirectorySeparator() const override { return '\\'; }
+  // The plugin lives in a folder of the user's own host, so its log stays beside it.
+  bool LogFolder(const std::string& module_folder, std::string* folder) override {
+    *folder = module_folder;
+    return true;
+  }
 };
 
 }  // namespace
