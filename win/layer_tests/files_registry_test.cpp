@@ -62,8 +62,8 @@ TEST(Win32Files, AFolderThatDoesNotExistGivesNoFile) {
 
 TEST(Win32Files, TheLogStaysInTheModuleFolder) {
   std::string folder;
-  ASSERT_TRUE(Files().LogFolder("C:\\Far\\Plugins\\Velqo\\", &folder));
-  EXPECT_EQ(folder, "C:\\Far\\Plugins\\Velqo\\");
+  ASSERT_TRUE(Files().LogFolder("C:\\Host\\Plugins\\Velqo\\", &folder));
+  EXPECT_EQ(folder, "C:\\Host\\Plugins\\Velqo\\");
 }
 
 TEST(Win32Clock, GivesTheLocalTime) {
