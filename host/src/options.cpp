@@ -19,7 +19,8 @@ const char kUsage[] =
     "  --line N             the cursor line, counted from 0 (default 0)\n"
     "  --select START:END   the selection in the cursor line; END -1 runs past its end\n"
     "  --configure          the plugin's configuration\n"
-    "  --plugin PATH        the module to load (default: velqo.so beside velqo)\n"
+    "  --plugin PATH        the module to load (default: ../lib/velqo/velqo.so from\n"
+    "                       velqo's folder, else velqo.so beside velqo)\n"
     "  --lang en|ru         the language of the plugin's texts (default: the locale's)\n"
     "  --answers FILE       answer menus, dialogs and boxes from FILE (- for standard\n"
     "                       input), with no terminal\n"
@@ -30,7 +31,11 @@ const char kUsage[] =
     "Answers, one a line: menu N | menu esc | set I TEXT | check I 0|1 | radio I |\n"
     "press I | esc | button N.  Blank lines and lines starting with # are skipped.\n"
     "\n"
-    "Exit status: 0 the plugin returned; 1 a file could not be read or written;\n"
+    "Send log: $XDG_STATE_HOME/velqo/send.log (by default\n"
+    "~/.local/state/velqo/send.log) for an installed module, else send.log beside\n"
+    "the module (a build folder). Settings: $XDG_CONFIG_HOME/velqo/ (by default\n"
+    "~/.config/velqo/). Histories of the edits: $XDG_STATE_HOME/velqo/. See velqo(1).\n"
+    "\n"    "Exit status: 0 the plugin returned; 1 a file could not be read or written;\n"
     "2 bad options; 3 the module will not load; 4 an entry point is missing;\n"
     "5 the answers ran out; 6 an answer does not fit the call.\n";
 

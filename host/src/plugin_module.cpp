@@ -1,6 +1,7 @@
 #include "plugin_module.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -55,12 +56,19 @@ void PluginModule::Unload() {
   configure = nullptr;
 }
 
+std::string ModulePathFor(const std::string& program_path) {
+  const std::string folder = program_path.substr(0, program_path.rfind('/') + 1);
+  const std::string installed = folder + "../lib/velqo/velqo.so";
+  struct stat info {};
+  if (!folder.empty() && ::stat(installed.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return installed;
+  return folder + "velqo.so";
+}
+
 std::string DefaultModulePath() {
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return "velqo.so";
-  std::string path(self, static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + "velqo.so";
+  return ModulePathFor(std::string(self, static_cast<std::size_t>(n)));
 }
 
 }  // namespace velqo::host

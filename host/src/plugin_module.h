@@ -31,7 +31,12 @@ class PluginModule {
   void* handle_ = nullptr;
 };
 
-// The module installed beside the running program.
+// The module that goes with the program at `program_path`: ../lib/velqo/velqo.so
+// from its folder when there is one (an installed program in PREFIX/bin),
+// else velqo.so beside it (a build folder).
+std::string ModulePathFor(const std::string& program_path);
+
+// The module that goes with the running program.
 std::string DefaultModulePath();
 
 }  // namespace velqo::host

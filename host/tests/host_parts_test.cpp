@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "cp866_text.h"
 #include "dialog_model.h"
@@ -11,6 +12,7 @@
 #include "help_file.h"
 #include "language_file.h"
 #include "options.h"
+#include "plugin_module.h"
 #include "support/temp_dir.h"
 #include "terminal/line_edit.h"
 #include "transcript.h"
@@ -195,6 +197,19 @@ TEST(OptionsTest, RefusesWhatMakesNoSense) {
     EXPECT_FALSE(ParseOptions(args, &error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(PluginModuleTest, AnInstalledProgramTakesTheModuleFromLibElseBesideItself) {
+  velqo::testing::TempDir dir;
+  // A build folder: the module beside the program.
+  EXPECT_EQ(ModulePathFor(dir.File("velqo")), dir.File("velqo.so"));
+  // Installed under a prefix: PREFIX/lib/velqo/velqo.so, whatever the prefix.
+  dir.Make("opt/x/bin");
+  dir.Make("opt/x/lib/velqo/velqo.so");  // a folder of that name is no module
+  EXPECT_EQ(ModulePathFor(dir.File("opt/x/bin/velqo")), dir.File("opt/x/bin/velqo.so"));
+  std::filesystem::remove(dir.File("opt/x/lib/velqo/velqo.so"));
+  velqo::testing::WriteFile(dir.File("opt/x/lib/velqo/velqo.so"), "");
+  EXPECT_EQ(ModulePathFor(dir.File("opt/x/bin/velqo")), dir.File("opt/x/bin/../lib/velqo/velqo.so"));
 }
 
 TEST(LanguageFileTest, FindsTheFileByItsLanguageLine) {
