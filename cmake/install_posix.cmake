@@ -1,0 +1,33 @@
+# Where `cmake --install BUILD --prefix PREFIX` puts Velqo on Linux. Every path
+# is relative to the prefix, and the program finds its module from its own
+# folder (../lib/velqo/), so any prefix works.
+set(VELQO_INSTALL_MODULE_DIR lib/velqo)
+set(VELQO_INSTALL_DOC_DIR share/doc/velqo)
+set(VELQO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+
+if(TARGET velqo)
+  install(TARGETS velqo RUNTIME DESTINATION bin)
+endif()
+# A module is loaded, never run: it is installed without execute bits.
+install(TARGETS velqo_plugin LIBRARY DESTINATION ${VELQO_INSTALL_MODULE_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+install(FILES ${VELQO_LANG_FILES} DESTINATION ${VELQO_INSTALL_MODULE_DIR})
+# The marker that tells an installed module from a build: users cannot write
+# the module's folder, so its send log goes to each user's state folder.
+install(FILES ${VELQO_PACKAGING_DIR}/velqo.installed DESTINATION ${VELQO_INSTALL_MODULE_DIR})
+
+install(FILES ${VELQO_PACKAGING_DIR}/man/velqo.1 DESTINATION share/man/man1)
+install(FILES ${VELQO_PACKAGING_DIR}/man/ru/velqo.1 DESTINATION share/man/ru/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VELQO_PACKAGING_DIR}/copyright DESTINATION ${VELQO_INSTALL_DOC_DIR})
+install(FILES ${VELQO_PACKAGING_DIR}/bash-completion/velqo DESTINATION share/bash-completion/completions)
+
+# The retry service names the program by its full path, which is known only
+# when installing (--prefix may differ from the configured prefix).
+set(VELQO_UNIT_STAGE ${PROJECT_BINARY_DIR}/packaging/systemd)
+install(CODE "
+  get_filename_component(VELQO_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/bin/velqo\" ABSOLUTE)
+  configure_file(\"${VELQO_PACKAGING_DIR}/systemd/velqo-retry.service.in\"
+                 \"${VELQO_UNIT_STAGE}/velqo-retry.service\" @ONLY)
+")
+install(FILES ${VELQO_UNIT_STAGE}/velqo-retry.service ${VELQO_PACKAGING_DIR}/systemd/velqo-retry.timer
+        DESTINATION lib/systemd/user)
