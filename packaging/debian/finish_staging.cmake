@@ -3,7 +3,6 @@
 # beside the copyright.
 find_program(VELQO_GZIP gzip REQUIRED)
 set(stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
-message(STATUS "stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY} ${CPACK_TEMPORARY_DIRECTORY}")
 # -n: no name or time stamp inside, so the same input packs the same bytes.
 file(GLOB_RECURSE pages ${stage}/share/man/*.1)
 foreach(page ${pages})

@@ -1,0 +1,304 @@
+"""The Debian package and the install rules, checked from the outside: the
+package is unpacked with dpkg-deb into a temporary root, and from there the
+program pages a loopback SNPP server, logs in the user's state folder and
+opens that log in its viewer; the manual pages, the completion, the user
+units and lintian's verdict are checked on what was packed.
+
+Run by scripts/test.d/30-package.sh with VELQO_DEB (the package),
+VELQO_BUILD (the build folder) and VELQO_SOURCE_DIR set."""
+import gzip
+import json
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE_DIR = os.environ["VELQO_SOURCE_DIR"]
+DEB = os.environ["VELQO_DEB"]
+BUILD = os.environ["VELQO_BUILD"]
+sys.path.insert(0, os.path.join(SOURCE_DIR, "host", "tests"))
+from host_support import RUN_TIMEOUT, PagingServer  # noqa: E402
+
+# Every file that the package must hold, under /usr.
+PACKED = [
+    "bin/velqo",
+    "lib/velqo/velqo.so",
+    "lib/velqo/velqo.installed",
+    "lib/velqo/VelqoEng.lng",
+    "lib/velqo/VelqoRus.lng",
+    "lib/velqo/VelqoEng.hlf",
+    "lib/velqo/VelqoRus.hlf",
+    "share/man/man1/velqo.1.gz",
+    "share/man/ru/man1/velqo.1.gz",
+    "share/doc/velqo/README.md",
+    "share/doc/velqo/copyright",
+    "share/doc/velqo/changelog.Debian.gz",
+    "share/bash-completion/completions/velqo",
+    "lib/systemd/user/velqo-retry.service",
+    "lib/systemd/user/velqo-retry.timer",
+]
+
+
+def one_page(velqo, port):
+    """The command and standard input that page 1001 with "Disk full"
+    through the SNPP server on 127.0.0.1:port, with no dial-up or ping."""
+    answers = ("set 2 1001\nset 4 127.0.0.1\nset 6 %d\nset 16 100\nset 28 Disk full\n"
+               "check 30 0\ncheck 32 0\npress 38\nmenu esc\n" % port)
+    return [velqo, "--answers", "-", "pager:snpp"], answers
+
+
+def mode(path):
+    return stat.S_IMODE(os.stat(path).st_mode)
+
+
+def run(command, env=None, stdin=""):
+    return subprocess.run(command, input=stdin.encode(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          env=env, timeout=RUN_TIMEOUT)
+
+
+class Unpacked(unittest.TestCase):
+    """The package unpacked once into a temporary root, and a fresh home for
+    each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="velqo-package-")
+        cls.root = os.path.join(cls.scratch, "root")
+        subprocess.run(["dpkg-deb", "-x", DEB, cls.root], check=True)
+        cls.usr = os.path.join(cls.root, "usr")
+        cls.velqo = os.path.join(cls.usr, "bin", "velqo")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="home-", dir=self.scratch)
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+        self.state = os.path.join(self.home, "state")
+
+    def env(self, **changes):
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_STATE_HOME=self.state, XDG_DATA_HOME=os.path.join(self.home, "data"), LANG="C.UTF-8")
+        env.pop("LC_ALL", None)
+        env.pop("LC_MESSAGES", None)
+        for name, value in changes.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        return env
+
+    def help_options(self):
+        """The long options that `velqo --help` names."""
+        done = run([self.velqo, "--help"], env=self.env())
+        self.assertEqual(done.returncode, 0)
+        return sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", done.stdout.decode())))
+
+
+class PackageTest(Unpacked):
+    def test_holds_every_file_with_its_mode_and_its_dependencies(self):
+        for name in PACKED:
+            self.assertTrue(os.path.isfile(os.path.join(self.usr, name)), name)
+        self.assertEqual(mode(self.velqo), 0o755)
+        self.assertEqual(mode(os.path.join(self.usr, "lib/velqo/velqo.so")), 0o644)
+        fields = {field: subprocess.run(["dpkg-deb", "-f", DEB, field], stdout=subprocess.PIPE, check=True)
+                  .stdout.decode().strip() for field in ("Package", "Version", "Architecture", "Depends")}
+        self.assertEqual(fields["Package"], "velqo")
+        arch = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE).stdout.decode().strip()
+        self.assertEqual(os.path.basename(DEB), "velqo_%s_%s.deb" % (fields["Version"], arch))
+        for library in ("libc6", "libstdc++6", "libncursesw6", "libsodium23"):
+            self.assertIn(library, fields["Depends"])
+        with open(os.path.join(self.usr, "lib/systemd/user/velqo-retry.service"), encoding="utf-8") as unit:
+            self.assertIn("ExecStart=/usr/bin/velqo --retry\n", unit.read())
+        with gzip.open(os.path.join(self.usr, "share/doc/velqo/changelog.Debian.gz"), "rt") as changelog:
+            self.assertTrue(changelog.readline().startswith("velqo (%s) " % fields["Version"]))
+
+    def test_pages_from_the_unpacked_root_and_logs_in_the_state_folder(self):
+        with PagingServer() as server:
+            command, answers = one_page(self.velqo, server.port)
+            done = run(command, env=self.env(), stdin=answers)
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        self.assertEqual(server.conversations, [[b"PAGE 1001", b"MESS  Disk full ", b"SEND", b"QUIT"]])
+        log = os.path.join(self.state, "velqo", "send.log")
+        with open(log, "rb") as raw:
+            lines = raw.read().decode("cp866").split("\r\n")
+        self.assertTrue(lines[0].endswith('[SMPP] To: 1001. Message: " Disk full" via 127.0.0.1'), lines[0])
+        self.assertTrue(lines[-2].endswith("QUIT. Server response: 221 OK, goodbye\r"), lines[-2])
+        self.assertEqual(mode(log), 0o600)
+        self.assertEqual(mode(os.path.dirname(log)), 0o700)
+        # The module's folder can be written here (the suite may run as root):
+        # the marker, not a write test, sent the log away from it.
+        self.assertFalse(os.path.exists(os.path.join(self.usr, "lib/velqo/send.log")))
+
+        transcript = os.path.join(self.home, "viewer.jsonl")
+        done = run([self.velqo, "--answers", "-", "--transcript", transcript, "pager:logfile"], env=self.env(),
+                   stdin="menu esc\n")
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        with open(transcript, encoding="utf-8") as entries:
+            viewers = [e for e in map(json.loads, entries) if e.get("call") == "viewer"]
+        self.assertEqual([(v["path"], v["result"]) for v in viewers], [(log, True)])
+
+    def test_without_xdg_state_home_the_log_is_under_the_home(self):
+        with PagingServer() as server:
+            command, answers = one_page(self.velqo, server.port)
+            done = run(command, env=self.env(XDG_STATE_HOME=None), stdin=answers)
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        self.assertTrue(os.path.isfile(os.path.join(self.home, ".local/state/velqo/send.log")))
+        self.assertFalse(os.path.exists(self.state))
+
+    def test_lintian_finds_no_error_and_every_warning_left_is_in_the_readme(self):
+        done = subprocess.run(["lintian", "--fail-on", "error", "--no-tag-display-limit", DEB],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        report = done.stdout.decode(errors="replace")
+        self.assertEqual(done.returncode, 0, report)
+        self.assertNotRegex(report, r"(?m)^E:", report)
+        with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as readme:
+            named = readme.read()
+        for tag in sorted(set(re.findall(r"(?m)^W: velqo: ([\w-]+)", report))):
+            self.assertTrue("`%s`" % tag in named, "lintian warns %s, which the README does not explain" % tag)
+
+
+class ManualPageTest(Unpacked):
+    PAGES = {"en": "share/man/man1/velqo.1.gz", "ru": "share/man/ru/man1/velqo.1.gz"}
+
+    def rendered(self, language):
+        page = os.path.join(self.usr, self.PAGES[language])
+        done = run(["man", "-l", page], env=self.env(MANWIDTH="80", MANPAGER="cat", PAGER="cat"))
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        self.assertEqual(done.stderr, b"")
+        return done.stdout.decode()
+
+    def test_groff_warns_of_nothing(self):
+        for language, name in self.PAGES.items():
+            with gzip.open(os.path.join(self.usr, name), "rb") as page:
+                source = page.read()
+            # The Russian page is UTF-8: preconv reads it, and only a device
+            # with Cyrillic glyphs can set it.
+            options = ["-k", "-Tutf8"] if language == "ru" else []
+            done = subprocess.run(["groff", *options, "-man", "-ww", "-z"], input=source,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual((done.returncode, done.stderr.decode(errors="replace")), (0, ""), language)
+
+    def test_man_shows_every_command_option_and_route_option(self):
+        wanted = set(self.help_options()) | {"--retry", "--all", "--outbox"}
+        for route in ("snpp", "smtp", "dtmf"):
+            wanted |= set(Completion(self.usr, self.env()).offered("velqo pager:%s --" % route))
+        wanted |= {"pager:snpp", "pager:smtp", "pager:dtmf", "pager:logfile", "pager:outbox"}
+        english, russian = self.rendered("en"), self.rendered("ru")
+        self.assertIn("EXIT STATUS", english)
+        self.assertIn("КОД ВОЗВРАТА", russian)
+        for text in (english, russian):
+            self.assertIn("send.log", text)
+            for word in sorted(wanted):
+                self.assertRegex(text, r"(?<![\w-])%s(?![\w-])" % re.escape(word))
+
+
+class Completion:
+    """Runs the completion function in bash as the bash-completion framework
+    does, for a command line typed up to its end."""
+
+    def __init__(self, usr, env):
+        self.file = os.path.join(usr, "share/bash-completion/completions/velqo")
+        self.env = env
+
+    def offered(self, line):
+        script = r'''
+            source /usr/share/bash-completion/bash_completion
+            source "$1"
+            COMP_LINE=$2 COMP_POINT=${#2}
+            read -ra COMP_WORDS <<<"$COMP_LINE"
+            [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+            COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+            _velqo velqo "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+            printf '%s\n' "${COMPREPLY[@]}"
+        '''
+        done = subprocess.run(["bash", "-c", script, "bash", self.file, line], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=self.env, timeout=RUN_TIMEOUT)
+        if done.returncode != 0 or done.stderr:
+            raise AssertionError("completing %r: %s" % (line, done.stderr.decode(errors="replace")))
+        return [word for word in done.stdout.decode().split("\n") if word]
+
+
+class CompletionTest(Unpacked):
+    def test_is_valid_bash(self):
+        self.assertEqual(subprocess.run(["bash", "-n", Completion(self.usr, self.env()).file]).returncode, 0)
+
+    def test_offers_the_options_verbs_and_values(self):
+        complete = Completion(self.usr, self.env()).offered
+        offered = complete("velqo --")
+        for option in self.help_options() + ["--retry", "--outbox"]:
+            self.assertIn(option, offered)
+        self.assertNotIn("--all", offered)
+        self.assertIn("--all", complete("velqo --retry --"))
+        self.assertEqual(complete("velqo pag"), ["pager:snpp", "pager:smtp", "pager:dtmf", "pager:logfile",
+                                                 "pager:outbox"])
+        # The colon splits words for bash: what is offered goes on after it.
+        self.assertEqual(complete("velqo pager:s"), ["snpp", "smtp"])
+        self.assertEqual(complete("velqo --lang "), ["en", "ru"])
+        cases = [
+            ("velqo pager:snpp --", {"--to", "--server", "--subject", "--code-page"}, {"--gateway", "--phone"}),
+            ("velqo pager:smtp -p 1 --", {"--gateway", "--from", "--mode"}, {"--subject", "--com"}),
+            ("velqo pager:dtmf --", {"--phone", "--com", "--pulse", "--tone", "--init"}, {"--server", "--ping"}),
+        ]
+        for line, present, absent in cases:
+            offered = set(complete(line))
+            self.assertLessEqual(present, offered, line)
+            self.assertFalse(absent & offered, line)
+        self.assertEqual(complete("velqo pager:smtp --mode "), ["1", "2", "3"])
+        self.assertEqual(complete("velqo pager:snpp --code-page=k"), ["koi8"])
+
+
+class InstallRulesTest(unittest.TestCase):
+    """`cmake --install` into a prefix of its own: the program finds its
+    module there, and the units are those systemd accepts."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="velqo-install-")
+        cls.prefix = os.path.join(cls.scratch, "opt", "velqo x")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix], check=True, stdout=subprocess.DEVNULL)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def test_any_prefix_finds_its_module_and_names_its_program_in_the_service(self):
+        home = os.path.join(self.scratch, "home")
+        env = dict(os.environ, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"),
+                   XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"))
+        transcript = os.path.join(self.scratch, "viewer.jsonl")
+        done = run([os.path.join(self.prefix, "bin", "velqo"), "--answers", "-", "--transcript", transcript,
+                    "pager:logfile"], env=env, stdin="menu esc\n")
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        with open(transcript, encoding="utf-8") as entries:
+            paths = [e["path"] for e in map(json.loads, entries) if e.get("call") == "viewer"]
+        self.assertEqual(paths, [os.path.join(home, "state", "velqo", "send.log")])
+        with open(os.path.join(self.prefix, "lib/systemd/user/velqo-retry.service"), encoding="utf-8") as unit:
+            # The blank in the prefix needs the path quoted.
+            self.assertIn('ExecStart="%s" --retry\n' % os.path.join(self.prefix, "bin", "velqo"), unit.read())
+
+    def test_systemd_accepts_the_user_units(self):
+        analyze = shutil.which("systemd-analyze")
+        if analyze is None:
+            self.skipTest("systemd-analyze is not on this machine: the units are not verified")
+        units = os.path.join(self.prefix, "lib", "systemd", "user")
+        runtime = tempfile.mkdtemp(prefix="runtime-", dir=self.scratch)
+        # The units' documentation is looked up with man, in this prefix.
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime, MANPATH=os.path.join(self.prefix, "share", "man"))
+        done = subprocess.run([analyze, "--user", "verify", os.path.join(units, "velqo-retry.timer"),
+                               os.path.join(units, "velqo-retry.service")], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, env=env, timeout=RUN_TIMEOUT)
+        self.assertEqual((done.returncode, done.stdout.decode(errors="replace")), (0, ""))
+        with open(os.path.join(units, "velqo-retry.timer"), encoding="utf-8") as timer:
+            text = timer.read()
+        self.assertIn("OnCalendar=*:0/5\n", text)
+        self.assertIn("Persistent=true\n", text)
+
+
+if __name__ == "__main__":
+    unittest.main()
