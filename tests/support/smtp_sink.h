@@ -3,11 +3,10 @@
 // message it accepts in a folder of its own.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
+#include "support/helper_process.h"
 #include "support/temp_dir.h"
 
 namespace velqo::testing {
@@ -26,7 +25,6 @@ class SmtpSink {
   // Starts the server and waits (at most ten seconds) for its port. A server
   // that does not come up fails the test; port() is then 0.
   SmtpSink();
-  ~SmtpSink();
   SmtpSink(const SmtpSink&) = delete;
   SmtpSink& operator=(const SmtpSink&) = delete;
 
@@ -36,8 +34,7 @@ class SmtpSink {
 
  private:
   TempDir folder_;
-  pid_t pid_ = -1;
-  int to_sink_ = -1;
+  HelperProcess process_;
   int port_ = 0;
 };
 
