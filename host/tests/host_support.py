@@ -174,6 +174,37 @@ class PagingServer:
         self.thread.join(5)
 
 
+class HelperScript:
+    """A helper script of tests/support under Debian's python3: it reports on
+    its first line of output and stops when its standard input closes."""
+
+    STOP_LIMIT = 10
+
+    def __init__(self, script, *arguments):
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(SOURCE_DIR, "tests", "support", script)] + list(arguments),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+
+    def first_line(self, limit):
+        """Its first line of output, waited for at most `limit` seconds."""
+        import select
+        ready, _, _ = select.select([self.process.stdout], [], [], limit)
+        return self.process.stdout.readline().decode().rstrip("\n") if ready else ""
+
+    def stop(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(self.STOP_LIMIT)
+        except subprocess.TimeoutExpired:
+            self.process.terminate()
+            try:
+                self.process.wait(self.STOP_LIMIT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+
+
 class MailSink:
     """The project's aiosmtpd mail sink on 127.0.0.1, keeping each message
     in a folder; it stops when its standard input closes."""
@@ -181,10 +212,11 @@ class MailSink:
     def __init__(self, folder):
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
-        self.process = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(SOURCE_DIR, "tests", "support", "smtp_sink.py"), folder],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        self.port = int(self.process.stdout.readline())
+        self.helper = HelperScript("smtp_sink.py", folder)
+        self.port = int(self.helper.first_line(10) or 0)
+        if not self.port:
+            self.helper.stop()
+            raise AssertionError("the mail server did not come up (is python3-aiosmtpd installed?)")
 
     def messages(self):
         """(envelope lines, data) of each message, in order of arrival."""
@@ -200,10 +232,63 @@ class MailSink:
         return self
 
     def __exit__(self, *exc):
-        self.process.stdin.close()
-        self.process.stdout.close()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        self.helper.stop()
+
+
+class QueuedPage:
+    """A page job in the spool's queue (see tests/support/hfaxd_peer.h)."""
+
+    def __init__(self, spool, job):
+        self.job, self.state, self.provider, self.pins, self.text = job, 0, "", [], b""
+        with open(os.path.join(spool, "sendq", job), encoding="latin-1") as lines:
+            for line in lines.read().splitlines():
+                name, _, value = line.partition(":")
+                if name == "state":
+                    self.state = int(value)
+                elif name == "number":
+                    self.provider = value
+                elif name == "page" and "::" in value:
+                    self.pins.append(value.split("::", 1)[1])
+                elif name == "data" and "::" in value:
+                    with open(os.path.join(spool, value.split("::", 1)[1]), "rb") as data:
+                        self.text = data.read()
+
+    def scheduled(self):
+        """1 while hfaxd holds the job; higher once the scheduler has it."""
+        return self.state > 1
+
+
+class HfaxdPeer:
+    """A real hfaxd on a spool of its own (tests/support/hfaxd_peer.py); the
+    test skips where it cannot run (it needs root). With `scheduler` faxq runs
+    in the spool too, so SEND queues the job; `users` are (name, password)
+    pairs that must log in with their password."""
+
+    PROVIDER = "5550100"
+    STARTUP_LIMIT = 45
+
+    def __init__(self, scheduler=False, users=()):
+        arguments = ["--scheduler"] if scheduler else []
+        for name, password in users:
+            arguments += ["--user", "%s:%s" % (name, password)]
+        self.helper = HelperScript("hfaxd_peer.py", *arguments)
+        line = self.helper.first_line(self.STARTUP_LIMIT)
+        words = line.split(" ")
+        if line.startswith("skip: ") or len(words) != 2 or not words[0].isdigit():
+            self.helper.stop()
+            if line.startswith("skip: "):
+                raise unittest.SkipTest("no real hfaxd here: " + line[len("skip: "):])
+            raise AssertionError("hfaxd did not come up: " + (line or "no answer from hfaxd_peer.py"))
+        self.port, self.spool = int(words[0]), words[1]
+
+    def queued_pages(self):
+        """The page jobs in the spool's queue, in job order."""
+        jobs = [name for name in os.listdir(os.path.join(self.spool, "sendq"))
+                if name.startswith("q") and name[1:].isdigit()]
+        return [QueuedPage(self.spool, job) for job in sorted(jobs, key=lambda name: int(name[1:]))]
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.helper.stop()
