@@ -33,6 +33,8 @@ void Replace(const Platform& services) {
   Take(g_current.network, services.network, base.network);
   Take(g_current.serial_ports, services.serial_ports, base.serial_ports);
   Take(g_current.timer, services.timer, base.timer);
+  Take(g_current.http, services.http, base.http);
+  Take(g_current.xml, services.xml, base.xml);
   g_initialised = true;
 }
 

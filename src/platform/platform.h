@@ -7,12 +7,14 @@
 #include "platform/console_input.h"
 #include "platform/data_protection.h"
 #include "platform/files.h"
+#include "platform/http_client.h"
 #include "platform/line_client.h"
 #include "platform/ping.h"
 #include "platform/registry.h"
 #include "platform/remote_access.h"
 #include "platform/serial_port.h"
 #include "platform/timer.h"
+#include "platform/xml_reader.h"
 
 namespace velqo::platform {
 
@@ -27,6 +29,8 @@ struct Platform {
   Network* network = nullptr;
   SerialPorts* serial_ports = nullptr;
   Timer* timer = nullptr;
+  HttpClient* http = nullptr;
+  XmlParser* xml = nullptr;
 };
 
 // The implementation for this operating system; defined in posix/ or win32/.

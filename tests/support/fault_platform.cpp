@@ -320,6 +320,37 @@ class FaultyClock final : public Clock {
   FaultPlan& plan_;
 };
 
+class FaultyHttpClient final : public HttpClient {
+ public:
+  FaultyHttpClient(HttpClient& real, FaultPlan& plan) : real_(real), plan_(plan) {}
+  HttpResult Post(const HttpRequest& request) override {
+    if (plan_.Hit("post")) {
+      HttpResult failed;
+      failed.outcome = HttpOutcome::kConnectFailed;
+      failed.detail = "connect failed (injected)";
+      return failed;
+    }
+    return real_.Post(request);
+  }
+
+ private:
+  HttpClient& real_;
+  FaultPlan& plan_;
+};
+
+class FaultyXmlParser final : public XmlParser {
+ public:
+  FaultyXmlParser(XmlParser& real, FaultPlan& plan) : real_(real), plan_(plan) {}
+  std::optional<XmlElement> Parse(std::string_view document) override {
+    if (plan_.Hit("parse xml")) return std::nullopt;
+    return real_.Parse(document);
+  }
+
+ private:
+  XmlParser& real_;
+  FaultPlan& plan_;
+};
+
 }  // namespace
 
 struct FaultyPlatform::Wrappers {
@@ -333,7 +364,9 @@ struct FaultyPlatform::Wrappers {
         pinger(*Or(base.pinger, DefaultPlatform().pinger), plan),
         network(*Or(base.network, DefaultPlatform().network), plan),
         serial_ports(*Or(base.serial_ports, DefaultPlatform().serial_ports), plan),
-        timer(*Or(base.timer, DefaultPlatform().timer), plan) {}
+        timer(*Or(base.timer, DefaultPlatform().timer), plan),
+        http(*Or(base.http, DefaultPlatform().http), plan),
+        xml(*Or(base.xml, DefaultPlatform().xml), plan) {}
 
   FaultyConsole console;
   FaultyClock clock;
@@ -345,6 +378,8 @@ struct FaultyPlatform::Wrappers {
   FaultyNetwork network;
   FaultySerialPorts serial_ports;
   FaultyTimer timer;
+  FaultyHttpClient http;
+  FaultyXmlParser xml;
 };
 
 FaultyPlatform::FaultyPlatform(const platform::Platform& base)
@@ -354,8 +389,8 @@ FaultyPlatform::~FaultyPlatform() = default;
 
 platform::Platform FaultyPlatform::services() const {
   Wrappers& w = *wrappers_;
-  return {&w.console,       &w.clock,  &w.files,   &w.registry,     &w.protection,
-          &w.remote_access, &w.pinger, &w.network, &w.serial_ports, &w.timer};
+  return {&w.console,       &w.clock,  &w.files,   &w.registry,     &w.protection, &w.remote_access,
+          &w.pinger,        &w.network, &w.serial_ports, &w.timer, &w.http,       &w.xml};
 }
 
 int FaultyPlatform::LiveClients() const { return wrappers_->network.live; }

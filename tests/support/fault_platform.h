@@ -80,6 +80,8 @@ class FaultPlan {
 //   log files:    "log folder", "open log", "write log", "close log"
 //   console:      "peek", "read console"
 //   timer, clock: "sleep", "beep", "now" (throw only)
+//   HTTP:         "post" (the connection fails: nothing posted)
+//   XML:          "parse xml" (the document is not read)
 class FaultyPlatform {
  public:
   // Wraps `base`; its null members are the default services.

@@ -6,7 +6,7 @@ Platform& DefaultPlatform() {
   static Platform services{
       &posix::Console(),       &posix::LocalClock(), &posix::Files(),      &posix::SettingsStore(),
       &posix::Protection(),    &posix::Dialer(),     &posix::IcmpPinger(), &posix::Sockets(),
-      &posix::Ports(),         &posix::Pauses(),
+      &posix::Ports(),         &posix::Pauses(),    &posix::Http(),       &posix::Xml(),
   };
   return services;
 }

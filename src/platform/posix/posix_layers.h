@@ -20,5 +20,7 @@ Pinger& IcmpPinger();
 Network& Sockets();
 SerialPorts& Ports();
 Timer& Pauses();
+HttpClient& Http();
+XmlParser& Xml();
 
 }  // namespace velqo::platform::posix

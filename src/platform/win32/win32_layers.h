@@ -15,6 +15,8 @@ Pinger& IcmpPinger();
 Network& Sockets();
 SerialPorts& Ports();
 Timer& Pauses();
+HttpClient& Http();
+XmlParser& Xml();
 
 // Starts Windows Sockets 2 once for the module; false when it cannot be started.
 bool StartWinsock();

@@ -1,0 +1,193 @@
+// The HTTP client over libcurl: TLS by OpenSSL with the server's certificate
+// and name always checked, the proxy that the environment names (http_proxy,
+// https_proxy, no_proxy, as libcurl reads them), no redirects.
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/posix/posix_layers.h"
+
+namespace velqo::platform::posix {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+bool StartCurl() {
+  static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return started;
+}
+
+bool IsHttps(const std::string& url) {
+  return url.size() >= 8 && curl_strnequal(url.c_str(), "https://", 8);
+}
+
+// What the callbacks of one transfer share.
+struct Transfer {
+  std::string body;
+  bool too_long = false;
+  std::size_t to_send = 0;
+  SteadyClock::time_point started;
+  SteadyClock::time_point sent_at;
+  bool sent = false;
+  int connect_ms = 0;
+  int answer_ms = 0;
+  HttpOutcome timed_out = HttpOutcome::kAnswered;  // set when the progress callback gave up
+};
+
+std::size_t TakeAnswer(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  if (transfer->body.size() + bytes > kLongestHttpAnswer) {
+    transfer->too_long = true;
+    return 0;  // ends the transfer
+  }
+  transfer->body.append(data, bytes);
+  return bytes;
+}
+
+long Milliseconds(SteadyClock::duration span) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+}
+
+// libcurl bounds the connect; this bounds the rest: the body must be sent
+// within the answer time-out of the connect's end at the latest, and the
+// whole answer must come within the answer time-out of the body's end.
+int WatchTime(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const SteadyClock::time_point now = SteadyClock::now();
+  if (!transfer->sent && uploaded >= static_cast<curl_off_t>(transfer->to_send)) {
+    transfer->sent = true;
+    transfer->sent_at = now;
+  }
+  if (transfer->sent) {
+    if (Milliseconds(now - transfer->sent_at) <= transfer->answer_ms) return 0;
+    transfer->timed_out = HttpOutcome::kNoAnswer;
+  } else {
+    if (Milliseconds(now - transfer->started) <= transfer->connect_ms + transfer->answer_ms) return 0;
+    transfer->timed_out = HttpOutcome::kTimedOutBeforeSending;
+  }
+  return 1;
+}
+
+HttpOutcome Classify(CURLcode code, bool body_sent) {
+  switch (code) {
+    case CURLE_OK:
+      return HttpOutcome::kAnswered;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_SSL_CACERT_BADFILE:
+      return HttpOutcome::kUnusable;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return HttpOutcome::kCertificateRejected;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+      return HttpOutcome::kConnectFailed;
+    case CURLE_OPERATION_TIMEDOUT:
+      return body_sent ? HttpOutcome::kNoAnswer : HttpOutcome::kTimedOutBeforeSending;
+    default:
+      // The connection broke, or the answer was cut off or unreadable: the
+      // carrier may hold the page only when it got the whole body.
+      return body_sent ? HttpOutcome::kLostAfterSending : HttpOutcome::kConnectFailed;
+  }
+}
+
+class CurlHttpClient final : public HttpClient {
+ public:
+  HttpResult Post(const HttpRequest& request) override {
+    HttpResult result;
+    if (IsHttps(request.url) && !request.trusted_certificates.empty() &&
+        access(request.trusted_certificates.c_str(), R_OK) != 0) {
+      result.detail = "cannot read the trusted certificates file " + request.trusted_certificates;
+      return result;
+    }
+    if (!StartCurl()) {
+      result.detail = "libcurl cannot be started";
+      return result;
+    }
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+      result.detail = "libcurl cannot be started";
+      return result;
+    }
+    Transfer transfer;
+    transfer.to_send = request.body.size();
+    transfer.connect_ms = request.connect_timeout_ms > 0 ? request.connect_timeout_ms : 1;
+    transfer.answer_ms = request.answer_timeout_ms > 0 ? request.answer_timeout_ms : 1;
+    char error[CURL_ERROR_SIZE] = {};
+    const std::string content_type = "Content-Type: " + request.content_type;
+    curl_slist* headers = curl_slist_append(nullptr, content_type.c_str());
+    // The body goes with the request at once, never after a 100 Continue.
+    headers = curl_slist_append(headers, "Expect:");
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velqo/1.2");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeAnswer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLongestHttpAnswer));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.trusted_certificates.empty()) {
+      // The file alone decides: the system's folder of authorities is left out.
+      curl_easy_setopt(curl, CURLOPT_CAINFO, request.trusted_certificates.c_str());
+      curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer.connect_ms));
+    // A last bound in case the progress callback is not called in time.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.connect_ms) + 2L * transfer.answer_ms);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchTime);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+
+    transfer.started = SteadyClock::now();
+    const CURLcode code = curl_easy_perform(curl);
+    curl_off_t uploaded = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    const bool body_sent = uploaded >= static_cast<curl_off_t>(request.body.size());
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+
+    if (code == CURLE_ABORTED_BY_CALLBACK && transfer.timed_out != HttpOutcome::kAnswered) {
+      result.outcome = transfer.timed_out;
+      result.detail = transfer.timed_out == HttpOutcome::kNoAnswer ? "no answer within the time-out"
+                                                                   : "the time-out passed before the page was sent";
+      return result;
+    }
+    result.outcome = Classify(code, body_sent);
+    if (result.outcome == HttpOutcome::kAnswered) {
+      result.status = static_cast<int>(status);
+      result.body = std::move(transfer.body);
+      return result;
+    }
+    if (transfer.too_long || code == CURLE_FILESIZE_EXCEEDED) {
+      result.detail = "the answer is longer than " + std::to_string(kLongestHttpAnswer) + " bytes";
+    } else {
+      result.detail = error[0] != '\0' ? error : curl_easy_strerror(code);
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+HttpClient& Http() {
+  static CurlHttpClient client;
+  return client;
+}
+
+}  // namespace velqo::platform::posix

@@ -1,0 +1,75 @@
+#include "support/wctp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+namespace velqo::testing {
+namespace {
+
+// Four certificates to make, then the servers to start.
+constexpr int kStartupLimitMs = 20000;
+
+}  // namespace
+
+std::string CarrierRequest::Header(const std::string& name) const {
+  std::size_t start = 0;
+  while (start < head.size()) {
+    const std::size_t end = head.find("\r\n", start);
+    const std::string line = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::size_t colon = line.find(':');
+    if (colon == name.size() && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0) {
+      const std::size_t value = line.find_first_not_of(' ', colon + 1);
+      return value == std::string::npos ? "" : line.substr(value);
+    }
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return "";
+}
+
+WctpServer::WctpServer() : server_("wctp_server.py", kStartupLimitMs) {
+  if (Port("https") <= 0) ADD_FAILURE() << "the WCTP server did not come up: " << server_.line();
+}
+
+int WctpServer::Port(const char* name) const {
+  // {"https": 40001, "other_ca": 40002, ...}
+  const std::string key = std::string("\"") + name + "\": ";
+  const std::size_t at = server_.line().find(key);
+  return at == std::string::npos ? 0 : std::atoi(server_.line().c_str() + at + key.size());
+}
+
+std::string WctpServer::Url(const char* scheme, const char* port_name, const std::string& path) const {
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(Port(port_name)) + path;
+}
+
+std::string WctpServer::Https(const std::string& path) const { return Url("https", "https", path); }
+std::string WctpServer::OtherAuthority(const std::string& path) const { return Url("https", "other_ca", path); }
+std::string WctpServer::Http(const std::string& path) const { return Url("http", "http", path); }
+std::string WctpServer::Stalling(const std::string& path) const { return Url("https", "stall", path); }
+std::string WctpServer::Closed(const std::string& path) const { return Url("https", "closed", path); }
+
+std::string WctpServer::TrustedFile() const { return server_.folder().File("ca.pem"); }
+std::string WctpServer::OtherAuthorityFile() const { return server_.folder().File("other.pem"); }
+
+std::vector<CarrierRequest> WctpServer::Requests() const {
+  std::vector<CarrierRequest> requests;
+  for (int n = 1;; ++n) {
+    char stem[16];
+    std::snprintf(stem, sizeof stem, "%03d", n);
+    const std::string head_path = server_.folder().File(std::string(stem) + ".head");
+    if (!FileExists(head_path)) break;
+    CarrierRequest request;
+    const std::string head = ReadFile(head_path);
+    const std::size_t line_end = head.find("\r\n");
+    request.request_line = head.substr(0, line_end);
+    request.head = line_end == std::string::npos ? "" : head.substr(line_end + 2);
+    request.body = ReadFile(server_.folder().File(std::string(stem) + ".body"));
+    requests.push_back(std::move(request));
+  }
+  return requests;
+}
+
+}  // namespace velqo::testing
