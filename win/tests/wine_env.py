@@ -40,7 +40,10 @@ class Wine:
         self.top = top
         self.prefix = os.path.join(top, "prefix")
         env = dict(os.environ)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        # No display, and no proxy of the machine between the tests and
+        # their loopback servers.
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                     "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"):
             env.pop(name, None)
         env.update(
             WINEPREFIX=self.prefix,

@@ -15,6 +15,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from carrier_server import CarrierServer  # noqa: E402
 from line_server import LineServer  # noqa: E402
 from wine_env import Host, Wine, calls, escape, text, winpath  # noqa: E402
 
@@ -123,7 +124,8 @@ class TheDll(unittest.TestCase):
     def test_imports_only_system_dlls(self):
         dump = objdump(os.path.join(HOST.plugin_dir, "velqo.dll"))
         imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
-        system = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "crypt32.dll", "ws2_32.dll", "user32.dll"}
+        system = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "crypt32.dll", "ws2_32.dll", "user32.dll",
+                  "winhttp.dll"}
         self.assertTrue(imported, "no imports found")
         self.assertLessEqual(imported, system)
         self.assertIn("file format pei-i386", dump)
@@ -154,13 +156,33 @@ class TheDll(unittest.TestCase):
 
 
 class TheLayers(unittest.TestCase):
-    def test_layer_suite_passes_with_a_mapped_port(self):
+    def test_layer_suite_passes_with_a_mapped_port_and_a_carrier(self):
         WINE.port_bytes(DTMF_COM)
-        rc, output = WINE.run([LAYER_TESTS], extra_env={"VELQO_TEST_COM": str(DTMF_COM)}, check=False)
+        carrier = CarrierServer(TOP)
+        try:
+            rc, output = WINE.run([LAYER_TESTS], extra_env={
+                "VELQO_TEST_COM": str(DTMF_COM),
+                "VELQO_TEST_WCTP": carrier.line,
+                "VELQO_TEST_WCTP_DIR": winpath(carrier.folder),
+            }, check=False)
+        finally:
+            carrier.close()
         self.assertEqual(rc, 0, output)
         self.assertIn("[  PASSED  ]", output)
         self.assertNotIn("[  FAILED  ]", output)
+        self.assertIn("[       OK ] Win32Http.EachWayAnExchangeEnds", output)
         self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n" * 2)
+        # Only the exchanges that got past the certificate check and the
+        # connect posted their page; the rest posted nothing.
+        requests = carrier.requests()
+        recipients = [re.search(rb'recipientID="([^"]*)"', body).group(1) for _, _, body in requests]
+        self.assertEqual(recipients, [b"answered", b"refused", b"plain", b"http500", b"other-trusted", b"cut",
+                                      b"silent"])
+        for line, headers, body in requests:
+            self.assertTrue(line.startswith("POST /"), line)
+            self.assertEqual(headers["content-type"], "text/xml")
+            self.assertTrue(body.startswith(b'<?xml version="1.0" encoding="UTF-8"?><wctp-Operation'), body)
+            self.assertIn(b"<wctp-Alphanumeric>\xd0\x9f</wctp-Alphanumeric>", body)
 
     def test_console_input_inside_a_terminal(self):
         rc, output = WINE.run([LAYER_TESTS, "--gtest_filter=Win32Console.*"], console=True, check=False)

@@ -1,0 +1,53 @@
+"""The loopback WCTP server of the Linux tests (tests/support/wctp_server.py)
+for the runs under wine: started in a folder of its own, with its ports and
+its certificates, and the requests that reached it whole."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support", "wctp_server.py")
+STOP_LIMIT_S = 30
+
+
+class CarrierServer:
+    def __init__(self, top):
+        self.folder = tempfile.mkdtemp(prefix="carrier-", dir=top)
+        self.process = subprocess.Popen([sys.executable, SCRIPT, self.folder], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE)
+        self.line = self.process.stdout.readline().decode("ascii").strip()
+        if not self.line:
+            self.close()
+            raise AssertionError("the WCTP server did not come up")
+        self.ports = json.loads(self.line)
+
+    def close(self):
+        """Stops the server (it stops when its input closes)."""
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(timeout=STOP_LIMIT_S)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+
+    def requests(self):
+        """(request line, headers as a dict in lower case, body) of each
+        request that arrived whole, in order."""
+        found = []
+        n = 1
+        while os.path.exists(os.path.join(self.folder, "%03d.head" % n)):
+            with open(os.path.join(self.folder, "%03d.head" % n), "rb") as f:
+                head = f.read().decode("latin-1").split("\r\n")
+            with open(os.path.join(self.folder, "%03d.body" % n), "rb") as f:
+                body = f.read()
+            headers = {}
+            for line in head[1:]:
+                if ":" in line:
+                    name, value = line.split(":", 1)
+                    headers[name.strip().lower()] = value.strip()
+            found.append((head[0], headers, body))
+            n += 1
+        return found
