@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 extern char** environ;
 
 namespace velqo::testing {
@@ -69,6 +71,12 @@ PythonServer::~PythonServer() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
+}
+
+std::string PythonServer::Kept(int n, const std::string& suffix) const {
+  char stem[16];
+  std::snprintf(stem, sizeof stem, "%03d", n);
+  return folder_.File(stem + suffix);
 }
 
 }  // namespace velqo::testing

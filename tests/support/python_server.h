@@ -24,6 +24,8 @@ class PythonServer {
 
   const std::string& line() const { return line_; }
   const TempDir& folder() const { return folder_; }
+  // FOLDER/NNN<suffix>: the n-th thing (from 1) that the server kept.
+  std::string Kept(int n, const std::string& suffix) const;
 
  private:
   TempDir folder_;

@@ -12,8 +12,10 @@ int main(int argc, char** argv) {
   static velqo::testing::TempDir home;
   const std::string config = home.Make("config");
   const std::string state = home.Make("state");
+  const std::string data = home.Make("data");
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   setenv("XDG_STATE_HOME", state.c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
   setenv("HOME", home.path().c_str(), 1);
   return RUN_ALL_TESTS();
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <strings.h>
 
@@ -57,16 +56,14 @@ std::string WctpServer::OtherAuthorityFile() const { return server_.folder().Fil
 std::vector<CarrierRequest> WctpServer::Requests() const {
   std::vector<CarrierRequest> requests;
   for (int n = 1;; ++n) {
-    char stem[16];
-    std::snprintf(stem, sizeof stem, "%03d", n);
-    const std::string head_path = server_.folder().File(std::string(stem) + ".head");
+    const std::string head_path = server_.Kept(n, ".head");
     if (!FileExists(head_path)) break;
     CarrierRequest request;
     const std::string head = ReadFile(head_path);
     const std::size_t line_end = head.find("\r\n");
     request.request_line = head.substr(0, line_end);
     request.head = line_end == std::string::npos ? "" : head.substr(line_end + 2);
-    request.body = ReadFile(server_.folder().File(std::string(stem) + ".body"));
+    request.body = ReadFile(server_.Kept(n, ".body"));
     requests.push_back(std::move(request));
   }
   return requests;
