@@ -50,9 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   page.operation = client ? velqo::WctpOperation::kSubmitClientMessage : velqo::WctpOperation::kSubmitRequest;
   page.version = static_cast<velqo::WctpVersion>(input.ConsumeIntegralInRange<int>(0, 2));
   page.doctype = input.ConsumeBool();
-  page.timestamp = {input.ConsumeIntegralInRange(1980, 2099), input.ConsumeIntegralInRange(1, 12),
-                    input.ConsumeIntegralInRange(1, 28), input.ConsumeIntegralInRange(0, 23),
-                    input.ConsumeIntegralInRange(0, 59), input.ConsumeIntegralInRange(0, 59)};
+  page.timestamp.year = input.ConsumeIntegralInRange(1980, 2099);
+  page.timestamp.month = input.ConsumeIntegralInRange(1, 12);
+  page.timestamp.day = input.ConsumeIntegralInRange(1, 28);
+  page.timestamp.hour = input.ConsumeIntegralInRange(0, 23);
+  page.timestamp.minute = input.ConsumeIntegralInRange(0, 59);
+  page.timestamp.second = input.ConsumeIntegralInRange(0, 59);
   page.message_id = input.ConsumeRandomLengthString(40);
   page.sender_id = input.ConsumeRandomLengthString(80);
   page.security_code = input.ConsumeRandomLengthString(40);

@@ -20,7 +20,7 @@ const std::string kPrivetUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x8
 
 WctpPage Page() {
   WctpPage page;
-  page.timestamp = {2026, 12, 22, 6, 30, 5};
+  page.timestamp = {.day = 22, .month = 12, .hour = 6, .minute = 30, .second = 5, .year = 2026};
   page.message_id = "20261222063005-1";
   page.sender_id = "noc@example.net";
   page.security_code = "s3cret";
@@ -136,9 +136,12 @@ TEST(WctpDocumentTest, CyrillicBecomesUtf8AndForbiddenControlCharactersQuestionM
 }
 
 TEST(WctpDocumentTest, TimestampsAndMessageIds) {
-  EXPECT_EQ(WctpTimestampText({2026, 1, 2, 3, 4, 5}), "2026-01-02T03:04:05");
-  EXPECT_EQ(WctpTimestampText({999, 12, 31, 23, 59, 59}), "0999-12-31T23:59:59");
-  EXPECT_EQ(WctpMessageId({2026, 12, 22, 6, 30, 5}, 17), "20261222063005-17");
+  EXPECT_EQ(WctpTimestampText({.day = 2, .month = 1, .hour = 3, .minute = 4, .second = 5, .year = 2026}),
+            "2026-01-02T03:04:05");
+  EXPECT_EQ(WctpTimestampText({.day = 31, .month = 12, .hour = 23, .minute = 59, .second = 59, .year = 999}),
+            "0999-12-31T23:59:59");
+  EXPECT_EQ(WctpMessageId({.day = 22, .month = 12, .hour = 6, .minute = 30, .second = 5, .year = 2026}, 17),
+            "20261222063005-17");
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class WctpExchangeTest : public ::testing::Test {
 
   static WctpPage Page(const std::string& recipient) {
     WctpPage page;
-    page.timestamp = {2026, 12, 22, 6, 30, 0};
+    page.timestamp = {.day = 22, .month = 12, .hour = 6, .minute = 30, .second = 0, .year = 2026};
     page.message_id = "20261222063000-" + recipient;
     page.sender_id = "noc@example.net";
     page.security_code = "Zq9code";

@@ -9,6 +9,7 @@ struct LocalTime {
   int hour = 0;    // 0..23
   int minute = 0;
   int second = 0;
+  int year = 2000;  // four digits
 };
 
 class Clock {

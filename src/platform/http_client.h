@@ -3,6 +3,7 @@
 // checked.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace velqo::platform {

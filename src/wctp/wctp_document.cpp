@@ -38,14 +38,14 @@ std::string WctpEscape(const std::string& cp866, bool attribute) {
   return out;
 }
 
-std::string WctpTimestampText(const WctpTimestamp& time) {
+std::string WctpTimestampText(const platform::LocalTime& time) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", time.year % 10000, time.month % 100,
                 time.day % 100, time.hour % 100, time.minute % 100, time.second % 100);
   return text;
 }
 
-std::string WctpMessageId(const WctpTimestamp& time, int n) {
+std::string WctpMessageId(const platform::LocalTime& time, int n) {
   std::string digits;
   for (char c : WctpTimestampText(time)) {
     if (c >= '0' && c <= '9') digits += c;

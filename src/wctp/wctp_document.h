@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/clock.h"
+
 namespace velqo {
 
 enum class WctpOperation {
@@ -16,24 +18,15 @@ enum class WctpVersion { k1r1, k1r2, k1r3 };
 // "wctp-dtd-v1r1" and so on: the wctpVersion attribute, and the DTD's name.
 const char* WctpVersionName(WctpVersion version);
 
-struct WctpTimestamp {
-  int year = 2000;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-};
-
 struct WctpPage {
   WctpOperation operation = WctpOperation::kSubmitRequest;
   WctpVersion version = WctpVersion::k1r3;
-  bool doctype = false;        // a DOCTYPE line naming the version's DTD
-  WctpTimestamp timestamp;     // the time of sending
-  std::string message_id;      // empty: none (SubmitRequest only)
+  bool doctype = false;           // a DOCTYPE line naming the version's DTD
+  platform::LocalTime timestamp;  // the time of sending
+  std::string message_id;         // empty: none (SubmitRequest only)
   // The texts, in CP866.
   std::string sender_id;
-  std::string security_code;   // empty: none sent (SubmitRequest only)
+  std::string security_code;  // empty: none sent (SubmitRequest only)
   std::string recipient_id;
   std::string text;
 };
@@ -42,11 +35,11 @@ struct WctpPage {
 std::string WctpDocument(const WctpPage& page);
 
 // "2026-12-22T06:30:00".
-std::string WctpTimestampText(const WctpTimestamp& time);
+std::string WctpTimestampText(const platform::LocalTime& time);
 
 // A message id for the `n`-th operation of a send started at `time`:
 // "20261222063000-n" (plain digits, so every carrier takes it).
-std::string WctpMessageId(const WctpTimestamp& time, int n);
+std::string WctpMessageId(const platform::LocalTime& time, int n);
 
 // The text as XML character data (`attribute`: inside a double-quoted
 // attribute value), from CP866: converted to UTF-8, the markup characters

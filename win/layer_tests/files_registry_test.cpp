@@ -72,6 +72,7 @@ TEST(Win32Clock, GivesTheLocalTime) {
   const LocalTime now = LocalClock().Now();
   EXPECT_EQ(now.day, before.wDay);
   EXPECT_EQ(now.month, before.wMonth);
+  EXPECT_EQ(now.year, before.wYear);
   EXPECT_GE(now.hour, 0);
   EXPECT_LE(now.hour, 23);
   EXPECT_LE(now.minute, 59);

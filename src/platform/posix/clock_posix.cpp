@@ -11,7 +11,8 @@ class PosixClock final : public Clock {
     std::time_t now = std::time(nullptr);
     std::tm parts{};
     localtime_r(&now, &parts);
-    return LocalTime{parts.tm_mday, parts.tm_mon + 1, parts.tm_hour, parts.tm_min, parts.tm_sec};
+    return LocalTime{parts.tm_mday, parts.tm_mon + 1, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                     parts.tm_year + 1900};
   }
 };
 

@@ -10,7 +10,7 @@ class Win32Clock final : public Clock {
   LocalTime Now() override {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    return LocalTime{now.wDay, now.wMonth, now.wHour, now.wMinute, now.wSecond};
+    return LocalTime{now.wDay, now.wMonth, now.wHour, now.wMinute, now.wSecond, now.wYear};
   }
 };
 
