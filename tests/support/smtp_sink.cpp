@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstdio>
 #include <sstream>
 
 namespace velqo::testing {
@@ -39,9 +38,7 @@ SmtpSink::SmtpSink() : process_("smtp_sink.py", {folder_.path()}) {
 std::vector<StoredMail> SmtpSink::Messages() const {
   std::vector<StoredMail> mails;
   for (int n = 1;; ++n) {
-    char stem[16];
-    std::snprintf(stem, sizeof stem, "%03d", n);
-    const std::string envelope_path = folder_.File(std::string(stem) + ".envelope");
+    const std::string envelope_path = folder_.Numbered(n, ".envelope");
     if (!FileExists(envelope_path)) break;
     std::istringstream envelope(ReadFile(envelope_path));
     StoredMail mail;
@@ -50,7 +47,7 @@ std::vector<StoredMail> SmtpSink::Messages() const {
     std::getline(envelope, mail.mail_from);
     std::getline(envelope, recipients);
     mail.recipients = SplitBlanks(recipients);
-    mail.data = ReadFile(folder_.File(std::string(stem) + ".eml"));
+    mail.data = ReadFile(folder_.Numbered(n, ".eml"));
     mails.push_back(std::move(mail));
   }
   return mails;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,12 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Numbered(int n, const std::string& suffix) const {
+  char stem[16];
+  std::snprintf(stem, sizeof stem, "%03d", n);
+  return File(stem + suffix);
 }
 
 std::string TempDir::Make(const std::string& name) const {

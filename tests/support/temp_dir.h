@@ -18,6 +18,9 @@ class TempDir {
   std::string Make(const std::string& name) const;
   // `path()/name`.
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // `path()/NNN` + suffix: the n-th (from 1) of the files a test server
+  // keeps numbered in the order they came.
+  std::string Numbered(int n, const std::string& suffix) const;
 
  private:
   std::string path_;

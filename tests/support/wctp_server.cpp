@@ -29,15 +29,17 @@ std::string CarrierRequest::Header(const std::string& name) const {
   return "";
 }
 
-WctpServer::WctpServer() : server_("wctp_server.py", kStartupLimitMs) {
-  if (Port("https") <= 0) ADD_FAILURE() << "the WCTP server did not come up: " << server_.line();
+WctpServer::WctpServer() : process_("wctp_server.py", {folder_.path()}) {
+  if (!process_.started()) return;
+  ports_ = process_.FirstLine(kStartupLimitMs);
+  if (Port("https") <= 0) ADD_FAILURE() << "the WCTP server did not come up: " << ports_;
 }
 
 int WctpServer::Port(const char* name) const {
   // {"https": 40001, "other_ca": 40002, ...}
   const std::string key = std::string("\"") + name + "\": ";
-  const std::size_t at = server_.line().find(key);
-  return at == std::string::npos ? 0 : std::atoi(server_.line().c_str() + at + key.size());
+  const std::size_t at = ports_.find(key);
+  return at == std::string::npos ? 0 : std::atoi(ports_.c_str() + at + key.size());
 }
 
 std::string WctpServer::Url(const char* scheme, const char* port_name, const std::string& path) const {
@@ -50,20 +52,20 @@ std::string WctpServer::Http(const std::string& path) const { return Url("http",
 std::string WctpServer::Stalling(const std::string& path) const { return Url("https", "stall", path); }
 std::string WctpServer::Closed(const std::string& path) const { return Url("https", "closed", path); }
 
-std::string WctpServer::TrustedFile() const { return server_.folder().File("ca.pem"); }
-std::string WctpServer::OtherAuthorityFile() const { return server_.folder().File("other.pem"); }
+std::string WctpServer::TrustedFile() const { return folder_.File("ca.pem"); }
+std::string WctpServer::OtherAuthorityFile() const { return folder_.File("other.pem"); }
 
 std::vector<CarrierRequest> WctpServer::Requests() const {
   std::vector<CarrierRequest> requests;
   for (int n = 1;; ++n) {
-    const std::string head_path = server_.Kept(n, ".head");
+    const std::string head_path = folder_.Numbered(n, ".head");
     if (!FileExists(head_path)) break;
     CarrierRequest request;
     const std::string head = ReadFile(head_path);
     const std::size_t line_end = head.find("\r\n");
     request.request_line = head.substr(0, line_end);
     request.head = line_end == std::string::npos ? "" : head.substr(line_end + 2);
-    request.body = ReadFile(server_.Kept(n, ".body"));
+    request.body = ReadFile(folder_.Numbered(n, ".body"));
     requests.push_back(std::move(request));
   }
   return requests;

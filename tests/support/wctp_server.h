@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/python_server.h"
+#include "support/helper_process.h"
+#include "support/temp_dir.h"
 
 namespace velqo::testing {
 
@@ -43,7 +44,9 @@ class WctpServer {
   std::string Url(const char* scheme, const char* port_name, const std::string& path) const;
   int Port(const char* name) const;
 
-  PythonServer server_;
+  TempDir folder_;
+  HelperProcess process_;
+  std::string ports_;  // the server's first line
 };
 
 }  // namespace velqo::testing
