@@ -202,6 +202,7 @@ class WinHttpClient final : public HttpClient {
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    path = path.substr(0, path.find(L'#'));  // a fragment stays with the client
     if (path.empty()) path = L"/";
 
     TrustedCertificates trusted;

@@ -98,7 +98,10 @@ bool TrustedCertificates::Trust(PCCERT_CONTEXT server) const {
   para.RequestedUsage.Usage.rgpszUsageIdentifier = &server_auth;
   PCCERT_CHAIN_CONTEXT chain = nullptr;
   bool trusted = false;
-  if (CertGetCertificateChain(nullptr, server, nullptr, search, &para, 0, nullptr, &chain) && chain != nullptr &&
+  // Nothing is fetched to complete the chain: what the server sent and the
+  // file hold must be enough, and the check takes no time of its own.
+  const DWORD flags = CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
+  if (CertGetCertificateChain(nullptr, server, nullptr, search, &para, flags, nullptr, &chain) && chain != nullptr &&
       chain->cChain > 0) {
     const CERT_SIMPLE_CHAIN& links = *chain->rgpChain[0];
     for (DWORD i = 0; i < links.cElement; ++i) {
