@@ -32,6 +32,11 @@ class PtyPort {
   // the test sends after the plugin's bytes has arrived (at most two seconds).
   std::string Drain();
 
+  // Bytes sent from the far end of the line, for the plugin to read.
+  void Send(const std::string& bytes);
+  // The far end goes away: the line is gone for the side the plugin holds.
+  void CloseFarEnd();
+
  private:
   int master_ = -1;
   int slave_ = -1;

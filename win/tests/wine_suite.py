@@ -156,11 +156,16 @@ class TheDll(unittest.TestCase):
 class TheLayers(unittest.TestCase):
     def test_layer_suite_passes_with_a_mapped_port(self):
         WINE.port_bytes(DTMF_COM)
+        before = WINE.port_state(DTMF_COM)
+        WINE.port_send(DTMF_COM, b"ID=\r")  # read by the test that opens the port both ways
         rc, output = WINE.run([LAYER_TESTS], extra_env={"VELQO_TEST_COM": str(DTMF_COM)}, check=False)
         self.assertEqual(rc, 0, output)
         self.assertIn("[  PASSED  ]", output)
         self.assertNotIn("[  FAILED  ]", output)
-        self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n" * 2)
+        self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n" * 2 + b"\x1bPG1\r")
+        # What a port's state (DCB) holds comes back; wine's own handling of
+        # the rest of the terminal settings is not the plugin's to restore.
+        self.assertEqual(WINE.port_state(DTMF_COM), before)
 
     def test_console_input_inside_a_terminal(self):
         rc, output = WINE.run([LAYER_TESTS, "--gtest_filter=Win32Console.*"], console=True, check=False)
