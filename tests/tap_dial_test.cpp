@@ -393,6 +393,16 @@ TEST_F(TapDialTest, EachFailureWordOfTheDialEndsTheCallItsOwnWay) {
   }
 }
 
+TEST_F(TapDialTest, TheSetUpAndTheNumberStayOneCommandEach) {
+  TerminalScript script = Script();
+  script.dial_answer = "BUSY";
+  TapCall call = Call();
+  call.init = "ATZ\rAT&F";
+  call.phone = "5551234\r\nATH";
+  const TerminalRecord record = Run(script, {{"1001", "a"}}, call);
+  EXPECT_EQ(record.commands, (std::vector<std::string>{"ATZ AT&F", "ATDT5551234  ATH", "ATH0"}));
+}
+
 TEST_F(TapDialTest, EscDuringTheLogonStopsTheCallAndHangsUp) {
   EscAtBox("Logging on");
   const TerminalRecord record = Run(Script(), {{"1001", "a"}});

@@ -58,11 +58,11 @@ const char* AnswerName(TapAnswer::Kind kind) {
 }
 
 // What was heard, as one line: the lines and the names of the answers, in
-// order. A modem's echo of a command is left out.
-std::string Heard(const std::vector<TapAnswer>& heard) {
+// order; from the modem, its echo of the command is left out.
+std::string Heard(const std::vector<TapAnswer>& heard, bool from_modem) {
   std::string text;
   for (const TapAnswer& answer : heard) {
-    if (answer.kind == TapAnswer::kLine && answer.text.starts_with("AT")) continue;
+    if (from_modem && answer.kind == TapAnswer::kLine && answer.text.starts_with("AT")) continue;
     if (!text.empty()) text += " / ";
     text += answer.kind == TapAnswer::kLine ? answer.text : AnswerName(answer.kind);
   }
@@ -104,7 +104,7 @@ class Call {
 
   // The box with what was heard, and the step's log line.
   void Report(const std::string& step, Speaker speaker, const std::vector<TapAnswer>& heard) {
-    const std::string reply = Heard(heard);
+    const std::string reply = Heard(heard, speaker == Speaker::kModem);
     ShowStatus({GetMsg(MStatusTitle), step.c_str(), GetMsg(MServerReplyLine), reply.c_str(), kDividerLine,
                 GetMsg(MStatusBottom)});
     if (!reply.empty()) {
@@ -140,7 +140,7 @@ class Call {
     Show(step);
     std::vector<TapAnswer> heard;
     TapLine::Wait wait = TapLine::Wait::kFailed;
-    if (line_.Send(call_.init + "\r")) {
+    if (line_.Send(OneLine(call_.init) + "\r")) {
       wait = line_.Await(NotNegative(call_.timers.modem_wait_ms),
                          [](const TapAnswer& a) { return IsModemWord(a, {ModemWord::kOk, ModemWord::kError}); },
                          &heard);
@@ -156,7 +156,7 @@ class Call {
     Show(step);
     std::vector<TapAnswer> heard;
     TapLine::Wait wait = TapLine::Wait::kFailed;
-    if (line_.Send((call_.dial_mode == 1 ? "ATDP" : "ATDT") + call_.phone + "\r")) {
+    if (line_.Send((call_.dial_mode == 1 ? "ATDP" : "ATDT") + OneLine(call_.phone) + "\r")) {
       wait = line_.Await(NotNegative(call_.timers.connect_wait_ms),
                          [](const TapAnswer& a) {
                            return IsModemWord(a, {ModemWord::kConnect, ModemWord::kNoCarrier, ModemWord::kError,

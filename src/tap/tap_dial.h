@@ -31,9 +31,9 @@ struct TapTimers {
 
 struct TapCall {
   int32_t com_port = 0;
-  std::string phone;              // dialled as written
+  std::string phone;              // dialled as written, on one line (CR and LF become blanks)
   int32_t dial_mode = 2;          // 1 dials by pulses, any other value by tones
-  std::string init;               // the modem's set-up command; none is sent when empty
+  std::string init;               // the modem's set-up command, on one line; none is sent when empty
   std::string password;           // sent in the logon, never shown or logged
   platform::LineSettings line;    // 7E1 at 1200 unless set otherwise
   std::size_t block_limit = kTapBlockLimit;

@@ -25,6 +25,8 @@ class PtyPort {
   const std::string& slave_path() const { return slave_path_; }
   // The slave side, held open by the test for the pty's whole life.
   int slave() const { return slave_; }
+  // The far end of the line, for a test that plays what is there itself.
+  int master() const { return master_; }
   // The line settings of the slave side now.
   termios Settings() const;
 

@@ -1,15 +1,8 @@
 #include "support/tap_terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
-#include "support/pty_port.h"
 #include "support/tap_block_reader.h"
 
 namespace velqo::testing {
@@ -27,26 +20,11 @@ std::vector<ReceivedBlock> ReadAll(const std::vector<std::string>& blocks) {
 }  // namespace
 
 TapTerminal::TapTerminal(int number, TerminalScript script) : script_(std::move(script)) {
-  char name[256] = {};
-  if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty failed";
-    return;
-  }
-  slave_path_ = name;
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  link_ = DevicesFolder() + "com" + std::to_string(number);
-  std::filesystem::remove(link_);
-  std::filesystem::create_symlink(slave_path_, link_);
+  pty_.LinkAs(number);
   thread_ = std::thread([this] { Loop(); });
 }
 
-TapTerminal::~TapTerminal() {
-  Finish();
-  if (!link_.empty()) std::filesystem::remove(link_);
-  if (slave_ >= 0) close(slave_);
-  if (master_ >= 0) close(master_);
-}
+TapTerminal::~TapTerminal() { Finish(); }
 
 TerminalRecord TapTerminal::Finish() {
   stop_ = true;
@@ -56,10 +34,10 @@ TerminalRecord TapTerminal::Finish() {
 
 void TapTerminal::Loop() {
   while (!stop_) {
-    pollfd ready{master_, POLLIN, 0};
+    pollfd ready{pty_.master(), POLLIN, 0};
     if (poll(&ready, 1, 20) <= 0) continue;
     char buffer[512];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
+    const ssize_t n = read(pty_.master(), buffer, sizeof buffer);
     for (ssize_t i = 0; i < n; ++i) Take(buffer[i]);
   }
 }
@@ -67,7 +45,7 @@ void TapTerminal::Loop() {
 void TapTerminal::Write(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = write(pty_.master(), bytes.data() + done, bytes.size() - done);
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/pty_port.h"
+
 namespace velqo::testing {
 
 // How the terminal answers one block (in the order blocks arrive, resent ones
@@ -67,7 +69,7 @@ class TapTerminal {
   // Stops the thread (once) and hands over what was received.
   TerminalRecord Finish();
 
-  const std::string& slave_path() const { return slave_path_; }
+  const std::string& slave_path() const { return pty_.slave_path(); }
 
  private:
   enum class Mode { kCommand, kOnline };
@@ -83,8 +85,7 @@ class TapTerminal {
   void Write(const std::string& bytes);
 
   TerminalScript script_;
-  int master_ = -1, slave_ = -1;
-  std::string slave_path_, link_;
+  PtyPort pty_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   TerminalRecord record_;  // written by the thread only, read once it has stopped
