@@ -18,7 +18,6 @@
 #include "plugin/msg_ids.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
-#include "support/pty_port.h"
 #include "support/tap_terminal.h"
 #include "tap/tap_dial.h"
 
@@ -114,7 +113,6 @@ class TapDialTest : public PluginTest {
   // One call against a terminal playing `script`; what it received.
   TerminalRecord Run(const TerminalScript& script, const std::vector<TapPage>& pages, const TapCall& call) {
     TapTerminal terminal(kCom, script);
-    slave_path = terminal.slave_path();
     result = TapDial(call, pages);
     return terminal.Finish();
   }
@@ -150,7 +148,6 @@ class TapDialTest : public PluginTest {
   }
 
   TapCallResult result;
-  std::string slave_path;
 };
 
 const std::string kTree[] = {kLogOpening, kLogInner, kLogClosing};
@@ -193,39 +190,36 @@ TEST_F(TapDialTest, OnePageGoesOutInOneCheckedBlockAndTheCallEndsCleanly) {
                                                        host->Msg(MServerReplyLine), "OK", "\x01",
                                                        host->Msg(MStatusBottom)}));
   EXPECT_TRUE(host->Warnings().empty());  // failures are the caller's to report
-
-  // The line ran raw at 1200 while the call lasted and has its own settings back.
-  PtyPort other;  // a fresh pty shows what a line's own settings are
-  const termios own = other.Settings();
-  termios now{};
-  const int fd = open(slave_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // the port is free
-  tcgetattr(fd, &now);
-  close(fd);
-  EXPECT_EQ(now.c_lflag, own.c_lflag);
-  EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&own));
 }
 
-TEST_F(TapDialTest, TheLineRunsRawAtTheAskedSpeedDuringTheCall) {
+TEST_F(TapDialTest, TheLineRunsRawAtTheAskedSpeedDuringTheCallAndHasItsOwnSettingsBack) {
   TapCall call = Call();
   call.line.speed = 2400;
+  TapTerminal terminal(kCom, Script());
+  const termios before = terminal.LineSettings();
   bool checked = false;
   host->on_call = [&](const HostCall& box) {
     if (checked || box.texts.size() < 2 || box.texts[1] != "Logging on") return;
-    const int fd = open(slave_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios during{};
-    tcgetattr(fd, &during);
-    close(fd);
+    const termios during = terminal.LineSettings();
     EXPECT_EQ(cfgetospeed(&during), static_cast<speed_t>(B2400));
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
     checked = true;
   };
-  TapTerminal terminal(kCom, Script());
-  slave_path = terminal.slave_path();
   result = TapDial(call, {{"1001", "x"}});
   EXPECT_TRUE(checked);
   EXPECT_EQ(result.end, TapCallEnd::kCompleted);
+
+  const termios after = terminal.LineSettings();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  // The port is free for the next program.
+  const int fd = open(terminal.slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
 }
 
 TEST_F(TapDialTest, SeveralIdsAndALongMessageAllArriveWhole) {

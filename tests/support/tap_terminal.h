@@ -70,6 +70,8 @@ class TapTerminal {
   TerminalRecord Finish();
 
   const std::string& slave_path() const { return pty_.slave_path(); }
+  // The line settings now, as the plugin has set them or left them.
+  termios LineSettings() const { return pty_.Settings(); }
 
  private:
   enum class Mode { kCommand, kOnline };
