@@ -178,7 +178,7 @@ class Call {
         return Stop(TapCallEnd::kNoDialtone);
       case ModemWord::kBusy:
         return Stop(TapCallEnd::kBusy);
-      default:
+      default:  // the one word left: NO ANSWER
         return Stop(TapCallEnd::kNoAnswer);
     }
   }
@@ -196,8 +196,8 @@ class Call {
         Report(step, Speaker::kTerminal, heard);
         return Stop(TapCallEnd::kAborted);
       }
-      if (line_.Send("\r")) wait = line_.Await(NotNegative(call_.timers.prompt_interval_ms), prompt, &heard);
-      else wait = TapLine::Wait::kFailed;
+      wait = line_.Send("\r") ? line_.Await(NotNegative(call_.timers.prompt_interval_ms), prompt, &heard)
+                              : TapLine::Wait::kFailed;
     }
     Report(step, Speaker::kTerminal, heard);
     if (wait != TapLine::Wait::kAnswered) return StopWaiting(wait, TapCallEnd::kNoPrompt);
