@@ -130,6 +130,7 @@ class CountingTimer final : public Timer {
  public:
   void Sleep(uint32_t ms) override { g.sleeps.push_back(ms); }
   void Beep(uint32_t, uint32_t) override {}
+  uint32_t Ticks() override { return 0; }
 };
 
 class MemoryFiles final : public FileSystem {

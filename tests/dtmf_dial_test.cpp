@@ -45,23 +45,33 @@ class FaultyPorts : public platform::SerialPorts {
       owner_.line += on ? "[DTR on]" : "[DTR off]";
       return true;
     }
+    bool Read(char*, std::size_t, int, std::size_t* got) override {
+      *got = 0;
+      return false;
+    }
+    bool ApplyLine(const platform::LineSettings&) override {
+      ++owner_.line_settings;
+      return false;
+    }
     void Close() override { ++owner_.closes; }
 
    private:
     FaultyPorts& owner_;
   };
 
-  std::unique_ptr<platform::SerialPort> Open(int32_t number) override {
+  std::unique_ptr<platform::SerialPort> Open(int32_t number, platform::PortAccess access) override {
     opened.push_back(number);
+    accesses.push_back(access);
     return std::make_unique<Port>(*this);
   }
 
   int fail_at = 0;
   bool short_write = false;
   bool has_dtr = false;
-  int writes = 0, closes = 0;
+  int writes = 0, closes = 0, line_settings = 0;
   std::string line;
   std::vector<int32_t> opened;
+  std::vector<platform::PortAccess> accesses;
 };
 
 const char kNormalRun[] =
@@ -263,6 +273,9 @@ TEST_F(DtmfDialTest, AWriteThatFailsOrGoesOutShortStopsTheSequenceAndHangsUp) {
         EXPECT_EQ(line_at_the_box, ports.line);  // hung up before the box waits for the user
         EXPECT_EQ(ports.writes, has_dtr ? n : n + 1);
         EXPECT_EQ(ports.closes, 1);
+        // Written only, with the line as the system has it.
+        EXPECT_EQ(ports.accesses, std::vector<platform::PortAccess>{platform::PortAccess::kWriteOnly});
+        EXPECT_EQ(ports.line_settings, 0);
         EXPECT_EQ(PortHandle, nullptr);
         const auto errors = Boxes(true);
         ASSERT_EQ(errors.size(), 1u);

@@ -21,6 +21,7 @@ namespace {
 
 using platform::posix::SerialDevicePath;
 using platform::posix::TtyPorts;
+constexpr platform::PortAccess kWriteOnly = platform::PortAccess::kWriteOnly;
 
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
@@ -84,7 +85,7 @@ TEST(SerialPortTest, OpensWithoutPostProcessingAndGivesTheLineBackOnClose) {
   ASSERT_NE(before.c_oflag & OPOST, 0u) << "a new pty post-processes its output";
 
   TtyPorts ports;
-  auto port = ports.Open(4);
+  auto port = ports.Open(4, kWriteOnly);
   ASSERT_NE(port, nullptr);
   const termios open = pty.Settings();
   EXPECT_EQ(open.c_oflag & OPOST, 0u);
@@ -112,29 +113,29 @@ TEST(SerialPortTest, APortThatAnotherProgramHoldsIsRefused) {
   TtyPorts ports;
 
   {  // we hold it: a second open is refused, and the port is free again once closed
-    auto first = ports.Open(6);
+    auto first = ports.Open(6, kWriteOnly);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(ports.Open(6), nullptr);
+    EXPECT_EQ(ports.Open(6, kWriteOnly), nullptr);
     first.reset();  // closed by its destructor
-    auto again = ports.Open(6);
+    auto again = ports.Open(6, kWriteOnly);
     EXPECT_NE(again, nullptr);
   }
   {  // another program holds a lock on it
     const int other = OpenOther(pty);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(ports.Open(6), nullptr);
+    EXPECT_EQ(ports.Open(6, kWriteOnly), nullptr);
     close(other);
-    EXPECT_NE(ports.Open(6), nullptr);
+    EXPECT_NE(ports.Open(6, kWriteOnly), nullptr);
   }
   {  // another program made it exclusive (refused even for root, who may open it)
     const int other = OpenOther(pty);
     ASSERT_GE(other, 0);
     ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
-    EXPECT_EQ(ports.Open(6), nullptr);
+    EXPECT_EQ(ports.Open(6, kWriteOnly), nullptr);
     ioctl(other, TIOCNXCL);
     close(other);
-    EXPECT_NE(ports.Open(6), nullptr);
+    EXPECT_NE(ports.Open(6, kWriteOnly), nullptr);
   }
   // Our own exclusivity does not outlive our use of the port.
   const int other = OpenOther(pty);
@@ -152,11 +153,11 @@ TEST(SerialPortTest, WhatIsNoTerminalIsRefused) {
   std::filesystem::create_symlink(files.File("plain"), folder + "com8");
   std::filesystem::create_symlink(files.File("missing"), folder + "com9");
   TtyPorts ports;
-  EXPECT_EQ(ports.Open(8), nullptr);
-  EXPECT_EQ(ports.Open(9), nullptr);
+  EXPECT_EQ(ports.Open(8, kWriteOnly), nullptr);
+  EXPECT_EQ(ports.Open(9, kWriteOnly), nullptr);
   EXPECT_EQ(ReadFile(files.File("plain")), "");
-  EXPECT_EQ(ports.Open(0), nullptr);
-  EXPECT_EQ(ports.Open(-1), nullptr);
+  EXPECT_EQ(ports.Open(0, kWriteOnly), nullptr);
+  EXPECT_EQ(ports.Open(-1, kWriteOnly), nullptr);
   std::filesystem::remove(folder + "com8");
   std::filesystem::remove(folder + "com9");
 }
@@ -165,7 +166,7 @@ TEST(SerialPortTest, AWriteThatTheLineDoesNotTakeGivesUp) {
   PtyPort pty;
   pty.LinkAs(10);
   TtyPorts ports(50);  // a short stall bound; nothing reads the master side
-  auto port = ports.Open(10);
+  auto port = ports.Open(10, kWriteOnly);
   ASSERT_NE(port, nullptr);
   const std::string flood(4 << 20, 'A');
   std::size_t written = 0;

@@ -90,7 +90,7 @@ bool PortWrite(const std::string& Text) {
 
 void DtmfDial(const std::string& PagerId, const std::string& Phone, int32_t ComPort,
               const std::string& MessageNumber, int32_t Timeout, int32_t DialMode, const std::string& InitString) {
-  PortHandle = platform::Current().serial_ports->Open(ComPort);
+  PortHandle = platform::Current().serial_ports->Open(ComPort, platform::PortAccess::kWriteOnly);
   if (!PortHandle) {
     ReportError(MErrComPort);
     return;

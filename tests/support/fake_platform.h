@@ -35,10 +35,12 @@ class FakeClock : public platform::Clock {
   platform::LocalTime now{5, 3, 14, 7, 9};
 };
 
-// Pauses and beeps that are only counted.
+// Pauses and beeps that are only counted; the ticks are the machine's own,
+// so that waits on real lines and sockets still take their time.
 class FakeTimer : public platform::Timer {
  public:
   void Sleep(uint32_t ms) override { sleeps.push_back(ms); }
+  uint32_t Ticks() override { return platform::DefaultPlatform().timer->Ticks(); }
   void Beep(uint32_t frequency_hz, uint32_t duration_ms) override {
     beeps.push_back({frequency_hz, duration_ms});
   }

@@ -110,6 +110,16 @@ class FaultySerialPort final : public SerialPort {
     return real_->Write(data, size, written);
   }
   bool SetDtr(bool on) override { return !plan_.Hit("set dtr") && real_->SetDtr(on); }
+  bool Read(char* data, std::size_t room, int limit_ms, std::size_t* got) override {
+    if (plan_.Hit("read port")) {
+      *got = 0;
+      return false;
+    }
+    return real_->Read(data, room, limit_ms, got);
+  }
+  bool ApplyLine(const LineSettings& settings) override {
+    return !plan_.Hit("set line") && real_->ApplyLine(settings);
+  }
   void Close() override {
     plan_.Note("close port");
     real_->Close();
@@ -124,9 +134,9 @@ class FaultySerialPort final : public SerialPort {
 class FaultySerialPorts final : public SerialPorts {
  public:
   FaultySerialPorts(SerialPorts& real, FaultPlan& plan) : real_(real), plan_(plan) {}
-  std::unique_ptr<SerialPort> Open(int32_t number) override {
+  std::unique_ptr<SerialPort> Open(int32_t number, PortAccess access) override {
     if (plan_.Hit("open port")) return nullptr;
-    std::unique_ptr<SerialPort> port = real_.Open(number);
+    std::unique_ptr<SerialPort> port = real_.Open(number, access);
     if (port == nullptr) return nullptr;
     return std::make_unique<FaultySerialPort>(std::move(port), plan_, open);
   }
@@ -289,7 +299,7 @@ class FaultyConsole final : public ConsoleInput {
   FaultPlan& plan_;
 };
 
-// Pauses, beeps and the time have no failure of their own; they can only throw.
+// Pauses, beeps, ticks and the time have no failure of their own; they can only throw.
 class FaultyTimer final : public Timer {
  public:
   FaultyTimer(Timer& real, FaultPlan& plan) : real_(real), plan_(plan) {}
@@ -300,6 +310,10 @@ class FaultyTimer final : public Timer {
   void Beep(uint32_t frequency_hz, uint32_t duration_ms) override {
     plan_.Hit("beep");
     real_.Beep(frequency_hz, duration_ms);
+  }
+  uint32_t Ticks() override {
+    plan_.Hit("ticks");
+    return real_.Ticks();
   }
 
  private:

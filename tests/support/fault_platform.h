@@ -71,7 +71,8 @@ class FaultPlan {
 //   network:      "create client" (throw only), "connect" (throws the
 //                 documented error), "connected", "send", "wait", "read",
 //                 "local address", "disconnect" (counted)
-//   serial ports: "open port", "write port", "set dtr", "close port" (counted)
+//   serial ports: "open port", "write port", "set dtr", "read port",
+//                 "set line", "close port" (counted)
 //   ping:         "ping" (cannot be set up)
 //   dial-up:      "list entries", "count connections", "dial", "hang up"
 //                 (throw only)
@@ -79,7 +80,7 @@ class FaultPlan {
 //   protection:   "protect", "unprotect"
 //   log files:    "log folder", "open log", "write log", "close log"
 //   console:      "peek", "read console"
-//   timer, clock: "sleep", "beep", "now" (throw only)
+//   timer, clock: "sleep", "beep", "ticks", "now" (throw only)
 //   HTTP:         "post" (the connection fails: nothing posted)
 //   XML:          "parse xml" (the document is not read)
 class FaultyPlatform {

@@ -85,4 +85,18 @@ std::string PtyPort::Drain() {
   return line;
 }
 
+void PtyPort::Send(const std::string& bytes) {
+  if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    ADD_FAILURE() << "cannot send to the line";
+  }
+}
+
+void PtyPort::CloseFarEnd() {
+  // The test's own slave descriptor goes too: while any is open besides the
+  // plugin's, the line would stay up.
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+  slave_ = master_ = -1;
+}
+
 }  // namespace velqo::testing

@@ -25,12 +25,19 @@ class PtyPort {
   const std::string& slave_path() const { return slave_path_; }
   // The slave side, held open by the test for the pty's whole life.
   int slave() const { return slave_; }
+  // The far end of the line, for a test that plays what is there itself.
+  int master() const { return master_; }
   // The line settings of the slave side now.
   termios Settings() const;
 
   // Every byte written to the line since the last call. Ends once a mark that
   // the test sends after the plugin's bytes has arrived (at most two seconds).
   std::string Drain();
+
+  // Bytes sent from the far end of the line, for the plugin to read.
+  void Send(const std::string& bytes);
+  // The far end goes away: the line is gone for the side the plugin holds.
+  void CloseFarEnd();
 
  private:
   int master_ = -1;

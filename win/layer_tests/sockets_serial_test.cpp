@@ -175,9 +175,9 @@ TEST(Win32LineClient, EveryConnectFailureThrows) {
 TEST(Win32Network, NamesThisMachine) { EXPECT_FALSE(Sockets().LocalHostName().empty()); }
 
 TEST(Win32SerialPorts, RefusesNumbersBelowOneAndPortsThatDoNotExist) {
-  EXPECT_EQ(Ports().Open(0), nullptr);
-  EXPECT_EQ(Ports().Open(-3), nullptr);
-  EXPECT_EQ(Ports().Open(250), nullptr);
+  EXPECT_EQ(Ports().Open(0, PortAccess::kWriteOnly), nullptr);
+  EXPECT_EQ(Ports().Open(-3, PortAccess::kWriteOnly), nullptr);
+  EXPECT_EQ(Ports().Open(250, PortAccess::kWriteOnly), nullptr);
 }
 
 // VELQO_TEST_COM names a port that the test driver has mapped to a
@@ -185,7 +185,7 @@ TEST(Win32SerialPorts, RefusesNumbersBelowOneAndPortsThatDoNotExist) {
 TEST(Win32SerialPorts, WritesToAMappedPort) {
   const char* number = std::getenv("VELQO_TEST_COM");
   if (number == nullptr) GTEST_SKIP() << "no port mapped for this run";
-  auto port = Ports().Open(std::atoi(number));
+  auto port = Ports().Open(std::atoi(number), PortAccess::kWriteOnly);
   ASSERT_NE(port, nullptr);
   const std::string bytes = "AT layer test\r\n";
   std::size_t written = 0;
@@ -199,6 +199,55 @@ TEST(Win32SerialPorts, WritesToAMappedPort) {
   EXPECT_FALSE(port->Write("x", 1, &after));
   EXPECT_EQ(after, 0u);
   EXPECT_FALSE(port->SetDtr(false));  // closed
+}
+
+// The same port both ways: the test driver has put "ID=\r" on the line before
+// the run, and checks afterwards that the line has its own settings back.
+TEST(Win32SerialPorts, ReadsAndSetsTheLineOfAMappedPort) {
+  const char* number = std::getenv("VELQO_TEST_COM");
+  if (number == nullptr) GTEST_SKIP() << "no port mapped for this run";
+  auto port = Ports().Open(std::atoi(number), PortAccess::kReadWrite);
+  ASSERT_NE(port, nullptr);
+  ASSERT_TRUE(port->ApplyLine({1200, 7, Parity::kEven, 1}));
+  EXPECT_FALSE(port->ApplyLine({1200, 9, Parity::kEven, 1}));
+
+  std::string seen;
+  char buffer[64];
+  std::size_t got = 0;
+  for (int i = 0; i < 20 && seen.size() < 4; ++i) {
+    ASSERT_TRUE(port->Read(buffer, sizeof buffer, 250, &got));
+    seen.append(buffer, got);
+  }
+  EXPECT_EQ(seen, "ID=\r");
+
+  // Nothing more comes: the read gives up once its limit has passed.
+  const DWORD started = GetTickCount();
+  EXPECT_TRUE(port->Read(buffer, sizeof buffer, 300, &got));
+  EXPECT_EQ(got, 0u);
+  const DWORD waited = GetTickCount() - started;
+  EXPECT_GE(waited, 250u);
+  EXPECT_LT(waited, 3000u);
+  EXPECT_TRUE(port->Read(buffer, sizeof buffer, 0, &got));
+  EXPECT_EQ(got, 0u);
+
+  const std::string logon = "\x1bPG1\r";
+  std::size_t written = 0;
+  EXPECT_TRUE(port->Write(logon.data(), logon.size(), &written));
+  EXPECT_EQ(written, logon.size());
+  port->Close();
+  EXPECT_FALSE(port->Read(buffer, sizeof buffer, 0, &got));
+}
+
+TEST(Win32SerialPorts, APortOpenedForWritingOnlyIsNeitherReadNorSet) {
+  const char* number = std::getenv("VELQO_TEST_COM");
+  if (number == nullptr) GTEST_SKIP() << "no port mapped for this run";
+  auto port = Ports().Open(std::atoi(number), PortAccess::kWriteOnly);
+  ASSERT_NE(port, nullptr);
+  char buffer[8];
+  std::size_t got = 5;
+  EXPECT_FALSE(port->Read(buffer, sizeof buffer, 0, &got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_FALSE(port->ApplyLine({}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ import os
 import shlex
 import subprocess
 import tempfile
+import termios
 import tty
 
 RUN_LIMIT_S = 120
@@ -146,6 +147,17 @@ class Wine:
             if not chunk:
                 return data
             data += chunk
+
+    def port_send(self, number, data):
+        """Bytes from the far end of COM<number>, for the program to read."""
+        os.write(self.ptys[number][0], data)
+
+    def port_state(self, number):
+        """What a Windows port state says of COM<number> now: its speeds,
+        framing and flow control."""
+        iflag, _, cflag, _, ispeed, ospeed, _ = termios.tcgetattr(self.ptys[number][1])
+        framing = termios.CSIZE | termios.PARENB | termios.PARODD | termios.CSTOPB | termios.CRTSCTS
+        return ispeed, ospeed, cflag & framing, iflag & (termios.IXON | termios.IXOFF)
 
     def close_ports(self):
         for master, slave, _ in self.ptys.values():

@@ -158,6 +158,8 @@ class TheDll(unittest.TestCase):
 class TheLayers(unittest.TestCase):
     def test_layer_suite_passes_with_a_mapped_port_and_a_carrier(self):
         WINE.port_bytes(DTMF_COM)
+        before = WINE.port_state(DTMF_COM)
+        WINE.port_send(DTMF_COM, b"ID=\r")  # read by the test that opens the port both ways
         carrier = CarrierServer(TOP)
         try:
             rc, output = WINE.run([LAYER_TESTS], extra_env={
@@ -171,7 +173,10 @@ class TheLayers(unittest.TestCase):
         self.assertIn("[  PASSED  ]", output)
         self.assertNotIn("[  FAILED  ]", output)
         self.assertIn("[       OK ] Win32Http.EachWayAnExchangeEnds", output)
-        self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n" * 2)
+        self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n" * 2 + b"\x1bPG1\r")
+        # What a port's state (DCB) holds comes back; wine's own handling of
+        # the rest of the terminal settings is not the plugin's to restore.
+        self.assertEqual(WINE.port_state(DTMF_COM), before)
         # Only the exchanges that got past the certificate check and the
         # connect posted their page; the rest posted nothing.
         requests = carrier.requests()

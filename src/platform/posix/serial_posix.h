@@ -2,6 +2,8 @@
 // devices folder.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,13 +21,24 @@ inline constexpr int kWriteStallMs = 5000;
 // /dev/ttyS<n-1>. Empty for a number below 1.
 std::string SerialDevicePath(int32_t number);
 
-// Opens a port write-only, without making it the controlling terminal, and
-// only when no other program holds it; output post-processing is switched
-// off while it is open, everything else of the line is left as it is.
+// The c_cflag bits of the framing (character size, parity, stop bits); false
+// for a framing that termios has no bits for.
+bool FramingFlags(const LineSettings& settings, tcflag_t* flags);
+
+// How long closing a port whose line settings were changed waits for the
+// bytes still queued to go out at that speed before it puts the line's own
+// settings back.
+inline constexpr int kDrainLimitMs = 2000;
+
+// Opens a port write-only (or for both ways), without making it the
+// controlling terminal, and only when no other program holds it; output
+// post-processing is switched off while it is open, everything else of the
+// line is left as it is until line settings are applied. Close puts back what
+// the line had.
 class TtyPorts final : public SerialPorts {
  public:
   explicit TtyPorts(int write_stall_ms = kWriteStallMs) : write_stall_ms_(write_stall_ms) {}
-  std::unique_ptr<SerialPort> Open(int32_t number) override;
+  std::unique_ptr<SerialPort> Open(int32_t number, PortAccess access) override;
 
  private:
   int write_stall_ms_;

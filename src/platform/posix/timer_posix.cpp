@@ -25,6 +25,13 @@ class PosixTimer final : public Timer {
     (void)ignored;
     ::close(fd);
   }
+
+  uint32_t Ticks() override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+  }
 };
 
 }  // namespace

@@ -7,9 +7,25 @@
 namespace velqo::platform::win32 {
 namespace {
 
+// How long a write on a port with our own line settings may take before it
+// gives up, so that a modem that holds the line does not hang the host.
+constexpr DWORD kWriteLimitMs = 5000;
+
+BYTE ParityCode(Parity parity) {
+  switch (parity) {
+    case Parity::kEven:
+      return EVENPARITY;
+    case Parity::kOdd:
+      return ODDPARITY;
+    case Parity::kNone:
+      break;
+  }
+  return NOPARITY;
+}
+
 class Win32SerialPort final : public SerialPort {
  public:
-  explicit Win32SerialPort(HANDLE port) : port_(port) {}
+  Win32SerialPort(HANDLE port, bool readable) : port_(port), readable_(readable) {}
   ~Win32SerialPort() override { Close(); }
 
   // One synchronous WriteFile of all the bytes.
@@ -27,27 +43,105 @@ class Win32SerialPort final : public SerialPort {
     return EscapeCommFunction(port_, on ? SETDTR : CLRDTR) != FALSE;
   }
 
+  // ReadFile with the interval and multiplier at MAXDWORD and a total
+  // constant: it returns at once with what is held, else with the first
+  // bytes to come, else empty once the constant has passed.
+  bool Read(char* data, std::size_t room, int limit_ms, std::size_t* got) override {
+    *got = 0;
+    if (port_ == INVALID_HANDLE_VALUE || !readable_) return false;
+    if (room == 0) return true;
+    COMMTIMEOUTS timeouts = write_timeouts_;
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    if (limit_ms <= 0) {
+      timeouts.ReadTotalTimeoutMultiplier = 0;
+      timeouts.ReadTotalTimeoutConstant = 0;
+    } else {
+      timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+      timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(limit_ms);
+    }
+    if (!KeepTimeouts() || !SetCommTimeouts(port_, &timeouts)) return false;
+    DWORD done = 0;
+    if (!ReadFile(port_, data, static_cast<DWORD>(room), &done, nullptr)) return false;
+    *got = done;
+    return true;
+  }
+
+  // Binary, the framing asked for, no software flow control and no byte
+  // replaced or dropped; DTR on, as a modem wants it. Hardware flow control
+  // stays as the port has it.
+  bool ApplyLine(const LineSettings& settings) override {
+    if (port_ == INVALID_HANDLE_VALUE || !readable_) return false;
+    if (settings.data_bits < 5 || settings.data_bits > 8) return false;
+    if (settings.stop_bits != 1 && settings.stop_bits != 2) return false;
+    if (!kept_state_) {
+      own_state_.DCBlength = sizeof own_state_;
+      if (!GetCommState(port_, &own_state_)) return false;
+      kept_state_ = true;
+    }
+    DCB state = own_state_;
+    state.BaudRate = settings.speed;
+    state.ByteSize = static_cast<BYTE>(settings.data_bits);
+    state.Parity = ParityCode(settings.parity);
+    state.StopBits = settings.stop_bits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    state.fBinary = TRUE;
+    state.fParity = settings.parity != Parity::kNone ? TRUE : FALSE;
+    state.fOutX = FALSE;
+    state.fInX = FALSE;
+    state.fErrorChar = FALSE;
+    state.fNull = FALSE;
+    state.fAbortOnError = FALSE;
+    state.fDtrControl = DTR_CONTROL_ENABLE;
+    if (!SetCommState(port_, &state)) return false;
+    if (!KeepTimeouts()) return false;
+    COMMTIMEOUTS timeouts = write_timeouts_;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = kWriteLimitMs;
+    if (!SetCommTimeouts(port_, &timeouts)) return false;
+    write_timeouts_ = timeouts;
+    return true;
+  }
+
+  // The port's own state and time-outs come back before it is closed.
   void Close() override {
     if (port_ == INVALID_HANDLE_VALUE) return;
+    if (kept_state_) SetCommState(port_, &own_state_);
+    if (kept_timeouts_) SetCommTimeouts(port_, &own_timeouts_);
     CloseHandle(port_);
     port_ = INVALID_HANDLE_VALUE;
   }
 
  private:
+  // Keeps the port's own time-outs once, before the first change.
+  bool KeepTimeouts() {
+    if (kept_timeouts_) return true;
+    if (!GetCommTimeouts(port_, &own_timeouts_)) return false;
+    write_timeouts_ = own_timeouts_;
+    kept_timeouts_ = true;
+    return true;
+  }
+
   HANDLE port_;
+  bool readable_;
+  DCB own_state_{};
+  bool kept_state_ = false;
+  COMMTIMEOUTS own_timeouts_{};
+  COMMTIMEOUTS write_timeouts_{};  // what writes run with: the port's own, or ours once the line is set
+  bool kept_timeouts_ = false;
 };
 
 // COMn as the device "\\.\COMn", which also reaches ports numbered above 9.
-// The line settings stay as the system has them configured.
+// A port opened for writing only keeps the line settings the system has
+// configured.
 class Win32SerialPorts final : public SerialPorts {
  public:
-  std::unique_ptr<SerialPort> Open(int32_t number) override {
+  std::unique_ptr<SerialPort> Open(int32_t number, PortAccess access) override {
     if (number < 1) return nullptr;
     const std::string device = "\\\\.\\COM" + std::to_string(number);
-    HANDLE port = CreateFileA(device.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    const bool readable = access == PortAccess::kReadWrite;
+    const DWORD rights = readable ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
+    HANDLE port = CreateFileA(device.c_str(), rights, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (port == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32SerialPort>(port);
+    return std::make_unique<Win32SerialPort>(port, readable);
   }
 };
 

@@ -10,6 +10,8 @@ class Win32Timer final : public Timer {
   // INFINITE (0xFFFFFFFF) would never return; the longest pause is one step shorter.
   void Sleep(uint32_t ms) override { ::Sleep(ms == INFINITE ? INFINITE - 1 : ms); }
   void Beep(uint32_t frequency_hz, uint32_t duration_ms) override { ::Beep(frequency_hz, duration_ms); }
+  // GetTickCount wraps after 49.7 days, as Ticks may; GetTickCount64 is not on Windows XP.
+  uint32_t Ticks() override { return ::GetTickCount(); }
 };
 
 }  // namespace
