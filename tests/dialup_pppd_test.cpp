@@ -2,12 +2,15 @@
 // arguments, what it read from the options pipe and how it was started (this
 // kernel has no PPP, so nothing can really dial here).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <sstream>
@@ -179,27 +182,85 @@ TEST_F(PppDialerTest, EmptyCredentialsAreLeftToThePeerFile) {
   EXPECT_EQ(PppWords(Out("options")), (Lines{"user", "me"}));
 }
 
-TEST_F(PppDialerTest, AFailedDialIsHungUpWithEverythingItStarted) {
-  StandIn("sleep 60 & echo $! > \"$out/helper\"\nexit 7");
-  DialHandle handle = 0;
-  EXPECT_EQ(dialer.Dial({"MyIsp", "u", "p"}, &handle), 7u);
-  ASSERT_NE(handle, 0u);
-  const pid_t helper = ReadPid(Out("helper"));
-  EXPECT_EQ(kill(helper, 0), 0);  // still running until hung up
-  dialer.HangUp(handle);
-  EXPECT_TRUE(Ends(helper));
-  EXPECT_EQ(waitpid(static_cast<pid_t>(handle), nullptr, WNOHANG), -1);  // reaped
+// How the process that loaded the plugin may treat SIGCHLD, for as long as
+// the object lives.
+class ChildSignal {
+ public:
+  enum Kind { kDefault, kIgnored, kReapedByAHandler };
+  explicit ChildSignal(Kind kind) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = kind == kDefault ? SIG_DFL : kind == kIgnored ? SIG_IGN : ReapAll;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGCHLD, &action, &saved_);
+  }
+  ~ChildSignal() { sigaction(SIGCHLD, &saved_, nullptr); }
+
+ private:
+  // As hosts that start programs do: every child that ends is reaped at once.
+  static void ReapAll(int) {
+    const int saved_errno = errno;
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    errno = saved_errno;
+  }
+  struct sigaction saved_ {};
+};
+
+TEST_F(PppDialerTest, TheOutcomeIsPppdsWhateverTheHostDoesWithSigchld) {
+  for (ChildSignal::Kind kind : {ChildSignal::kDefault, ChildSignal::kIgnored, ChildSignal::kReapedByAHandler}) {
+    SCOPED_TRACE(kind);
+    const ChildSignal disposition(kind);
+    StandIn("exit 0");
+    for (int n = 0; n < 5; ++n) {
+      DialHandle handle = 99;
+      EXPECT_EQ(dialer.Dial({"MyIsp", "u", "p"}, &handle), 0u);
+      EXPECT_EQ(handle, 0u);  // up: nothing to hang up
+    }
+
+    // A failed dial is hung up with everything it started.
+    StandIn("sleep 60 & echo $! > \"$out/helper\"\nexit 7");
+    DialHandle handle = 0;
+    EXPECT_EQ(dialer.Dial({"MyIsp", "u", "p"}, &handle), 7u);
+    ASSERT_NE(handle, 0u);
+    const pid_t helper = ReadPid(Out("helper"));
+    EXPECT_EQ(kill(helper, 0), 0);  // still running until hung up
+    dialer.HangUp(handle);
+    EXPECT_TRUE(Ends(helper));
+
+    // A dial that does not end in time is given up and hung up.
+    StandIn("exec sleep 60");
+    dialer.SetDialTimeout(200);
+    EXPECT_EQ(dialer.Dial({"MyIsp", "u", "p"}, &handle), platform::posix::kDialNotCompleted);
+    ASSERT_NE(handle, 0u);
+    const pid_t pppd = ReadPid(Out("pid"));
+    EXPECT_EQ(kill(pppd, 0), 0);
+    dialer.HangUp(handle);
+    EXPECT_TRUE(Ends(pppd));
+    dialer.HangUp(handle);  // once only
+    dialer.SetDialTimeout(10000);
+  }
+  // Nothing of the dials is left for the host to reap.
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
-TEST_F(PppDialerTest, ADialThatDoesNotEndInTimeIsGivenUpAndHungUp) {
-  StandIn("exec sleep 60");
-  dialer.SetDialTimeout(200);
+TEST_F(PppDialerTest, PppdGetsNoneOfTheHostsDescriptorsNorItsSignalChoices) {
+  const std::string marker = dir.File("host-file");
+  WriteFile(marker, "");
+  const int inherited = open(marker.c_str(), O_RDONLY);  // not close-on-exec
+  ASSERT_GE(inherited, 0);
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTERM, &ignore, &saved);
+  StandIn("for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$out/fds\"\n"
+          "grep -E '^Sig(Ign|Blk)' /proc/$$/status > \"$out/signals\"\nexit 0");
   DialHandle handle = 0;
-  EXPECT_EQ(dialer.Dial({"MyIsp", "u", "p"}, &handle), platform::posix::kDialNotCompleted);
-  ASSERT_NE(handle, 0u);
-  dialer.HangUp(handle);
-  EXPECT_EQ(waitpid(static_cast<pid_t>(handle), nullptr, WNOHANG), -1);
-  EXPECT_EQ(kill(static_cast<pid_t>(handle), 0), -1);
+  EXPECT_EQ(dialer.Dial({"MyIsp", "u", "p"}, &handle), 0u);
+  sigaction(SIGTERM, &saved, nullptr);
+  close(inherited);
+  EXPECT_EQ(Out("fds").find(marker), std::string::npos) << Out("fds");
+  EXPECT_EQ(Out("signals"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 TEST_F(PppDialerTest, NothingRunsForAnUnknownEntryOrAMissingProgram) {

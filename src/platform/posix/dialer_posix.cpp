@@ -2,24 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/posix/config_folder_posix.h"
 #include "platform/posix/posix_layers.h"
-
-extern char** environ;
+#include "platform/posix/watched_program_posix.h"
 
 namespace velqo::platform::posix {
 namespace {
@@ -27,7 +20,6 @@ namespace {
 constexpr char kDefaultPeers[] = "/etc/ppp/peers";
 constexpr char kDefaultProgram[] = "/usr/sbin/pppd";
 constexpr char kDefaultInterfaces[] = "/sys/class/net";
-constexpr int kOptionsFd = 3;
 constexpr int kHangUpGraceMs = 3000;
 constexpr unsigned kInterfaceUp = 0x1;  // IFF_UP
 
@@ -68,77 +60,6 @@ std::string QuotedWord(const std::string& text) {
     }
   }
   return word + "\"";
-}
-
-int64_t NowMs() {
-  timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Waits up to `timeout_ms` for the child `pid` to end, without reaping it:
-// while it is a zombie its process id, and so its process group's, cannot be
-// taken by another process. True with its exit status (-1 when a signal ended
-// it) when it ended; false when it still runs or is not ours to wait for.
-bool WaitForEnd(pid_t pid, int timeout_ms, int* exit_status) {
-  const int64_t deadline = NowMs() + timeout_ms;
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  FdCloser closer(pidfd);
-  for (;;) {
-    siginfo_t info {};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
-      if (info.si_pid == pid) {
-        *exit_status = info.si_code == CLD_EXITED ? info.si_status : -1;
-        return true;
-      }
-    } else if (errno != EINTR) {
-      return false;
-    }
-    const int64_t left = deadline - NowMs();
-    if (left <= 0) return false;
-    if (pidfd >= 0) {
-      pollfd ready{pidfd, POLLIN, 0};
-      ::poll(&ready, 1, static_cast<int>(left));
-    } else {
-      // Without process descriptors, look again shortly.
-      timespec pause{0, 20 * 1000 * 1000};
-      ::nanosleep(&pause, nullptr);
-    }
-  }
-}
-
-void Reap(pid_t pid) {
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
-// Starts `argv` in a session of its own with the options pipe on descriptor
-// 3 and /dev/null for the rest; its process id, or -1.
-pid_t Spawn(const std::vector<std::string>& args, int options_fd) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_adddup2(&actions, options_fd, kOptionsFd);
-  posix_spawn_file_actions_addclosefrom_np(&actions, kOptionsFd + 1);
-  // The host's own signal choices are not passed on.
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return rc == 0 ? pid : -1;
 }
 
 }  // namespace
@@ -210,32 +131,37 @@ uint32_t PppDialer::Dial(const DialParams& params, DialHandle* handle) {
       done += static_cast<std::size_t>(n);
     }
   }
-  const pid_t pid = Spawn({Program(), "call", peer, "updetach", "file", "/dev/fd/3"}, read_end.get());
-  if (pid < 0) return kDialNotCompleted;
-  int status = -1;
-  const bool ended = WaitForEnd(pid, timeout_ms_, &status);
-  if (ended && status == 0) {
-    // The link is up and pppd runs on in a session of its own; nothing of
-    // this dial is left to hang up.
-    Reap(pid);
-    return 0;
+  auto pppd = std::make_unique<WatchedProgram>();
+  if (!pppd->Start({Program(), "call", peer, "updetach", "file", "/dev/fd/3"}, read_end.get())) {
+    return kDialNotCompleted;
   }
-  // Left unreaped for HangUp, which ends the rest of its process group.
-  *handle = static_cast<DialHandle>(pid);
-  return ended && status > 0 ? static_cast<uint32_t>(status) : kDialNotCompleted;
+  int status = -1;
+  switch (pppd->WaitForEnd(timeout_ms_, &status)) {
+    case WatchedProgram::Outcome::kEnded:
+      // Up: pppd runs on in a session of its own, and nothing of this dial
+      // is left to hang up.
+      if (status == 0) return 0;
+      break;
+    case WatchedProgram::Outcome::kStillRunning:
+      break;
+    case WatchedProgram::Outcome::kNotStarted:
+    case WatchedProgram::Outcome::kLost:
+      return kDialNotCompleted;  // nothing is known to run, so nothing is hung up
+  }
+  // Kept for HangUp, which ends what is left of pppd's process group.
+  const DialHandle id = next_handle_++;
+  unfinished_[id] = std::move(pppd);
+  *handle = id;
+  return status > 0 ? static_cast<uint32_t>(status) : kDialNotCompleted;
 }
 
 void PppDialer::HangUp(DialHandle handle) {
-  if (handle == 0) return;
-  const pid_t group = static_cast<pid_t>(handle);
+  const auto found = unfinished_.find(handle);
+  if (found == unfinished_.end()) return;
   // Everything still running in the dial's session: pppd, its chat script.
   // pppd is given time to end the link cleanly; what is left then is killed.
-  // The unreaped leader keeps the group's id from being reused meanwhile.
-  ::kill(-group, SIGTERM);
-  int status = 0;
-  WaitForEnd(group, kHangUpGraceMs, &status);
-  ::kill(-group, SIGKILL);
-  Reap(group);
+  found->second->EndGroup(kHangUpGraceMs);
+  unfinished_.erase(found);
 }
 
 RemoteAccess& Dialer() {

@@ -12,8 +12,9 @@
 // from a pipe on descriptor 3, so the password is neither on the command line
 // nor in the environment. Its standard input and output are /dev/null: pppd
 // never takes over the terminal of the host. pppd runs in a session of its
-// own; a dial that fails or does not end in time is hung up by ending that
-// session's process group.
+// own under a watcher (see WatchedProgram), so its outcome is known whatever
+// the host does with SIGCHLD; a dial that fails or does not end in time is
+// hung up by ending pppd's process group, and only that group.
 //
 // The environment variables VELQO_PPP_PEERS (the peers folder) and VELQO_PPPD
 // (the program) replace the defaults, read at each call; the setters replace
@@ -22,9 +23,12 @@
 
 #include <sys/types.h>
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/remote_access.h"
+#include "platform/posix/watched_program_posix.h"
 
 namespace velqo::platform::posix {
 
@@ -53,6 +57,9 @@ class PppDialer final : public RemoteAccess {
 
   std::string peers_, program_, interfaces_;
   int timeout_ms_ = 120000;
+  // The dials that did not come up, until they are hung up.
+  std::map<DialHandle, std::unique_ptr<WatchedProgram>> unfinished_;
+  DialHandle next_handle_ = 1;
 };
 
 // The options file that hands `params` to pppd.
