@@ -22,6 +22,7 @@
 #include "platform/posix/dialer_posix.h"
 #include "platform/posix/posix_layers.h"
 #include "support/plugin_fixture.h"
+#include "support/ppp_setup.h"
 #include "support/scoped_env.h"
 
 namespace velqo::testing {
@@ -254,13 +255,26 @@ TEST_F(PppDialerTest, PppdGetsNoneOfTheHostsDescriptorsNorItsSignalChoices) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGTERM, &ignore, &saved);
   StandIn("for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$out/fds\"\n"
-          "grep -E '^Sig(Ign|Blk)' /proc/$$/status > \"$out/signals\"\nexit 0");
+          // Read by the shell itself: a command it forked would see its mask during the fork.
+          "while read -r name value; do case $name in SigBlk:|SigIgn:) echo \"$name $value\";; esac; done"
+          " < /proc/$$/status > \"$out/signals\"\nexit 0");
   DialHandle handle = 0;
   EXPECT_EQ(dialer.Dial({"MyIsp", "u", "p"}, &handle), 0u);
   sigaction(SIGTERM, &saved, nullptr);
   close(inherited);
   EXPECT_EQ(Out("fds").find(marker), std::string::npos) << Out("fds");
-  EXPECT_EQ(Out("signals"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  EXPECT_EQ(Out("signals"), "SigBlk: 0000000000000000\nSigIgn: 0000000000000000\n");
+}
+
+TEST_F(PppDialerTest, TheEnvironmentNeverChangesWhatIsDialled) {
+  const ScopedEnv peers_env{"VELQO_PPP_PEERS", peers};
+  const ScopedEnv program_env{"VELQO_PPPD", program};
+  const PppDialer fresh;
+  const PppDialer* setups[] = {&fresh, &platform::posix::MachineDialer()};
+  for (const PppDialer* setup : setups) {
+    EXPECT_EQ(setup->PeersFolder(), "/etc/ppp/peers");
+    EXPECT_EQ(setup->Program(), "/usr/sbin/pppd");
+  }
 }
 
 TEST_F(PppDialerTest, NothingRunsForAnUnknownEntryOrAMissingProgram) {
@@ -275,8 +289,8 @@ TEST_F(PppDialerTest, NothingRunsForAnUnknownEntryOrAMissingProgram) {
   dialer.HangUp(0);  // nothing to do
 }
 
-// The plugin's own dialer, set up through the environment, under the dial-up
-// rule of the send forms.
+// The plugin's own dialer, pointed at a stand-in by the test, under the
+// dial-up rule of the send forms.
 class PppDialUpRuleTest : public PluginTest {
  protected:
   PppDialUpRuleTest() {
@@ -292,8 +306,7 @@ class PppDialUpRuleTest : public PluginTest {
   }
   std::string peers = dir.Make("ppp-peers");
   std::string program = dir.File("pppd");
-  ScopedEnv peers_env{"VELQO_PPP_PEERS", peers};
-  ScopedEnv program_env{"VELQO_PPPD", program};
+  ScopedPppSetup ppp{peers, program};
 };
 
 TEST_F(PppDialUpRuleTest, TheConfiguredEntryIsDialledThroughPppd) {

@@ -16,7 +16,7 @@
 #include "plugin/msg_ids.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
-#include "support/scoped_env.h"
+#include "support/ppp_setup.h"
 #include "support/script_server.h"
 
 namespace velqo::testing {
@@ -63,8 +63,7 @@ class DialUpFaultTest : public PluginTest {
 
   std::string peers = dir.Make("ppp-peers");
   std::string program = dir.File("pppd");
-  ScopedEnv peers_env{"VELQO_PPP_PEERS", peers};
-  ScopedEnv program_env{"VELQO_PPPD", program};
+  ScopedPppSetup ppp{peers, program};
   std::unique_ptr<FaultyPlatform> faults;
   std::unique_ptr<ScriptServer> server;
 };
@@ -89,8 +88,7 @@ TEST_F(DialUpFaultTest, EachFailureAtSetupEndsTheFormWithItsReports) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(verb) + ": " + c.what);
       faults->plan.FailAt(c.operation != nullptr ? c.operation : "", c.operation != nullptr ? 1 : 0);
-      ScopedEnv program_override{"VELQO_PPPD", c.program.empty() ? program : c.program};
-      ScopedEnv peers_override{"VELQO_PPP_PEERS", c.peers.empty() ? peers : c.peers};
+      ScopedPppSetup setup{c.peers.empty() ? peers : c.peers, c.program.empty() ? program : c.program};
       Send(verb);
       ++faults_tried;
       if (c.operation != nullptr) {

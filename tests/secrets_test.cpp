@@ -19,6 +19,7 @@
 #include "plugin/msg_ids.h"
 #include "support/fake_dialup.h"
 #include "support/plugin_fixture.h"
+#include "support/ppp_setup.h"
 #include "support/scoped_env.h"
 #include "support/script_server.h"
 
@@ -89,8 +90,7 @@ class SecretsTest : public PluginTest {
   std::string peers = dir.Make("ppp-peers");
   std::string out = dir.Make("pppd-out");
   std::string program = dir.File("pppd");
-  ScopedEnv peers_env{"VELQO_PPP_PEERS", peers};
-  ScopedEnv program_env{"VELQO_PPPD", program};
+  ScopedPppSetup ppp{peers, program};
   FakePinger pinger;
   ScriptServer server;
 };

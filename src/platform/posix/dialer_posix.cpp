@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/posix/config_folder_posix.h"
 #include "platform/posix/posix_layers.h"
@@ -22,11 +21,6 @@ constexpr char kDefaultProgram[] = "/usr/sbin/pppd";
 constexpr char kDefaultInterfaces[] = "/sys/class/net";
 constexpr int kHangUpGraceMs = 3000;
 constexpr unsigned kInterfaceUp = 0x1;  // IFF_UP
-
-std::string EnvOr(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '\0' ? value : fallback;
-}
 
 // The names in `folder` that are not hidden; false when it cannot be read.
 bool FolderNames(const std::string& folder, std::vector<std::string>* names) {
@@ -71,8 +65,8 @@ std::string PppOptions(const DialParams& params) {
   return options;
 }
 
-std::string PppDialer::PeersFolder() const { return !peers_.empty() ? peers_ : EnvOr("VELQO_PPP_PEERS", kDefaultPeers); }
-std::string PppDialer::Program() const { return !program_.empty() ? program_ : EnvOr("VELQO_PPPD", kDefaultProgram); }
+std::string PppDialer::PeersFolder() const { return !peers_.empty() ? peers_ : kDefaultPeers; }
+std::string PppDialer::Program() const { return !program_.empty() ? program_ : kDefaultProgram; }
 
 bool PppDialer::ListEntries(std::vector<std::string>* names) {
   std::vector<std::string> all;
@@ -164,9 +158,11 @@ void PppDialer::HangUp(DialHandle handle) {
   unfinished_.erase(found);
 }
 
-RemoteAccess& Dialer() {
+PppDialer& MachineDialer() {
   static PppDialer dialer;
   return dialer;
 }
+
+RemoteAccess& Dialer() { return MachineDialer(); }
 
 }  // namespace velqo::platform::posix

@@ -16,9 +16,9 @@
 // the host does with SIGCHLD; a dial that fails or does not end in time is
 // hung up by ending pppd's process group, and only that group.
 //
-// The environment variables VELQO_PPP_PEERS (the peers folder) and VELQO_PPPD
-// (the program) replace the defaults, read at each call; the setters replace
-// them for one dialer.
+// The setters are for tests only: nothing outside the plugin can reach them,
+// so the peers folder that the phonebook check reads and the program that
+// dials are always the machine's own.
 #pragma once
 
 #include <sys/types.h>
@@ -45,22 +45,25 @@ class PppDialer final : public RemoteAccess {
   // pppd keeps at most 255 characters of a user name or a password.
   std::size_t LongestText() const override { return 255; }
 
+  // Empty: the machine's own.
   void SetPeersFolder(std::string folder) { peers_ = std::move(folder); }
   void SetProgram(std::string program) { program_ = std::move(program); }
+  std::string PeersFolder() const;
+  std::string Program() const;
   void SetInterfacesFolder(std::string folder) { interfaces_ = std::move(folder); }
   // How long a dial may take before it is given up; two minutes unless set.
   void SetDialTimeout(int ms) { timeout_ms_ = ms; }
 
  private:
-  std::string PeersFolder() const;
-  std::string Program() const;
-
   std::string peers_, program_, interfaces_;
   int timeout_ms_ = 120000;
   // The dials that did not come up, until they are hung up.
   std::map<DialHandle, std::unique_ptr<WatchedProgram>> unfinished_;
   DialHandle next_handle_ = 1;
 };
+
+// The dialer that the plugin uses.
+PppDialer& MachineDialer();
 
 // The options file that hands `params` to pppd.
 std::string PppOptions(const DialParams& params);
