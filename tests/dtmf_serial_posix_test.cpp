@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/config_folder_posix.h"
 #include "platform/posix/serial_posix.h"
 #include "support/pty_port.h"
 #include "support/temp_dir.h"
@@ -75,6 +76,31 @@ TEST(SerialPathTest, WithoutXdgConfigHomeTheLinksLiveInTheHomeConfig) {
   {
     const ScopedEnv relative("XDG_CONFIG_HOME", "relative/config");  // ignored, as a relative path
     EXPECT_EQ(SerialDevicePath(3), devices + "/com3");
+  }
+}
+
+TEST(SerialPathTest, TheDevicesFolderFollowsTheSettingsFolderWhateverTheEnvironment) {
+  TempDir home;
+  const struct {
+    const char* home;    // null: unset
+    const char* config;  // null: unset
+  } cases[] = {
+      {home.path().c_str(), nullptr},
+      {home.path().c_str(), ""},
+      {home.path().c_str(), "relative/config"},
+      {home.path().c_str(), "/abs/config/"},
+      {"relhome", nullptr},  // the settings go to the account's own home, and so do the links
+      {"relhome", "/abs/config"},
+      {"", nullptr},
+      {nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.home ? c.home : "(unset)") + " / " + (c.config ? c.config : "(unset)"));
+    const ScopedEnv set_home("HOME", c.home);
+    const ScopedEnv set_config("XDG_CONFIG_HOME", c.config);
+    const std::string config = platform::posix::ConfigFolderPath();
+    ASSERT_FALSE(config.empty());  // the account's own home when HOME is not absolute
+    EXPECT_EQ(platform::posix::DevicesFolderPath(), config + "/devices/");
   }
 }
 

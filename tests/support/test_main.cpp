@@ -1,5 +1,5 @@
 // Every test runs with its per-user folders in a fresh temporary folder, so
-// nothing reads or writes the settings, history or devices of the machine's user.
+// nothing reads or writes the settings, history, devices or keys of the machine's user.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -90,6 +90,8 @@ std::string ConfigFolderPath() { return UserFolderPath("XDG_CONFIG_HOME", "/.con
 
 std::string StateFolderPath() { return UserFolderPath("XDG_STATE_HOME", "/.local/state"); }
 
+std::string DataFolderPath() { return UserFolderPath("XDG_DATA_HOME", "/.local/share"); }
+
 bool MakePrivateFolders(const std::string& path) {
   if (path.empty() || path[0] != '/') return false;
   // Create the missing folders from the top down.
@@ -106,14 +108,15 @@ bool MakePrivateFolders(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int OpenConfigFolder() {
-  const std::string path = ConfigFolderPath();
+int OpenUserFolder(const std::string& path) {
   if (path.empty()) return -1;
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT) return fd;
   if (!MakePrivateFolders(path)) return -1;
   return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
+
+int OpenConfigFolder() { return OpenUserFolder(ConfigFolderPath()); }
 
 int OpenOrMakeFolder(int dir_fd, const std::string& name) {
   const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;

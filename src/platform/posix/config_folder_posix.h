@@ -26,17 +26,26 @@ class StoreFileOps {
 // The plain system calls.
 StoreFileOps& SystemFileOps();
 
-// $XDG_CONFIG_HOME/velqo, or ~/.config/velqo when XDG_CONFIG_HOME is unset,
-// empty or not an absolute path. Looked up anew at every call. Empty when no
-// home folder is known.
+// Every per-user folder of the plugin follows one rule: $XDG_..._HOME/velqo
+// when the variable holds an absolute path, else the same under the home
+// folder, which is $HOME when that is an absolute path, else the account's
+// own. Looked up anew at every call. Empty when no home folder is known.
+
+// $XDG_CONFIG_HOME/velqo (~/.config/velqo): the settings and the serial links.
 std::string ConfigFolderPath();
 
-// Opens the configuration folder, creating it and its missing parents with
-// mode 0700. A descriptor of the folder, or -1.
+// $XDG_DATA_HOME/velqo (~/.local/share/velqo): the protection key, kept apart
+// from the settings that it protects.
+std::string DataFolderPath();
+
+// Opens the folder `path`, creating it and its missing parents with mode
+// 0700. A descriptor of the folder, or -1.
+int OpenUserFolder(const std::string& path);
+
+// Opens the configuration folder, as OpenUserFolder.
 int OpenConfigFolder();
 
-// $XDG_STATE_HOME/velqo, or ~/.local/state/velqo, by the same rules as the
-// configuration folder.
+// $XDG_STATE_HOME/velqo (~/.local/state/velqo).
 std::string StateFolderPath();
 
 // Creates the folder `path` and its missing parents with mode 0700 (folders

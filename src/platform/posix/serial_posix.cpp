@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,29 +10,14 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 
+#include "platform/posix/config_folder_posix.h"
 #include "platform/posix/posix_layers.h"
 
 namespace velqo::platform::posix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
-  const passwd* entry = getpwuid(getuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
-}
-
-// Only an absolute XDG_CONFIG_HOME counts; a relative one is ignored.
-std::string DevicesFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/velqo/devices/";
-  const std::string home = HomeFolder();
-  return home.empty() ? std::string() : home + "/.config/velqo/devices/";
-}
 
 // Whether some other open of the device has made it exclusive. Root may open
 // such a device anyway, so it is asked rather than left to open() alone.
@@ -229,9 +213,14 @@ int OpenDevice(const std::string& path, PortAccess access, termios* saved) {
 
 }  // namespace
 
+std::string DevicesFolderPath() {
+  const std::string config = ConfigFolderPath();
+  return config.empty() ? std::string() : config + "/devices/";
+}
+
 std::string SerialDevicePath(int32_t number) {
   if (number < 1) return {};
-  const std::string folder = DevicesFolder();
+  const std::string folder = DevicesFolderPath();
   if (!folder.empty()) {
     const std::string link = folder + "com" + std::to_string(number);
     struct stat status {};

@@ -16,9 +16,12 @@ namespace velqo::platform::posix {
 // holds the line (hardware flow control, no carrier) must not hang the host.
 inline constexpr int kWriteStallMs = 5000;
 
-// The device of COMn: what the link comN in $XDG_CONFIG_HOME/velqo/devices/
-// (~/.config/velqo/devices/ when the variable is unset) points to, else
-// /dev/ttyS<n-1>. Empty for a number below 1.
+// The folder of the comN links: devices/ in the configuration folder
+// (ConfigFolderPath), with a trailing slash; empty when no home is known.
+std::string DevicesFolderPath();
+
+// The device of COMn: what the link comN in the devices folder points to,
+// else /dev/ttyS<n-1>. Empty for a number below 1.
 std::string SerialDevicePath(int32_t number);
 
 // The c_cflag bits of the framing (character size, parity, stop bits); false
