@@ -285,7 +285,9 @@ TEST_F(DtmfDialTest, AWriteThatFailsOrGoesOutShortStopsTheSequenceAndHangsUp) {
         EXPECT_EQ(log.back(), ErrorLine(MErrComPort));
         // No pause after the failed write but DTR's moment down.
         ASSERT_EQ(timer.sleeps.size(), static_cast<std::size_t>(has_dtr ? n : n - 1));
-        if (has_dtr) EXPECT_GE(timer.sleeps.back(), 100u);
+        if (has_dtr) {
+          EXPECT_GE(timer.sleeps.back(), 100u);
+        }
         host->on_call = nullptr;
       }
     }

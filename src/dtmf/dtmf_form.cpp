@@ -113,7 +113,9 @@ void DtmfForm() {
                        .message_opening = "\"",
                        .pager_ids = ids,
                        .message = ItemText(kMessage),
-                       .via = ItemText(kPhone)}));
+                       .via = ItemText(kPhone),
+                       .hold = "",  // the modem route has no hold time
+                       .hold_closing = ""}));
   const int32_t dial_mode = ItemChecked(kPulse) ? 1 : 2;
   SetDefault(kInit, "ATZ");
   SetDefault(kTimeout, "1000");
