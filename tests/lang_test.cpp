@@ -85,7 +85,7 @@ TEST(LanguageFileTest, MenuItemsAndBoxLinesFit) {
                            MErrNoSmtpServer, MErrNoGateway, MErrNoSender, MErrGatewayAt, MStatusBottom,
                            MDialingLine, MErrDialUp, MErrNoEntry, MErrComPort, MErrNoPhone, MErrNoComPort,
                            MErrNotANumber, MErrRasTooLong, MErrSaveFailed, MErrBadCut, MErrPingSetup,
-                           MErrRasPassUnreadable, MOkButton};
+                           MErrRasPassUnreadable, MErrKeyRefused, MOkButton};
   for (const std::string language : kLanguages) {
     const std::vector<std::string> texts = ReadLanguageFile(LangPath(language, ".lng"));
     ASSERT_EQ(static_cast<int>(texts.size()), kMsgCount) << language;

@@ -1,6 +1,7 @@
 // The configuration dialog and the three settings, through the real store
 // and protection in a per-test configuration folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -34,6 +35,7 @@ class ConfigureTest : public PluginTest {
     RasPassUnreadable = false;
   }
   std::string ConfigFolder() const { return dir.path() + "/config"; }
+  std::string DataFolder() const { return dir.path() + "/data"; }
   std::string KeyFolder() const { return ConfigFolder() + "/velqo/Software/Far/Plugins/Velqo"; }
   std::string Stored(const std::string& name) const { return ReadFile(KeyFolder() + "/" + name); }
   void Store(const std::string& name, const std::string& line) {
@@ -59,6 +61,7 @@ class ConfigureTest : public PluginTest {
   std::string LogOf(int id) const { return host->Msg(MErrorTitle) + ": " + host->Msg(id); }
 
   ScopedEnv config{"XDG_CONFIG_HOME", ConfigFolder()};
+  ScopedEnv data{"XDG_DATA_HOME", DataFolder()};
 };
 
 TEST_F(ConfigureTest, FirstRunMakesTheKeyAndOpensTheNineItemsEmpty) {
@@ -205,7 +208,7 @@ TEST_F(ConfigureTest, ValuesOfTypesThatHoldNoTextReadAsEmpty) {
 TEST_F(ConfigureTest, APasswordThatCannotBeTurnedBackIsReportedBeforeTheDialog) {
   std::string foreign;  // sealed for another user, under another key
   {
-    ScopedEnv other("XDG_CONFIG_HOME", dir.path() + "/other-user");
+    ScopedEnv other("XDG_DATA_HOME", dir.path() + "/other-user");
     const auto line = platform::posix::EncodeValue(platform::kRegBinary, *platform::posix::Protection().Protect({'p', 'w'}));
     foreign.assign(line.begin(), line.end());
   }
@@ -271,7 +274,7 @@ TEST_F(ConfigureTest, AFailedSaveIsReportedAndTheTextsChangeAllTheSame) {
 TEST_F(ConfigureTest, APasswordThatCannotBeProtectedIsNotStoredAtAll) {
   Save("MyIsp", "user", "pw");
   const std::string old_pass = Stored("ras_pass");
-  WriteFile(ConfigFolder() + "/velqo/.protection.key", "short");  // a damaged key
+  WriteFile(DataFolder() + "/velqo/protection.key", "short");  // a damaged key
   host->ClearCalls();
   Save("Other", "someone", "new secret");
   EXPECT_EQ(Stored("ras_entry"), "REG_SZ \"Other\"\n");  // what could be stored is
@@ -279,6 +282,22 @@ TEST_F(ConfigureTest, APasswordThatCannotBeProtectedIsNotStoredAtAll) {
   for (const auto& [path, content] : Snapshot()) EXPECT_EQ(content.find("new secret"), std::string::npos) << path;
   // The old password cannot be opened with the damaged key either.
   EXPECT_EQ(host->LogTexts(), (Lines{LogOf(MErrRasPassUnreadable), LogOf(MErrSaveFailed)}));
+}
+
+TEST_F(ConfigureTest, AnUnsafeKeyIsRefusedWithAReportThatSaysSo) {
+  Save("MyIsp", "user", "pw");
+  const std::string key = DataFolder() + "/velqo/protection.key";
+  const std::string old_pass = Stored("ras_pass");
+  chmod(key.c_str(), 0644);  // others can read it
+  host->ClearCalls();
+  Save("MyIsp", "user", "new");
+  const std::vector<std::string> warnings = host->Warnings();
+  EXPECT_EQ(warnings, (Lines{host->Msg(MErrKeyRefused), host->Msg(MErrKeyRefused)}));  // at opening, at saving
+  EXPECT_EQ(host->LogTexts(), (Lines{LogOf(MErrKeyRefused), LogOf(MErrKeyRefused)}));
+  EXPECT_EQ(Stored("ras_pass"), old_pass);
+  chmod(key.c_str(), 0600);
+  LoadSettings();
+  EXPECT_EQ(RasPass, "pw");  // the stored password was never lost
 }
 
 TEST_F(ConfigureTest, ErrorsBeforeAnyOpeningAreLoggedBesideTheModule) {

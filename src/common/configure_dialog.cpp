@@ -47,7 +47,7 @@ void ConfigureSettings() {
   LoadSettings();
   // The user learns that the stored password is lost before the dialog opens
   // with an empty password field, so that it can be typed again.
-  if (RasPassUnreadable) ReportError(MErrRasPassUnreadable);
+  if (RasPassUnreadable) ReportError(ProtectionReport(MErrRasPassUnreadable));
   FillDialog();
   const int pressed = ShowDialog(42, 7, "CONFIG", kItemCount);
   const std::string pass = ItemText(kPassItem);
@@ -59,12 +59,16 @@ void ConfigureSettings() {
   const std::string login = ItemText(kLoginItem);
   bool stored = SaveSetting(kRasEntryValue, entry);
   stored = SaveSetting(kRasLoginValue, login) && stored;
-  stored = SaveProtectedSetting(kRasPassValue, pass) && stored;
+  const bool pass_stored = SaveProtectedSetting(kRasPassValue, pass);
   RasEntry = entry;
   RasLogin = login;
   RasPass = pass;
   RasPassUnreadable = false;
-  if (!stored) ReportError(MErrSaveFailed);
+  if (!pass_stored) {
+    ReportError(ProtectionReport(MErrSaveFailed));
+  } else if (!stored) {
+    ReportError(MErrSaveFailed);
+  }
 }
 
 }  // namespace velqo

@@ -51,7 +51,7 @@ bool DialUp(const std::string& name) {
   // Dialling with an empty password in place of the lost one would fail the
   // same unexplained way.
   if (RasPassUnreadable) {
-    ReportError(MErrRasPassUnreadable);
+    ReportError(ProtectionReport(MErrRasPassUnreadable));
     return false;
   }
   platform::DialParams params{name, RasLogin, RasPass};

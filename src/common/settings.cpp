@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "plugin/msg_ids.h"
 
 namespace velqo {
 
@@ -74,6 +75,10 @@ void LoadSettings() {
   ReadStoredText(key.get(), kRasLoginValue, false, &RasLogin);
   // The password may also be a plain text left by an older writer.
   RasPassUnreadable = ReadStoredText(key.get(), kRasPassValue, true, &RasPass) == Read::kUnreadable;
+}
+
+int ProtectionReport(int otherwise) {
+  return platform::Current().protection->KeyRefused() ? MErrKeyRefused : otherwise;
 }
 
 bool SaveSetting(const std::string& name, const std::string& text) {

@@ -21,6 +21,11 @@ extern std::string RasPass;
 // password); RasPass is then empty. A saved dialog clears it.
 extern bool RasPassUnreadable;
 
+// The report for a password that could not be read or protected: MsgId 76
+// when the user's protection key is refused as unsafe (it says how to put it
+// right), else `otherwise`.
+int ProtectionReport(int otherwise);
+
 // Reads the three settings into RasEntry, RasLogin and RasPass. Values that
 // are missing, or of a type that holds no text, read as empty.
 void LoadSettings();

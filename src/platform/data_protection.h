@@ -13,6 +13,10 @@ class DataProtection {
   virtual std::optional<std::vector<uint8_t>> Protect(const std::vector<uint8_t>& plain) = 0;
   // Nothing when the bytes were not made for this user or are damaged.
   virtual std::optional<std::vector<uint8_t>> Unprotect(const std::vector<uint8_t>& protected_bytes) = 0;
+  // True when the user's protection key exists but is not safe to use
+  // (another user owns it, or others may read or change it), so that it is
+  // refused: the reason why a call above failed, when it did.
+  virtual bool KeyRefused() = 0;
 };
 
 }  // namespace velqo::platform

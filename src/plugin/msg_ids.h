@@ -83,9 +83,10 @@ enum MsgId : int {
   MErrBadCut = 73,           // part length is not a positive whole number
   MErrPingSetup = 74,        // the ping could not be set up on this machine
   MErrRasPassUnreadable = 75,  // the stored dial-up password cannot be turned back
+  MErrKeyRefused = 76,         // the user's protection key is refused as unsafe
 };
 
-inline constexpr int kMsgCount = 76;
+inline constexpr int kMsgCount = 77;
 
 // The text of a number, fetched from the host at the moment of use.
 const char* GetMsg(int id);

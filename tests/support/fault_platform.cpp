@@ -235,6 +235,7 @@ class FaultyProtection final : public DataProtection {
     if (plan_.Hit("unprotect")) return std::nullopt;
     return real_.Unprotect(sealed);
   }
+  bool KeyRefused() override { return plan_.Hit("key refused") || real_.KeyRefused(); }
 
  private:
   DataProtection& real_;

@@ -77,7 +77,7 @@ class FaultPlan {
 //   dial-up:      "list entries", "count connections", "dial", "hang up"
 //                 (throw only)
 //   settings:     "create key", "query value", "read value", "set value"
-//   protection:   "protect", "unprotect"
+//   protection:   "protect", "unprotect", "key refused" (the key is refused)
 //   log files:    "log folder", "open log", "write log", "close log"
 //   console:      "peek", "read console"
 //   timer, clock: "sleep", "beep", "ticks", "now" (throw only)

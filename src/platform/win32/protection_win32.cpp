@@ -38,6 +38,9 @@ class Win32Protection final : public DataProtection {
     }
     return TakeBlob(&out);
   }
+
+  // The key is the system's own, kept for the user by the system.
+  bool KeyRefused() override { return false; }
 };
 
 }  // namespace
