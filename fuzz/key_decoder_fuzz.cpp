@@ -76,5 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(esc_events <= escapes);
   // Bytes without ESC are one key each.
   if (escapes == 0) FUZZ_CHECK(keys.size() == bytes.size());
+  // Every event is made of bytes of its own, in order, and together they are
+  // all the bytes: what a look gives back starts where a taken event ends.
+  FUZZ_CHECK(whole.ends().size() == keys.size());
+  for (std::size_t i = 0; i < whole.ends().size(); ++i) {
+    FUZZ_CHECK(whole.ends()[i] > (i == 0 ? 0 : whole.ends()[i - 1]));
+  }
+  FUZZ_CHECK(keys.empty() || whole.ends().back() == bytes.size());
+  FUZZ_CHECK(pieces.ends() == whole.ends());
   return 0;
 }

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "common/status.h"
 #include "platform/posix/console_posix.h"
 #include "platform/posix/key_decoder.h"
 
@@ -37,6 +44,16 @@ TEST(KeyDecoderTest, BytesBecomeKeyDownEvents) {
       {"\x1bx", {kOther}},
       {"\x1b[Aq\x1b", {kOther, 'Q', 27}},
       {"\r", {13}},
+      // Esc with Shift, Ctrl or Alt, from terminals that tell modifiers apart, is Esc.
+      {"\x1b[27;2;27~", {27}},
+      {"\x1b[27;5;27~a", {27, 'A'}},
+      {"\x1b[27u", {27}},
+      {"\x1b[27;3u", {27}},
+      {"\x1b[27;2:1u", {27}},
+      {"\x1b[27;2:3u", {kOther}},  // its release
+      {"\x1b[27;;27~", {kOther}},
+      {"\x1b[27;2;13~", {kOther}},  // Shift+Enter
+      {"\x1b[13;2u", {kOther}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -109,6 +126,92 @@ TEST_F(TerminalInputTest, AnArrowKeyIsNoEsc) {
   ASSERT_TRUE(input.Peek(records, 4, &count));
   ASSERT_EQ(count, 1u);
   EXPECT_NE(records[0].virtual_key, 27);
+}
+
+// The Esc check of a send, run in a child process whose controlling terminal
+// and standard input are the slave side of a pty: how it answered, and every
+// byte that it left for the host to read.
+struct CheckOutcome {
+  bool esc = false;
+  std::string left;
+};
+
+CheckOutcome CheckForEscThroughAPty(const std::string& typed, bool echo, std::string* echoed) {
+  termios mode{};
+  cfmakeraw(&mode);
+  if (echo) mode.c_lflag |= ECHO;
+  int master = -1, slave = -1;
+  char slave_name[256] = {};
+  if (openpty(&master, &slave, slave_name, &mode, nullptr) != 0) return {};
+  if (!typed.empty() && write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) return {};
+  usleep(20000);
+  int report[2];
+  if (pipe(report) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(master);
+    close(report[0]);
+    setsid();
+    const int terminal = open(slave_name, O_RDWR);  // becomes the controlling terminal
+    dup2(terminal, STDIN_FILENO);
+    std::string out(1, PollEscape(kEscKey) ? '1' : '0');
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    char buffer[256];
+    while (poll(&ready, 1, 50) == 1) {
+      const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    (void)!write(report[1], out.data(), out.size());
+    _exit(0);
+  }
+  close(report[1]);
+  close(slave);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  echoed->clear();
+  pollfd ready{master, POLLIN, 0};
+  while (poll(&ready, 1, 0) == 1) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    echoed->append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  if (out.empty()) return {};
+  return {out[0] == '1', out.substr(1)};
+}
+
+TEST(EscCheckThroughAPty, AnEscIsTakenWithWhatCameBeforeItAndNothingElseEverLeavesTheTerminal) {
+  const struct {
+    const char* what;
+    std::string typed;
+    bool esc;
+    std::string left;
+  } cases[] = {
+      {"nothing typed", "", false, ""},
+      {"keys but no Esc", "ab 1\r", false, "ab 1\r"},
+      {"an arrow key", "\x1b[A", false, "\x1b[A"},
+      {"Esc among keys", "ab\x1b\x1b[A", true, "\x1b[A"},  // the arrow after it stays
+      {"Shift+Esc", "x\x1b[27;2;27~y", true, "y"},
+      {"Ctrl+Esc", "\x1b[27;5u", true, ""},
+      {"Esc released only", "\x1b[27;1:3u", false, "\x1b[27;1:3u"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string echoed;
+    const CheckOutcome outcome = CheckForEscThroughAPty(c.typed, false, &echoed);
+    EXPECT_EQ(outcome.esc, c.esc);
+    EXPECT_EQ(outcome.left, c.left);
+  }
+  // What goes back is not echoed a second time.
+  std::string echoed;
+  const CheckOutcome outcome = CheckForEscThroughAPty("ab", true, &echoed);
+  EXPECT_FALSE(outcome.esc);
+  EXPECT_EQ(outcome.left, "ab");
+  EXPECT_EQ(echoed, "ab");
 }
 
 TEST(TerminalInputNoTty, InputThatIsNoTerminalFails) {

@@ -1,5 +1,15 @@
 // Console input from a terminal file descriptor.
+//
+// A terminal has no way to look at its input without taking it, so every
+// look takes what the terminal holds and gives back, as if typed again, all
+// that is not to be removed: a check that finds no Esc leaves the input as it
+// was, for the host to read, as a console's own peek does. Bytes go back with
+// TIOCSTI, unechoed; where the system refuses that, they are kept here for
+// the next look, and the host does not get them.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "platform/posix/key_decoder.h"
 
@@ -15,12 +25,14 @@ class TerminalInput final : public ConsoleInput {
   static constexpr int kSequenceWaitMs = 25;
 
  private:
-  // Reads whatever the terminal holds without blocking; false when the
-  // descriptor is not a terminal or cannot be read.
-  bool Fill();
+  // Takes every byte the terminal holds, after those kept from an earlier
+  // look, and decodes them. False when the descriptor is not a terminal.
+  bool TakeAll(std::string* bytes, KeyDecoder* decoder);
+  // Puts `bytes` back at the front of what the terminal holds.
+  void GiveBack(std::string_view bytes);
 
   int fd_;
-  KeyDecoder decoder_;
+  std::string kept_;  // taken and not given back, because the system would not have them
 };
 
 }  // namespace velqo::platform::posix

@@ -24,7 +24,32 @@ uint16_t VirtualKeyOf(unsigned char byte) {
   return KeyDecoder::kOtherKey;
 }
 
+// Esc with modifiers, as terminals that tell them apart send it: the
+// sequence from its ESC to its final byte.
+bool IsModifiedEsc(std::string_view sequence) {
+  // ESC [ 27 ; modifiers ; 27 ~ (xterm's modifyOtherKeys)
+  const std::size_t after = sizeof "\x1b[27" - 1;
+  if (sequence.substr(0, after) != "\x1b[27") return false;
+  std::string_view rest = sequence.substr(after);
+  if (rest.size() >= 5 && rest.front() == ';' && rest.substr(rest.size() - 4) == ";27~") {
+    const std::string_view modifiers = rest.substr(1, rest.size() - 5);
+    return !modifiers.empty() && modifiers.find_first_not_of("0123456789") == std::string_view::npos;
+  }
+  // ESC [ 27 u and ESC [ 27 ; modifiers[:event] u; event 3 is the key's release.
+  if (rest == "u") return true;
+  if (rest.size() < 3 || rest.front() != ';' || rest.back() != 'u') return false;
+  const std::string_view modifiers = rest.substr(1, rest.size() - 2);
+  if (modifiers.empty() || modifiers.find_first_not_of("0123456789:") != std::string_view::npos) return false;
+  const std::size_t colon = modifiers.find(':');
+  return colon == std::string_view::npos || modifiers.substr(colon + 1) != "3";
+}
+
 }  // namespace
+
+void KeyDecoder::Add(uint16_t virtual_key, std::size_t length) {
+  events_.push_back(KeyDown(virtual_key));
+  ends_.push_back(decoded_ + length);
+}
 
 void KeyDecoder::Feed(std::string_view bytes) { pending_.append(bytes); }
 
@@ -46,25 +71,23 @@ std::size_t KeyDecoder::SequenceLength() const {
 }
 
 void KeyDecoder::Decode(bool final) {
-  std::size_t at = 0;
-  while (at < pending_.size()) {
-    if (pending_[at] != kEsc) {
-      events_.push_back(KeyDown(VirtualKeyOf(static_cast<unsigned char>(pending_[at]))));
-      ++at;
-      continue;
+  while (!pending_.empty()) {
+    std::size_t length = 1;
+    if (pending_[0] != kEsc) {
+      Add(VirtualKeyOf(static_cast<unsigned char>(pending_[0])), 1);
+    } else {
+      length = SequenceLength();
+      if (length == 0) {
+        if (!final) return;  // the rest of a sequence may still come
+        // Nothing more is coming: a lone ESC is the Esc key, a cut-off sequence is another key.
+        length = pending_.size();
+      }
+      const bool esc = length == 1 || IsModifiedEsc(std::string_view(pending_).substr(0, length));
+      Add(esc ? 27 : kOtherKey, length);
     }
-    pending_.erase(0, at);
-    at = 0;
-    std::size_t length = SequenceLength();
-    if (length == 0) {
-      if (!final) return;  // the rest of a sequence may still come
-      // Nothing more is coming: a lone ESC is the Esc key, a cut-off sequence is another key.
-      length = pending_.size() == 1 ? 1 : pending_.size();
-    }
-    events_.push_back(KeyDown(length == 1 ? 27 : kOtherKey));
-    at = length;
+    pending_.erase(0, length);
+    decoded_ += length;
   }
-  pending_.erase(0, at);
 }
 
 }  // namespace velqo::platform::posix

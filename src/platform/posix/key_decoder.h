@@ -1,10 +1,13 @@
 // Turns the bytes that a terminal sends into key-down events.
 //
-// A lone ESC byte is the Esc key. An ESC that begins an escape sequence (an
-// arrow or function key: ESC [ ... final, ESC O x) or an Alt chord (ESC and
-// one more byte) is one event of another key. An ESC at the very end of the
-// bytes may still be the start of a sequence whose rest is on its way, so it is
-// held back until the caller says no more bytes are coming.
+// A lone ESC byte is the Esc key, and so is Esc held with Shift, Ctrl or Alt
+// in the forms terminals send it when they tell modifiers apart (ESC [ 27 ;
+// m ; 27 ~, and ESC [ 27 u or ESC [ 27 ; m u): the modifiers are not looked
+// at. An ESC that begins another escape sequence (an arrow or function key:
+// ESC [ ... final, ESC O x) or an Alt chord (ESC and one more byte) is one
+// event of another key. An ESC at the very end of the bytes may still be the
+// start of a sequence whose rest is on its way, so it is held back until the
+// caller says no more bytes are coming.
 #pragma once
 
 #include <deque>
@@ -26,6 +29,9 @@ class KeyDecoder {
   bool HasPending() const { return !pending_.empty(); }
 
   std::deque<InputRecord>& events() { return events_; }
+  // For each event, how many of the bytes fed so far it and the events
+  // before it were made of.
+  const std::deque<std::size_t>& ends() const { return ends_; }
 
   // The virtual key code of a key that arrives as other bytes than ESC.
   static constexpr uint16_t kOtherKey = 0xFF;
@@ -35,8 +41,13 @@ class KeyDecoder {
   // is not complete yet.
   std::size_t SequenceLength() const;
 
+  // An event of the key that the `length` bytes at the start of pending_ stand for.
+  void Add(uint16_t virtual_key, std::size_t length);
+
   std::string pending_;
+  std::size_t decoded_ = 0;  // bytes fed and decoded, no longer in pending_
   std::deque<InputRecord> events_;
+  std::deque<std::size_t> ends_;
 };
 
 }  // namespace velqo::platform::posix
