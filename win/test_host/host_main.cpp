@@ -14,7 +14,8 @@
 //   button N                 the next box with buttons returns N
 //   editor TEXT              adds a line to the editor
 //   cursor LINE START END    the editor's cursor line and its selection
-//   key VK                   queues a press of the key in the console input
+//   key VK [STATE]           queues a press of the key in the console input,
+//                            with STATE as its control key state (Shift 16)
 //   info                     GetPluginInfo, recorded
 //   open menu | open command TEXT | open editor
 //   configure                Configure(0), its result recorded
@@ -282,7 +283,7 @@ void RecordInfo(const Plugin& plugin) {
              .Text("prefix", info.CommandPrefix));
 }
 
-void QueueKey(WORD virtual_key) {
+void QueueKey(WORD virtual_key, DWORD control_state) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   INPUT_RECORD events[2]{};
   for (int i = 0; i < 2; ++i) {
@@ -290,10 +291,15 @@ void QueueKey(WORD virtual_key) {
     events[i].Event.KeyEvent.bKeyDown = i == 0;
     events[i].Event.KeyEvent.wRepeatCount = 1;
     events[i].Event.KeyEvent.wVirtualKeyCode = virtual_key;
+    events[i].Event.KeyEvent.dwControlKeyState = control_state;
   }
   DWORD written = 0;
   const BOOL ok = WriteConsoleInputA(input, events, 2, &written);
-  Record(JsonObject().Text("call", "key").Number("key", virtual_key).Bool("queued", ok && written == 2));
+  Record(JsonObject()
+             .Text("call", "key")
+             .Number("key", virtual_key)
+             .Number("state", control_state)
+             .Bool("queued", ok && written == 2));
 }
 
 std::string Hex(const std::vector<unsigned char>& bytes) {
@@ -413,7 +419,9 @@ int Run(const Plugin& plugin, const std::string& module_path, std::istream& scri
       g_sel_start = std::stoi(Word(&rest));
       g_sel_end = std::stoi(Word(&rest));
     } else if (command == "key") {
-      QueueKey(static_cast<WORD>(std::stoi(Word(&rest))));
+      const WORD key = static_cast<WORD>(std::stoi(Word(&rest)));
+      const std::string state = Word(&rest);
+      QueueKey(key, state.empty() ? 0 : static_cast<DWORD>(std::stoul(state)));
     } else if (command == "info") {
       RecordInfo(plugin);
     } else if (command == "open") {

@@ -324,13 +324,17 @@ class TheDtmfRoute(unittest.TestCase):
         self.assertIn(b"ATDP5551234;\r\n", WINE.port_bytes(DTMF_COM))
 
     def test_esc_waiting_in_the_console_hangs_up_at_once(self):
-        records = HOST.run(["key 27"] + self.form(DTMF_COM), console=True)
-        self.assertTrue(calls(records, "key")[0]["queued"])
-        self.assertEqual(WINE.port_bytes(DTMF_COM), b"ATH0\r\n")
-        errors = [b for b in calls(records, "message") if b["flags"] == 1]
-        self.assertEqual([text(t) for t in errors[0]["texts"]], [MSG[22], MSG[32], MSG[24]])
-        lines = HOST.log()[:-2].split(b"\r\n")
-        self.assertEqual(len(lines), 2, "the summary and the first step; nothing for the abort")
+        # Esc alone, and held with Shift (SHIFT_PRESSED), Ctrl (LEFT_CTRL_PRESSED) or Alt (LEFT_ALT_PRESSED).
+        for state in (0, 0x10, 0x08, 0x02):
+            with self.subTest(state=state):
+                HOST.clear_log()
+                records = HOST.run(["key 27 %d" % state] + self.form(DTMF_COM), console=True)
+                self.assertTrue(calls(records, "key")[0]["queued"])
+                self.assertEqual(WINE.port_bytes(DTMF_COM), b"ATH0\r\n")
+                errors = [b for b in calls(records, "message") if b["flags"] == 1]
+                self.assertEqual([text(t) for t in errors[0]["texts"]], [MSG[22], MSG[32], MSG[24]])
+                lines = HOST.log()[:-2].split(b"\r\n")
+                self.assertEqual(len(lines), 2, "the summary and the first step; nothing for the abort")
 
     def test_a_port_that_does_not_exist_is_reported(self):
         records = HOST.run(self.form(UNMAPPED_COM))
