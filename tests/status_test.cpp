@@ -52,7 +52,11 @@ TEST_F(StatusTest, PollEscapeTreatsAFailingConsoleAsNoKey) {
 
 TEST_F(StatusTest, ReportErrorShowsTheWarningBoxThenLogs) {
   bool logged_before_closing = false;
-  host->on_call = [&](const HostCall&) { logged_before_closing = FileExists(host->LogPath()); };
+  clock.now = {5, 3, 14, 7, 9};
+  host->on_call = [&](const HostCall&) {
+    logged_before_closing = FileExists(host->LogPath());
+    clock.now = {5, 3, 14, 9, 30};  // the user takes a while to close the box
+  };
   ReportError(MErrNoMessage);
   auto boxes = host->CallsOf(HostCall::kMessage);
   ASSERT_EQ(boxes.size(), 1u);
@@ -63,6 +67,8 @@ TEST_F(StatusTest, ReportErrorShowsTheWarningBoxThenLogs) {
             (std::vector<std::string>{host->Msg(MErrorTitle), host->Msg(MErrNoMessage), host->Msg(MOkButton)}));
   EXPECT_FALSE(logged_before_closing);
   EXPECT_EQ(host->LogTexts(), std::vector<std::string>{host->Msg(MErrorTitle) + ": " + host->Msg(MErrNoMessage)});
+  // Stamped when the box closed, not when it opened.
+  EXPECT_EQ(ReadFile(host->LogPath()).substr(0, 17), "05/03  14:09:30  ");
 }
 
 TEST_F(StatusTest, NoReplyLogsTheTimeoutTextAndEscLogsNothing) {
