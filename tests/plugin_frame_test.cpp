@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "plugin/entry_points.h"
@@ -100,13 +101,35 @@ TEST_F(PluginFrameTest, VerbsAreMatchedWholeWithoutRegardToLatinCase) {
     ASSERT_FALSE(host->calls().empty());
     EXPECT_EQ(host->calls().back().kind, HostCall::kMenu);
   }
-  host->AnswerDialog({});  // the SNPP form's dialog, closed by Esc
-  EXPECT_TRUE(RunVerb("SNPP"));
-  host->AnswerDialog({});  // the SMTP form opens its dialog; Esc closes it
-  EXPECT_TRUE(RunVerb("Smtp"));
-  host->AnswerDialog({});  // the DTMF form opens its dialog; Esc closes it
-  EXPECT_TRUE(RunVerb("dTMF"));
   EXPECT_FALSE(RunVerb("pager"));
+}
+
+TEST_F(PluginFrameTest, AVerbInAnyCaseOpensItsOwnFormAndThenTheMainMenu) {
+  const struct {
+    const char* command;
+    const char* help;  // the form's topic, which names it
+    int width, height;
+    std::size_t items;
+  } cases[] = {{"SNPP", "SNPP", 42, 23, 40}, {"Smtp", "SMTP", 42, 24, 38}, {"dTMF", "DTMF", 42, 13, 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    host->ClearCalls();
+    host->AnswerDialog({});  // the form's dialog, closed by Esc
+    host->OpenFromCommandLine(c.command);
+    const std::vector<HostCall>& calls = host->calls();
+    const auto dialog = std::find_if(calls.begin(), calls.end(),
+                                     [](const HostCall& call) { return call.kind == HostCall::kDialog; });
+    ASSERT_NE(dialog, calls.end());
+    EXPECT_EQ(dialog->help, c.help);
+    EXPECT_EQ(dialog->width, c.width);
+    EXPECT_EQ(dialog->height, c.height);
+    EXPECT_EQ(dialog->opened.size(), c.items);
+    EXPECT_EQ(host->CallsOf(HostCall::kDialog).size(), 1u);
+    // Then the main menu, once, as the last call.
+    ASSERT_EQ(host->CallsOf(HostCall::kMenu).size(), 1u);
+    EXPECT_EQ(calls.back().kind, HostCall::kMenu);
+    EXPECT_EQ(calls.back().help, "Contents");
+  }
 }
 
 TEST_F(PluginFrameTest, EditorCaptureOfTheCursorLineSelection) {
