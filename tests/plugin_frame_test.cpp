@@ -81,6 +81,11 @@ TEST_F(PluginFrameTest, LogViewerFromTheMenuAndFromTheVerb) {
     EXPECT_EQ(viewer->path, dir.path() + "/send.log");  // handed over though it does not exist
     EXPECT_FALSE(viewer->title_given);
     EXPECT_EQ(viewer->flags, 0u);
+    // The whole screen.
+    EXPECT_EQ(viewer->x, 0);
+    EXPECT_EQ(viewer->y, 0);
+    EXPECT_EQ(viewer->width, -1);
+    EXPECT_EQ(viewer->height, -1);
   }
   // After the verb's viewer closes, the main menu follows.
   EXPECT_EQ(host->calls().back().kind, HostCall::kMenu);

@@ -37,9 +37,9 @@ HostHandle VELQO_STDCALL SaveScreenService(int32_t x1, int32_t y1, int32_t x2, i
   return g_host->DoSaveScreen(x1, y1, x2, y2);
 }
 void VELQO_STDCALL RestoreScreenService(HostHandle handle) { g_host->DoRestoreScreen(handle); }
-int32_t VELQO_STDCALL ViewerService(const char* path, const char* title, int32_t, int32_t, int32_t, int32_t,
-                                    uint32_t flags) {
-  return g_host->DoViewer(path, title, flags);
+int32_t VELQO_STDCALL ViewerService(const char* path, const char* title, int32_t x1, int32_t y1, int32_t x2,
+                                    int32_t y2, uint32_t flags) {
+  return g_host->DoViewer(path, title, x1, y1, x2, y2, flags);
 }
 int32_t VELQO_STDCALL EditorControlService(int32_t command, void* param) {
   return g_host->DoEditorControl(command, param);
@@ -248,8 +248,12 @@ void TestHost::DoRestoreScreen(HostHandle handle) {
   Record(std::move(call));
 }
 
-int TestHost::DoViewer(const char* path, const char* title, uint32_t flags) {
+int TestHost::DoViewer(const char* path, const char* title, int x1, int y1, int x2, int y2, uint32_t flags) {
   HostCall call(HostCall::kViewer);
+  call.x = x1;
+  call.y = y1;
+  call.width = x2;
+  call.height = y2;
   call.path = Text(path);
   call.title_given = title != nullptr;
   call.flags = flags;

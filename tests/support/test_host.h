@@ -18,7 +18,8 @@ struct HostCall {
   Kind kind;
   // Menu, Dialog, Message: the module number passed.
   int module_number = 0;
-  // Menu: position and flags; Dialog: X1, Y1 in x, y and X2, Y2 in width, height.
+  // Menu: position and flags; Dialog, SaveScreen and Viewer: X1, Y1 in x, y
+  // and X2, Y2 in width, height.
   int x = 0, y = 0, width = 0, height = 0, max_height = 0;
   uint32_t flags = 0;
   std::string title, bottom, help;
@@ -108,7 +109,7 @@ class TestHost {
                 int buttons);
   HostHandle DoSaveScreen(int x1, int y1, int x2, int y2);
   void DoRestoreScreen(HostHandle handle);
-  int DoViewer(const char* path, const char* title, uint32_t flags);
+  int DoViewer(const char* path, const char* title, int x1, int y1, int x2, int y2, uint32_t flags);
   int DoEditorControl(int command, void* param);
   const char* DoGetMsg(int module_number, int id);
 
