@@ -13,6 +13,7 @@
 #include "dtmf/keyed_digits.h"
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
+#include "support/dialog_layouts.h"
 #include "support/plugin_fixture.h"
 #include "support/pty_port.h"
 
@@ -60,58 +61,7 @@ TEST_F(DtmfFormTest, TheDialogOpensInItsKnownState) {
   host->OpenFromEditor();
   const auto dialogs = host->CallsOf(HostCall::kDialog);
   ASSERT_EQ(dialogs.size(), 1u);
-  const HostCall& dialog = *dialogs[0];
-  EXPECT_EQ(dialog.module_number, host->startup().ModuleNumber);
-  EXPECT_EQ(dialog.x, -1);
-  EXPECT_EQ(dialog.y, -1);
-  EXPECT_EQ(dialog.width, 42);
-  EXPECT_EQ(dialog.height, 13);
-  EXPECT_EQ(dialog.help, "DTMF");
-  const struct {
-    int type, x1, y1, x2, y2, msg;
-    const char* history;
-  } items[] = {
-      {DI_DOUBLEBOX, 0, 0, 42, 13, MFormTitle, nullptr},     {DI_TEXT, 2, 1, 20, 1, MPagerIdLabel, nullptr},
-      {DI_EDIT, 20, 1, 40, 1, -1, "id_history"},             {DI_TEXT, 2, 2, 20, 2, MPhoneLabel, nullptr},
-      {DI_EDIT, 24, 2, 40, 2, -1, "phone_history"},          {DI_TEXT, 2, 3, 20, 3, MTimeoutLabel, nullptr},
-      {DI_EDIT, 16, 3, 26, 3, -1, "timeout_history"},        {DI_TEXT, 27, 3, 20, 3, MPortLabel, nullptr},
-      {DI_EDIT, 34, 3, 40, 3, -1, "comport_history"},        {DI_SINGLEBOX, 1, 4, 40, 6, MMessageBox, nullptr},
-      {DI_EDIT, 2, 5, 39, 5, -1, "mess_history"},            {DI_SINGLEBOX, 1, 7, 40, 9, MDialModeBox, nullptr},
-      {DI_RADIOBUTTON, 2, 8, 0, 0, MPulseDial, nullptr},     {DI_RADIOBUTTON, 22, 8, 0, 0, MToneDial, nullptr},
-      {DI_TEXT, 2, 10, 20, 10, MInitLabel, nullptr},         {DI_EDIT, 24, 10, 40, 10, -1, "init_history"},
-      {DI_BUTTON, 10, 12, 0, 0, MSendButton, nullptr},       {DI_BUTTON, 21, 12, 0, 0, MCancelButton, nullptr},
-  };
-  ASSERT_EQ(dialog.opened.size(), 18u);
-  for (int i = 0; i < 18; ++i) {
-    SCOPED_TRACE(i);
-    const DialogItem& item = dialog.opened[static_cast<std::size_t>(i)];
-    EXPECT_EQ(item.Type, items[i].type);
-    EXPECT_EQ(item.X1, items[i].x1);
-    EXPECT_EQ(item.Y1, items[i].y1);
-    EXPECT_EQ(item.X2, items[i].x2);
-    EXPECT_EQ(item.Y2, items[i].y2);
-    EXPECT_EQ(item.DefaultButton, 0);
-    const std::string data = item.Data;
-    if (items[i].msg >= 0) {
-      EXPECT_EQ(data, host->Msg(items[i].msg));
-    }
-    if (items[i].history != nullptr) {
-      EXPECT_EQ(item.Flags, DIF_HISTORY);
-      EXPECT_STREQ(item.History, items[i].history);
-      EXPECT_EQ(data, i == 10 ? "5551234" : "");  // only the message comes filled, from the editor
-    }
-    if (i == 12) {
-      EXPECT_EQ(item.Selected, 1);
-      EXPECT_EQ(item.Focus, -1);
-      EXPECT_EQ(item.Flags, DIF_GROUP);
-    } else {
-      EXPECT_EQ(item.Focus, 0);
-    }
-    if (i != 12 && items[i].history == nullptr) {
-      EXPECT_EQ(item.Flags, 0u);
-      EXPECT_EQ(item.Selected, 0);
-    }
-  }
+  ExpectOpenedAsLaidOut(*dialogs[0], DtmfLayout(), *host, "5551234");
   // Closed with Esc: nothing else happens.
   EXPECT_EQ(host->calls().size(), 2u);
   EXPECT_FALSE(FileExists(host->LogPath()));

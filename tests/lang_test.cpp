@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -23,6 +22,7 @@
 
 #include "plugin/host_records.h"
 #include "plugin/msg_ids.h"
+#include "support/dialog_layouts.h"
 #include "support/plugin_fixture.h"
 
 namespace velqo::testing {
@@ -158,66 +158,22 @@ std::vector<std::string> LayoutFaults(const std::vector<Placed>& items) {
   return faults;
 }
 
-// The dialogs as the forms lay them out: index, type, X1, Y1, X2, Y2 and the
-// number of the text the item shows (-1: an edit, which shows what is typed).
-struct Layout {
-  const char* form;
-  std::vector<std::array<int, 7>> items;
-};
-
-const Layout kLayouts[] = {
-    {"SNPP",
-     {{0, 3, 0, 0, 42, 23, 0},     {1, 0, 2, 1, 20, 1, 1},       {2, 4, 20, 1, 40, 1, -1},
-      {3, 0, 2, 2, 20, 2, 2},      {4, 4, 16, 2, 26, 2, -1},     {5, 0, 28, 2, 34, 3, 3},
-      {6, 4, 34, 2, 40, 3, -1},    {7, 0, 2, 3, 20, 3, 4},       {8, 4, 20, 3, 40, 3, -1},
-      {9, 0, 2, 4, 20, 4, 5},      {10, 4, 20, 4, 26, 4, -1},    {11, 0, 28, 4, 34, 4, 6},
-      {12, 4, 34, 4, 40, 4, -1},   {13, 0, 2, 5, 20, 5, 7},      {14, 4, 20, 5, 40, 5, -1},
-      {15, 0, 2, 6, 20, 7, 8},     {16, 4, 16, 6, 26, 7, -1},    {17, 0, 28, 6, 20, 7, 9},
-      {18, 4, 34, 6, 40, 7, -1},   {19, 0, 2, 7, 20, 7, 12},     {20, 5, 16, 7, 26, 7, -1},
-      {21, 0, 28, 7, 20, 7, 13},   {22, 4, 34, 7, 40, 7, -1},    {23, 0, 2, 8, 20, 8, 10},
-      {24, 4, 16, 8, 40, 8, -1},   {25, 0, 2, 9, 20, 9, 11},     {26, 4, 16, 9, 40, 9, -1},
-      {27, 2, 1, 10, 40, 12, 16},  {28, 4, 2, 11, 39, 12, -1},   {29, 2, 1, 13, 40, 17, 17},
-      {30, 8, 4, 14, 0, 0, 18},    {31, 8, 4, 15, 0, 0, 19},     {32, 8, 4, 16, 0, 0, 29},
-      {33, 2, 1, 18, 40, 21, 36},  {34, 9, 4, 19, 0, 0, 37},     {35, 9, 22, 19, 0, 0, 38},
-      {36, 9, 4, 20, 0, 0, 39},    {37, 9, 22, 20, 0, 0, 40},    {38, 7, 10, 22, 0, 0, 14},
-      {39, 7, 21, 22, 0, 0, 15}}},
-    {"SMTP",
-     {{0, 3, 0, 0, 42, 24, 0},     {1, 0, 2, 1, 20, 1, 1},       {2, 4, 20, 1, 40, 1, -1},
-      {3, 0, 2, 2, 20, 2, 35},     {4, 4, 16, 2, 26, 2, -1},     {5, 0, 28, 2, 34, 3, 3},
-      {6, 4, 34, 2, 40, 3, -1},    {7, 0, 2, 3, 20, 3, 4},       {8, 4, 20, 3, 40, 3, -1},
-      {9, 0, 2, 4, 20, 4, 8},      {10, 4, 16, 4, 26, 4, -1},    {11, 0, 27, 4, 20, 4, 9},
-      {12, 4, 34, 4, 40, 4, -1},   {13, 0, 2, 5, 20, 5, 10},     {14, 4, 16, 5, 25, 5, -1},
-      {15, 0, 2, 6, 20, 6, 11},    {16, 4, 16, 6, 25, 6, -1},    {17, 2, 1, 7, 40, 11, 41},
-      {18, 9, 2, 8, 0, 0, 42},     {19, 9, 2, 9, 0, 0, 43},      {20, 9, 2, 10, 0, 0, 44},
-      {21, 2, 1, 12, 40, 14, 16},  {22, 4, 2, 13, 39, 12, -1},   {23, 2, 1, 14, 40, 18, 17},
-      {24, 8, 4, 15, 0, 0, 18},    {25, 8, 4, 16, 0, 0, 19},     {26, 8, 4, 17, 0, 0, 50},
-      {27, 2, 1, 19, 40, 22, 36},  {28, 9, 4, 20, 0, 0, 37},     {29, 9, 22, 20, 0, 0, 38},
-      {30, 9, 4, 21, 0, 0, 39},    {31, 9, 22, 21, 0, 0, 40},    {32, 7, 10, 23, 0, 0, 14},
-      {33, 7, 21, 23, 0, 0, 15},   {34, 0, 27, 5, 20, 5, 46},    {35, 4, 34, 5, 40, 5, -1},
-      {36, 0, 27, 6, 20, 6, 47},   {37, 4, 34, 6, 40, 6, -1}}},
-    {"DTMF",
-     {{0, 3, 0, 0, 42, 13, 0},     {1, 0, 2, 1, 20, 1, 1},       {2, 4, 20, 1, 40, 1, -1},
-      {3, 0, 2, 2, 20, 2, 62},     {4, 4, 24, 2, 40, 2, -1},     {5, 0, 2, 3, 20, 3, 8},
-      {6, 4, 16, 3, 26, 3, -1},    {7, 0, 27, 3, 20, 3, 3},      {8, 4, 34, 3, 40, 3, -1},
-      {9, 2, 1, 4, 40, 6, 16},     {10, 4, 2, 5, 39, 5, -1},     {11, 2, 1, 7, 40, 9, 63},
-      {12, 9, 2, 8, 0, 0, 64},     {13, 9, 22, 8, 0, 0, 65},     {14, 0, 2, 10, 20, 10, 66},
-      {15, 4, 24, 10, 40, 10, -1}, {16, 7, 10, 12, 0, 0, 14},    {17, 7, 21, 12, 0, 0, 15}}},
-    {"CONFIG",
-     {{0, 3, 0, 0, 42, 7, 53},     {1, 0, 1, 1, 0, 0, 54},       {2, 4, 20, 1, 41, 0, -1},
-      {3, 0, 1, 3, 0, 0, 56},      {4, 4, 20, 3, 41, 0, -1},     {5, 0, 1, 4, 0, 0, 57},
-      {6, 5, 20, 4, 41, 0, -1},    {7, 7, 10, 6, 0, 0, 14},      {8, 7, 19, 6, 0, 0, 15}}},
-};
-
+// The dialogs as they must open (the layouts of tests/support), with the
+// texts of each language.
 TEST(DialogTextsTest, EveryLabelFitsTheLayoutOfItsDialog) {
   for (const std::string language : kLanguages) {
     const std::vector<std::string> texts = ReadLanguageFile(LangPath(language, ".lng"));
     ASSERT_EQ(static_cast<int>(texts.size()), kMsgCount);
-    for (const Layout& layout : kLayouts) {
+    for (const DialogLayout* layout : AllLayouts()) {
       std::vector<Placed> items;
-      for (const auto& [index, type, x1, y1, x2, y2, msg] : layout.items) {
-        items.push_back({index, type, x1, y1, x2, y2, msg < 0 ? std::string() : texts[msg]});
+      for (const LaidItem& laid : layout->items) {
+        const int index = static_cast<int>(items.size());
+        const std::string text = laid.text < 0 ? std::string() : texts[static_cast<std::size_t>(laid.text)];
+        items.push_back({index, laid.type, laid.x1, laid.y1, laid.x2, laid.y2, text});
       }
-      for (const std::string& fault : LayoutFaults(items)) ADD_FAILURE() << language << " " << layout.form << ": " << fault;
+      for (const std::string& fault : LayoutFaults(items)) {
+        ADD_FAILURE() << language << " " << layout->help << ": " << fault;
+      }
     }
   }
 }

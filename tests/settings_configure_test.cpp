@@ -15,6 +15,7 @@
 #include "plugin/host_records.h"
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
+#include "support/dialog_layouts.h"
 #include "support/plugin_fixture.h"
 #include "support/scoped_env.h"
 
@@ -72,42 +73,7 @@ TEST_F(ConfigureTest, FirstRunMakesTheKeyAndOpensTheNineItemsEmpty) {
 
   auto dialogs = host->CallsOf(HostCall::kDialog);
   ASSERT_EQ(dialogs.size(), 1u);
-  const HostCall& dialog = *dialogs[0];
-  EXPECT_EQ(dialog.module_number, host->startup().ModuleNumber);
-  EXPECT_EQ(dialog.x, -1);
-  EXPECT_EQ(dialog.y, -1);
-  EXPECT_EQ(dialog.width, 42);
-  EXPECT_EQ(dialog.height, 7);
-  EXPECT_EQ(dialog.help, "CONFIG");
-  struct Item {
-    int type, x1, y1, x2, y2, focus;
-    std::string text;
-  } expected[] = {
-      {DI_DOUBLEBOX, 0, 0, 42, 7, 0, host->Msg(MConfigTitle)},
-      {DI_TEXT, 1, 1, 0, 0, 0, host->Msg(MRasEntryLabel)},
-      {DI_EDIT, 20, 1, 41, 0, 0, ""},
-      {DI_TEXT, 1, 3, 0, 0, 0, host->Msg(MRasLoginLabel)},
-      {DI_EDIT, 20, 3, 41, 0, 0, ""},
-      {DI_TEXT, 1, 4, 0, 0, 0, host->Msg(MRasPassLabel)},
-      {DI_PSWEDIT, 20, 4, 41, 0, 0, ""},
-      {DI_BUTTON, 10, 6, 0, 0, -1, host->Msg(MSendButton)},
-      {DI_BUTTON, 19, 6, 0, 0, 0, host->Msg(MCancelButton)},
-  };
-  ASSERT_EQ(dialog.opened.size(), 9u);
-  for (int i = 0; i < 9; ++i) {
-    SCOPED_TRACE(i);
-    const DialogItem& item = dialog.opened[i];
-    EXPECT_EQ(item.Type, expected[i].type);
-    EXPECT_EQ(item.X1, expected[i].x1);
-    EXPECT_EQ(item.Y1, expected[i].y1);
-    EXPECT_EQ(item.X2, expected[i].x2);
-    EXPECT_EQ(item.Y2, expected[i].y2);
-    EXPECT_EQ(item.Focus, expected[i].focus);
-    EXPECT_EQ(item.Selected, 0);
-    EXPECT_EQ(item.Flags, 0u);
-    EXPECT_EQ(item.DefaultButton, 0);
-    EXPECT_EQ(std::string(item.Data), expected[i].text);
-  }
+  ExpectOpenedAsLaidOut(*dialogs[0], ConfigLayout(), *host, "");
   EXPECT_TRUE(host->CallsOf(HostCall::kMessage).empty());
 }
 

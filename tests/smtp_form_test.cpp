@@ -10,6 +10,7 @@
 #include "common/send_log.h"
 #include "plugin/host_records.h"
 #include "plugin/msg_ids.h"
+#include "support/dialog_layouts.h"
 #include "support/fake_dialup.h"
 #include "support/fake_network.h"
 #include "support/plugin_fixture.h"
@@ -79,86 +80,7 @@ TEST_F(SmtpFormTest, TheDialogOpensInItsKnownState) {
   host->OpenFromEditor();
   const auto dialogs = host->CallsOf(HostCall::kDialog);
   ASSERT_EQ(dialogs.size(), 1u);
-  const HostCall& dialog = *dialogs[0];
-  EXPECT_EQ(dialog.help, "SMTP");
-  EXPECT_EQ(dialog.x, -1);
-  EXPECT_EQ(dialog.y, -1);
-  EXPECT_EQ(dialog.width, 42);
-  EXPECT_EQ(dialog.height, 24);
-
-  struct Row {
-    int type, x1, y1, x2, y2;
-    int msg;              // -1: Data is empty
-    const char* history;  // edits only
-    int selected;         // check boxes and radio buttons
-    uint32_t flags;
-  };
-  constexpr int kNone = -1;
-  const Row rows[38] = {
-      {DI_DOUBLEBOX, 0, 0, 42, 24, MFormTitle, nullptr, 0, 0},
-      {DI_TEXT, 2, 1, 20, 1, MPagerIdLabel, nullptr, 0, 0},
-      {DI_EDIT, 20, 1, 40, 1, kNone, "id_history", 0, DIF_HISTORY},
-      {DI_TEXT, 2, 2, 20, 2, MSmtpServerLabel, nullptr, 0, 0},
-      {DI_EDIT, 16, 2, 26, 2, kNone, "smtp_history", 0, DIF_HISTORY},
-      {DI_TEXT, 28, 2, 34, 3, MPortLabel, nullptr, 0, 0},
-      {DI_EDIT, 34, 2, 40, 3, kNone, "port_history", 0, DIF_HISTORY},
-      {DI_TEXT, 2, 3, 20, 3, MHoldLabel, nullptr, 0, 0},
-      {DI_EDIT, 20, 3, 40, 3, kNone, "hold_history", 0, DIF_HISTORY},
-      {DI_TEXT, 2, 4, 20, 4, MTimeoutLabel, nullptr, 0, 0},
-      {DI_EDIT, 16, 4, 26, 4, kNone, "timeout_history", 0, DIF_HISTORY},
-      {DI_TEXT, 27, 4, 20, 4, MCutLabel, nullptr, 0, 0},
-      {DI_EDIT, 34, 4, 40, 4, kNone, "cut_history", 0, DIF_HISTORY},
-      {DI_TEXT, 2, 5, 20, 5, MPreambleLabel, nullptr, 0, 0},
-      {DI_EDIT, 16, 5, 25, 5, kNone, "preamble_history", 0, DIF_HISTORY},
-      {DI_TEXT, 2, 6, 20, 6, MSignLabel, nullptr, 0, 0},
-      {DI_EDIT, 16, 6, 25, 6, kNone, "sign_history", 0, DIF_HISTORY},
-      {DI_SINGLEBOX, 1, 7, 40, 11, MModeBox, nullptr, 0, 0},
-      {DI_RADIOBUTTON, 2, 8, 0, 0, MMode1, nullptr, 1, DIF_GROUP},
-      {DI_RADIOBUTTON, 2, 9, 0, 0, MMode2, nullptr, 0, 0},
-      {DI_RADIOBUTTON, 2, 10, 0, 0, MMode3, nullptr, 0, 0},
-      {DI_SINGLEBOX, 1, 12, 40, 14, MMessageBox, nullptr, 0, 0},
-      {DI_EDIT, 2, 13, 39, 12, kNone, "mess_history", 0, DIF_HISTORY},
-      {DI_SINGLEBOX, 1, 14, 40, 18, MOptionsBox, nullptr, 0, 0},
-      {DI_CHECKBOX, 4, 15, 0, 0, MDialUpCheck, nullptr, 1, 0},
-      {DI_CHECKBOX, 4, 16, 0, 0, MReverseCheck, nullptr, 1, 0},
-      {DI_CHECKBOX, 4, 17, 0, 0, MSmtpPingCheck, nullptr, 1, 0},
-      {DI_SINGLEBOX, 1, 19, 40, 22, MCodePageBox, nullptr, 0, 0},
-      {DI_RADIOBUTTON, 4, 20, 0, 0, MCodePage1251, nullptr, 1, DIF_GROUP},
-      {DI_RADIOBUTTON, 22, 20, 0, 0, MCodePageKoi8, nullptr, 0, 0},
-      {DI_RADIOBUTTON, 4, 21, 0, 0, MCodePageNone, nullptr, 0, 0},
-      {DI_RADIOBUTTON, 22, 21, 0, 0, MCodePageIso, nullptr, 0, 0},
-      {DI_BUTTON, 10, 23, 0, 0, MSendButton, nullptr, 0, 0},
-      {DI_BUTTON, 21, 23, 0, 0, MCancelButton, nullptr, 0, 0},
-      {DI_TEXT, 27, 5, 20, 5, MGatewayLabel, nullptr, 0, 0},
-      {DI_EDIT, 34, 5, 40, 5, kNone, "gate_history", 0, DIF_HISTORY},
-      {DI_TEXT, 27, 6, 20, 6, MSenderLabel, nullptr, 0, 0},
-      {DI_EDIT, 34, 6, 40, 6, kNone, "email_history", 0, DIF_HISTORY},
-  };
-  ASSERT_EQ(dialog.opened.size(), 38u);
-  for (int i = 0; i < 38; ++i) {
-    SCOPED_TRACE(i);
-    const DialogItem& item = dialog.opened[i];
-    const Row& row = rows[i];
-    EXPECT_EQ(item.Type, row.type);
-    EXPECT_EQ((Lines{std::to_string(item.X1), std::to_string(item.Y1), std::to_string(item.X2),
-                     std::to_string(item.Y2)}),
-              (Lines{std::to_string(row.x1), std::to_string(row.y1), std::to_string(row.x2),
-                     std::to_string(row.y2)}));
-    EXPECT_EQ(item.Flags, row.flags);
-    EXPECT_EQ(item.Focus, row.flags == DIF_GROUP ? -1 : 0);
-    EXPECT_EQ(item.DefaultButton, 0);
-    if (row.history != nullptr) {
-      EXPECT_STREQ(item.History, row.history);
-    } else {
-      EXPECT_EQ(item.Selected, row.selected);
-    }
-    const std::string data = item.Data;
-    if (i == 22) {
-      EXPECT_EQ(data, "from the editor");
-    } else {
-      EXPECT_EQ(data, row.msg == kNone ? std::string() : host->Msg(row.msg));
-    }
-  }
+  ExpectOpenedAsLaidOut(*dialogs[0], SmtpLayout(), *host, "from the editor");
 }
 
 TEST_F(SmtpFormTest, AnEditorTextLongerThanTheFieldIsCut) {

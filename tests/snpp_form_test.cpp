@@ -11,6 +11,7 @@
 #include "plugin/host_records.h"
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
+#include "support/dialog_layouts.h"
 #include "support/fake_dialup.h"
 #include "support/fake_network.h"
 #include "support/plugin_fixture.h"
@@ -69,40 +70,7 @@ TEST_F(SnppFormTest, TheDialogOpensInItsKnownState) {
   auto dialogs = host->CallsOf(HostCall::kDialog);
   ASSERT_EQ(dialogs.size(), 1u);
   const HostCall& dialog = *dialogs[0];
-  EXPECT_EQ(dialog.help, "SNPP");
-  EXPECT_EQ(dialog.x, -1);
-  EXPECT_EQ(dialog.y, -1);
-  EXPECT_EQ(dialog.width, 42);
-  EXPECT_EQ(dialog.height, 23);
-  ASSERT_EQ(dialog.opened.size(), 40u);
-  const auto& items = dialog.opened;
-
-  const int32_t types[40] = {3, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0,
-                             5, 0, 4, 0, 4, 0, 4, 2, 4, 2, 8, 8, 8, 2, 9, 9, 9, 9, 7, 7};
-  const std::pair<int, const char*> histories[] = {
-      {2, "id_history"},         {4, "snpp_history"},      {6, "port_history"},    {8, "hold_history"},
-      {10, "repeats_history"},   {12, "cover_history"},    {14, "subject_history"}, {16, "timeout_history"},
-      {18, "cut_history"},       {22, "cid_history"},      {24, "preamble_history"}, {26, "sign_history"},
-      {28, "mess_history"}};
-  for (int i = 0; i < 40; ++i) EXPECT_EQ(items[i].Type, types[i]) << i;
-  for (const auto& [index, name] : histories) {
-    EXPECT_EQ(items[index].Flags, static_cast<uint32_t>(DIF_HISTORY)) << index;
-    EXPECT_STREQ(items[index].History, name);
-    if (index != 28) {
-      EXPECT_STREQ(items[index].Data, "") << index;
-    }
-  }
-  EXPECT_EQ(items[20].Flags, 0u);  // the password keeps no history
-  EXPECT_EQ(std::string(items[28].Data), std::string(511, 'x'));
-  EXPECT_EQ(std::string(items[0].Data), host->Msg(MFormTitle));
-  EXPECT_EQ(std::string(items[38].Data), host->Msg(MSendButton));
-  for (int check : {30, 31, 32, 34}) EXPECT_EQ(items[check].Selected, 1) << check;
-  for (int radio : {35, 36, 37}) EXPECT_EQ(items[radio].Selected, 0) << radio;
-  EXPECT_EQ(items[34].Focus, -1);
-  EXPECT_EQ(items[34].Flags, static_cast<uint32_t>(DIF_GROUP));
-  EXPECT_EQ(items[17].X1, 28);  // corners as laid out, the odd ones included
-  EXPECT_EQ(items[17].X2, 20);
-  EXPECT_EQ(items[28].Y2, 12);
+  ExpectOpenedAsLaidOut(dialog, SnppLayout(), *host, std::string(511, 'x'));  // the editor's text, cut to the field
   // Closed by Esc: nothing is checked, logged or sent.
   EXPECT_TRUE(host->Warnings().empty());
   EXPECT_TRUE(host->LogTexts().empty());
