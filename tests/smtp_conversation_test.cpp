@@ -155,6 +155,28 @@ TEST_F(SmtpConversationTest, AnEmptySenderIsSentAsAnEmptyPath) {
   EXPECT_EQ(sink.Messages()[0].mail_from, "<>");
 }
 
+TEST_F(SmtpConversationTest, ARefusedRecipientLetsTheDataLinesReachTheServerAsCommands) {
+  SmtpMessage message = Message(2, "gate.example");
+  message.pager_id = "refused";
+  SmtpConversation(message);
+  EXPECT_TRUE(sink.Messages().empty());
+  // Replies are never read, so the dialogue runs to its end: the server
+  // refuses the recipient, then DATA, and takes the data lines for commands,
+  // which the log shows beside the text.
+  const Lines log = host->LogTexts();
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[3], kInner + "RCPT TO:<refused@gate.example>. Server response: 550 5.1.1 No such mailbox\r");
+  EXPECT_EQ(log[4], kInner + "DATA. Server response: 503 Error: need RCPT command\r");
+  EXPECT_EQ(log[5].rfind(kInner + "hello. Server response: 500 ", 0), 0u) << log[5];
+  EXPECT_EQ(log[6], kClosing + "Disconnecting from SMTP server");
+  // No error box: the boxes are the steps' status boxes, the DATA one last.
+  const auto boxes = host->CallsOf(HostCall::kMessage);
+  for (const HostCall* box : boxes) EXPECT_NE(box->flags, FMSG_WARNING) << box->texts.at(1);
+  ASSERT_EQ(boxes.size(), 6u);
+  EXPECT_EQ(BoxTexts(5).at(1), "DATA");
+  EXPECT_EQ(BoxTexts(5).at(3), "503 Error: need RCPT command\r\n");
+}
+
 TEST_F(SmtpConversationTest, RefusedConnectionReportsItAndLogsNoClosingLine) {
   SmtpMessage message = Message(2, "gate.example");
   message.port = UnusedPort();

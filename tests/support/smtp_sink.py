@@ -9,7 +9,8 @@ NNN.eml (the message data as received, after the end-of-data dot has been
 taken off and leading dots unstuffed) and NNN.envelope (three lines: the HELO
 name, the MAIL FROM address and the RCPT TO addresses separated by blanks),
 numbered from 001 in the order of arrival. The .envelope file is written last,
-so a message whose envelope exists is complete. The server stops when its
+so a message whose envelope exists is complete. A recipient whose address
+starts with "refused" is refused, as a server refuses an unknown mailbox. The server stops when its
 standard input closes, so it never outlives the test that started it.
 """
 
@@ -30,6 +31,12 @@ class KeepEveryMessage:
         with open(path + ".part", "wb") as out:
             out.write(data)
         os.replace(path + ".part", path)
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.startswith("refused"):
+            return "550 5.1.1 No such mailbox"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
