@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("HOME", home.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
   ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
   FileSettingsStore store;
   FUZZ_CHECK(store.CreateKey(velqo::kSettingsKey, RegAccess::kFull) != nullptr);
   g_key_folder = home + "/config/velqo/Software/Far/Plugins/Velqo/";

@@ -87,6 +87,7 @@ class SecretsTest : public PluginTest {
   ScopedEnv home_env{"HOME", home};
   ScopedEnv config_env{"XDG_CONFIG_HOME", home + "/.config"};
   ScopedEnv state_env{"XDG_STATE_HOME", home + "/.local/state"};
+  ScopedEnv data_env{"XDG_DATA_HOME", home + "/.local/share"};
   std::string peers = dir.Make("ppp-peers");
   std::string out = dir.Make("pppd-out");
   std::string program = dir.File("pppd");

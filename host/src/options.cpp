@@ -34,7 +34,9 @@ const char kUsage[] =
     "Send log: $XDG_STATE_HOME/velqo/send.log (by default\n"
     "~/.local/state/velqo/send.log) for an installed module, else send.log beside\n"
     "the module (a build folder). Settings: $XDG_CONFIG_HOME/velqo/ (by default\n"
-    "~/.config/velqo/). Histories of the edits: $XDG_STATE_HOME/velqo/. See velqo(1).\n"
+    "~/.config/velqo/); the key that seals the password: $XDG_DATA_HOME/velqo/ (by\n"
+    "default ~/.local/share/velqo/). Histories of the edits: $XDG_STATE_HOME/velqo/.\n"
+    "See velqo(1).\n"
     "\n"    "Exit status: 0 the plugin returned; 1 a file could not be read or written;\n"
     "2 bad options; 3 the module will not load; 4 an entry point is missing;\n"
     "5 the answers ran out; 6 an answer does not fit the call.\n";

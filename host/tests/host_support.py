@@ -60,7 +60,8 @@ class HostCase(unittest.TestCase):
 
     def env(self, **extra):
         env = dict(os.environ)
-        env.update(XDG_CONFIG_HOME=self.config, XDG_STATE_HOME=self.state, HOME=self.root,
+        env.update(XDG_CONFIG_HOME=self.config, XDG_STATE_HOME=self.state,
+                   XDG_DATA_HOME=os.path.join(self.root, "data"), HOME=self.root,
                    VELQO_PROBE_OUT=self.probe_out, LANG="C.UTF-8")
         env.pop("LC_ALL", None)
         env.pop("LC_MESSAGES", None)

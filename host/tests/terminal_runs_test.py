@@ -65,7 +65,8 @@ class Terminal:
 
 def terminal_env(case):
     env = case.env()
-    return {k: env[k] for k in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "HOME", "VELQO_PROBE_OUT", "LANG")}
+    return {k: env[k] for k in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "HOME", "VELQO_PROBE_OUT",
+                                 "LANG")}
 
 
 class MainMenuTerminalTest(HostCase):
