@@ -119,6 +119,36 @@ class LogViewerTerminalTest(HostCase):
         self.assertEqual(term.exit_status(), 0)
 
 
+    def test_reply_crs_show_as_nothing_wide_lines_scroll_and_text_is_found(self):
+        lines = ["01/02  03:04:%02d  \u251c\u2500\u2500\u2500 PAGE %d. Server response: 250 OK\r" % (n % 60, n)
+                 for n in range(80)]
+        lines[3] = "01/02  03:04:05  wide " + "=" * 200 + " TAIL-MARK"
+        with open(self.log_path(), "wb") as log:
+            log.write(cp866("\r\n".join(lines) + "\r\n"))
+        term = Terminal(self, ["pager:logfile"], terminal_env(self))
+        screen = term.wait_for("PAGE 0. Server response: 250 OK")
+        self.assertNotIn("250 OK?", screen)  # the CR a reply leaves before CR LF
+        self.assertNotIn("TAIL-MARK", screen)
+        for _ in range(20):
+            term.keys("Right")
+        screen = term.wait_for("TAIL-MARK")
+        self.assertNotIn("PAGE 0.", screen)  # every line moved left with it
+        term.keys("Home")
+        term.wait_for("PAGE 0. Server")
+        term.keys("F7")
+        term.wait_for("Find:")
+        term.type("page 72.")
+        term.keys("Enter")
+        screen = term.wait_for("PAGE 72. Server")
+        self.assertNotIn("PAGE 71.", screen)
+        term.keys("n")
+        term.wait_for("Not found: page 72.")
+        term.keys("q")
+        term.wait_for("Velqo 1.2")
+        term.keys("Escape")
+        self.assertEqual(term.exit_status(), 0)
+
+
 class SnppTerminalTest(HostCase):
     def open_form(self, term):
         term.wait_for("Velqo 1.2")

@@ -3,90 +3,122 @@
 #include <panel.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <memory>
+#include <optional>
 
 #include "cp866_text.h"
 #include "terminal/screen.h"
+#include "text_source.h"
+#include "viewer_page.h"
 
 namespace velqo::host::term {
 namespace {
 
-constexpr int kTabWidth = 8;
+constexpr char kKeysLine[] = "Up Down PgUp PgDn Home End Left Right: move   F7 /: find  n: next   q Esc F10: close";
 
-std::vector<std::string> SplitLines(const std::string& content) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < content.size()) {
-    std::size_t end = content.find('\n', from);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    // Tabs become blanks up to the next tab stop.
-    std::string expanded;
-    for (char c : line) {
-      if (c == '\t') {
-        expanded.append(kTabWidth - expanded.size() % kTabWidth, ' ');
-      } else {
-        expanded += c;
-      }
-    }
-    lines.push_back(std::move(expanded));
-    from = end + 1;
-  }
-  return lines;
+// What one drawing of the viewer shows, besides the lines of the text.
+struct Frame {
+  std::string title;    // UTF-8
+  std::string problem;  // UTF-8, above the lines
+  std::string bottom;   // UTF-8: the keys, a prompt or a notice
+};
+
+std::string Whereabouts(const ViewerPage& page) {
+  std::string where;
+  if (page.top_line() != 0) where = "Line " + std::to_string(page.top_line()) + "  ";
+  if (page.left() > 0) where += "Col " + std::to_string(page.left() + 1) + "  ";
+  return where + std::to_string(page.Percent()) + "%";
 }
 
-// The viewer's window until it is closed; `problem` (UTF-8) stands above the lines.
-void Show(const std::string& title, const std::vector<std::string>& lines, const std::string& problem) {
+// The whole screen: the title bar, the lines, the bottom bar.
+void Draw(WINDOW* win, const Frame& frame, const std::vector<std::string>& lines, const std::string& where) {
+  wbkgd(win, Attr(kViewer));
+  werase(win);
+  const Canvas canvas{win};
+  canvas.Fill(0, 0, COLS, Attr(kViewerBar));
+  const int where_width = Utf8Width(where);
+  canvas.Utf8(0, 1, frame.title, Attr(kViewerBar), std::max(0, COLS - where_width - 3));
+  canvas.Utf8(0, COLS - where_width - 1, where, Attr(kViewerBar));
+  if (!frame.problem.empty()) canvas.Utf8(1, 0, frame.problem, Attr(kViewer), COLS);
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    canvas.Text(static_cast<int>(row) + 1, 0, lines[row], Attr(kViewer), COLS);
+  }
+  canvas.Fill(LINES - 1, 0, COLS, Attr(kViewerBar));
+  canvas.Utf8(LINES - 1, 1, frame.bottom, Attr(kViewerBar), COLS - 2);
+  wnoutrefresh(win);
+  update_panels();
+  doupdate();
+}
+
+// The text to find, typed in the bottom bar (the last one offered again);
+// nothing when the prompt is left with Esc.
+std::optional<std::string> AskFind(WINDOW* win, const Frame& frame, const std::vector<std::string>& lines,
+                                   const std::string& where, std::string text) {
+  for (;;) {
+    Frame asking = frame;
+    asking.bottom = "Find: " + Cp866ToUtf8(text) + "_   Enter: find   Esc: cancel";
+    Draw(win, asking, lines, where);
+    const Key key = ReadKey(win);
+    if (IsEsc(key)) return std::nullopt;
+    if (IsEnter(key)) return text;
+    const bool erase = key.special ? key.code == KEY_BACKSPACE : (key.code == 127 || key.code == 8);
+    if (erase) {
+      if (!text.empty()) text.pop_back();
+    } else if (!key.special && key.code >= 0x20) {
+      // Only what the log's code page can hold can be found in it.
+      if (const std::optional<unsigned char> byte = Cp866Byte(static_cast<char32_t>(key.code))) {
+        text += static_cast<char>(*byte);
+      }
+    }
+  }
+}
+
+// The viewer's window until it is closed.
+void Show(const std::string& title, TextSource& text, const std::string& problem) {
   WINDOW* win = newwin(LINES, COLS, 0, 0);
   if (win == nullptr) return;
   keypad(win, TRUE);
   PANEL* panel = new_panel(win);
   curs_set(0);
-  int top = 0, left = 0;
+  ViewerPage page(text);
+  std::string search;
+  std::string notice;
   for (bool open = true; open;) {
+    // The screen's size is read anew for every drawing.
     const int rows = std::max(1, LINES - 2);
-    const int count = static_cast<int>(lines.size());
-    top = std::clamp(top, 0, std::max(0, count - rows));
-    wbkgd(win, Attr(kViewer));
-    werase(win);
-    const Canvas canvas{win};
-    canvas.Fill(0, 0, COLS, Attr(kViewerBar));
-    const std::string where = count == 0 ? "" : std::to_string(std::min(top + rows, count)) + "/" + std::to_string(count);
-    canvas.Utf8(0, 1, title, Attr(kViewerBar), std::max(0, COLS - static_cast<int>(where.size()) - 3));
-    canvas.Utf8(0, COLS - static_cast<int>(where.size()) - 1, where, Attr(kViewerBar));
-    if (!problem.empty()) {
-      canvas.Utf8(1, 0, problem, Attr(kViewer), COLS);
-    }
-    for (int row = 0; row < rows && top + row < count; ++row) {
-      const std::string& line = lines[static_cast<std::size_t>(top + row)];
-      if (static_cast<int>(line.size()) > left) canvas.Text(row + 1, 0, std::string_view(line).substr(left), Attr(kViewer), COLS);
-    }
-    canvas.Fill(LINES - 1, 0, COLS, Attr(kViewerBar));
-    canvas.Utf8(LINES - 1, 1, "Up Down PgUp PgDn Home End Left Right: move   q Esc F10: close", Attr(kViewerBar), COLS - 2);
-    wnoutrefresh(win);
-    update_panels();
-    doupdate();
+    page.Refresh();
+    const std::vector<std::string> lines = page.Screen(rows, COLS);
+    const Frame frame{title, problem, notice.empty() ? kKeysLine : notice};
+    notice.clear();
+    Draw(win, frame, lines, Whereabouts(page));
     const Key key = ReadKey(win);
+    const bool find_again = (!key.special && key.code == 'n') || (key.special && key.code == KEY_F(17));
+    const bool find_new = (!key.special && key.code == '/') || (key.special && key.code == KEY_F(7));
+    if (find_new || (find_again && search.empty())) {
+      const std::optional<std::string> asked = AskFind(win, frame, lines, Whereabouts(page), search);
+      if (!asked || asked->empty()) continue;
+      search = *asked;
+    }
+    if (find_new || find_again) {
+      if (!search.empty() && !page.FindNext(search, COLS)) notice = "Not found: " + Cp866ToUtf8(search);
+      continue;
+    }
     if (IsEsc(key) || (!key.special && (key.code == 'q' || key.code == 'Q'))) break;
     if (!key.special) {
-      if (key.code == ' ') top += rows;
+      if (key.code == ' ') page.LinesDown(rows, rows);
       continue;
     }
     switch (key.code) {
       case KEY_F(10): open = false; break;
-      case KEY_UP: --top; break;
-      case KEY_DOWN: ++top; break;
-      case KEY_PPAGE: top -= rows; break;
-      case KEY_NPAGE: top += rows; break;
-      case KEY_HOME: top = 0; left = 0; break;
-      case KEY_END: top = count; break;
-      case KEY_LEFT: left = std::max(0, left - kTabWidth); break;
-      case KEY_RIGHT: left += kTabWidth; break;
+      case KEY_UP: page.LinesUp(1); break;
+      case KEY_DOWN: page.LinesDown(1, rows); break;
+      case KEY_PPAGE: page.LinesUp(rows); break;
+      case KEY_NPAGE: page.LinesDown(rows, rows); break;
+      case KEY_HOME: page.Home(); break;
+      case KEY_END: page.End(rows); break;
+      case KEY_LEFT: page.Left(); break;
+      case KEY_RIGHT: page.Right(); break;
+      case KEY_RESIZE: wresize(win, LINES, COLS); break;
       default: break;
     }
   }
@@ -99,22 +131,19 @@ void Show(const std::string& title, const std::vector<std::string>& lines, const
 }  // namespace
 
 bool ViewFile(const std::string& path) {
-  std::vector<std::string> lines;
   std::string problem;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    problem = "Cannot open " + path + ": " + std::strerror(errno);
-  } else {
-    lines = SplitLines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-  }
-  Show(path, lines, problem);
-  return problem.empty();
+  auto file = std::make_unique<FileBytes>();
+  const bool opened = file->Open(path, &problem);
+  TextSource text(opened ? std::unique_ptr<ByteSource>(std::move(file)) : std::make_unique<MemoryBytes>(""));
+  Show(path, text, problem);
+  return opened;
 }
 
 void ViewLines(const std::string& title, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  Show(title, SplitLines(text), "");
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\n";
+  TextSource text(std::make_unique<MemoryBytes>(std::move(bytes)));
+  Show(title, text, "");
 }
 
 }  // namespace velqo::host::term

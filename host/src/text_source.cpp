@@ -1,0 +1,196 @@
+#include "text_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace velqo::host {
+
+FileBytes::~FileBytes() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileBytes::Open(const std::string& path, std::string* problem) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    *problem = "Cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+    *problem = "Cannot read " + path + ": " + std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno);
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+uint64_t FileBytes::Size() {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<uint64_t>(info.st_size);
+}
+
+std::size_t FileBytes::ReadAt(uint64_t offset, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < size) {
+    const ssize_t n = ::pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::size_t MemoryBytes::ReadAt(uint64_t offset, char* data, std::size_t size) {
+  if (offset >= bytes_.size()) return 0;
+  const std::size_t n = std::min<std::size_t>(size, bytes_.size() - static_cast<std::size_t>(offset));
+  std::memcpy(data, bytes_.data() + offset, n);
+  return n;
+}
+
+unsigned char FoldCp866(unsigned char byte) {
+  if (byte >= 'A' && byte <= 'Z') return static_cast<unsigned char>(byte + 0x20);
+  if (byte >= 0x80 && byte <= 0x8F) return static_cast<unsigned char>(byte + 0x20);  // А to П
+  if (byte >= 0x90 && byte <= 0x9F) return static_cast<unsigned char>(byte + 0x50);  // Р to Я
+  if (byte == 0xF0 || byte == 0xF2 || byte == 0xF4 || byte == 0xF6) return static_cast<unsigned char>(byte + 1);
+  return byte;
+}
+
+TextSource::TextSource(std::unique_ptr<ByteSource> bytes, std::size_t block_size, std::size_t cached_blocks)
+    : bytes_(std::move(bytes)), block_size_(std::max<std::size_t>(block_size, 1)),
+      cache_(std::max<std::size_t>(cached_blocks, 1)) {
+  size_ = bytes_->Size();
+}
+
+uint64_t TextSource::Refresh() {
+  const uint64_t now = bytes_->Size();
+  if (now != size_) {
+    // The block that held the old end has more in it now; a text that shrank
+    // (cut by hand) keeps nothing.
+    for (Block& block : cache_) {
+      if (now < size_ || block.bytes.size() < block_size_) block.index = kNone;
+    }
+    size_ = now;
+  }
+  return size_;
+}
+
+const std::string& TextSource::BlockAt(uint64_t index) {
+  Block* slot = &cache_[0];
+  for (Block& block : cache_) {
+    if (block.index == index) {
+      block.last_use = ++uses_;
+      return block.bytes;
+    }
+    if (block.last_use < slot->last_use) slot = &block;
+  }
+  slot->index = index;
+  slot->last_use = ++uses_;
+  slot->bytes.resize(block_size_);
+  slot->bytes.resize(bytes_->ReadAt(index * block_size_, slot->bytes.data(), block_size_));
+  ++blocks_read_;
+  return slot->bytes;
+}
+
+uint64_t TextSource::FindLineEnd(uint64_t from) {
+  for (uint64_t offset = from; offset < size_;) {
+    const uint64_t index = offset / block_size_;
+    const uint64_t base = index * block_size_;
+    const std::string& block = BlockAt(index);
+    const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(block.size(), size_ - base));
+    const std::size_t at = static_cast<std::size_t>(offset - base);
+    if (at >= end) break;  // the source gave less than its size: nothing more to find
+    const void* found = std::memchr(block.data() + at, '\n', end - at);
+    if (found != nullptr) return base + static_cast<uint64_t>(static_cast<const char*>(found) - block.data());
+    offset = base + end;
+  }
+  return kNone;
+}
+
+uint64_t TextSource::FindLineEndBefore(uint64_t before) {
+  for (uint64_t offset = std::min(before, size_); offset > 0;) {
+    const uint64_t index = (offset - 1) / block_size_;
+    const uint64_t base = index * block_size_;
+    const std::string& block = BlockAt(index);
+    const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(block.size(), offset - base));
+    if (end == 0) break;
+    const void* found = ::memrchr(block.data(), '\n', end);
+    if (found != nullptr) return base + static_cast<uint64_t>(static_cast<const char*>(found) - block.data());
+    offset = base;
+  }
+  return kNone;
+}
+
+uint64_t TextSource::LineStartOf(uint64_t offset) {
+  if (offset >= size_) return LastLineStart();
+  const uint64_t end = FindLineEndBefore(offset);
+  return end == kNone ? 0 : end + 1;
+}
+
+uint64_t TextSource::LastLineStart() { return size_ == 0 ? 0 : LineStartOf(size_ - 1); }
+
+uint64_t TextSource::NextLineStart(uint64_t start) {
+  const uint64_t end = FindLineEnd(start);
+  return end == kNone || end + 1 >= size_ ? kNone : end + 1;
+}
+
+uint64_t TextSource::PreviousLineStart(uint64_t start) { return start == 0 ? kNone : LineStartOf(start - 1); }
+
+std::string TextSource::LineBytes(uint64_t start, std::size_t limit, bool* whole) {
+  std::string line;
+  *whole = true;
+  for (uint64_t offset = start; offset < size_;) {
+    const uint64_t index = offset / block_size_;
+    const uint64_t base = index * block_size_;
+    const std::string& block = BlockAt(index);
+    const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(block.size(), size_ - base));
+    const std::size_t at = static_cast<std::size_t>(offset - base);
+    if (at >= end) break;
+    const std::string_view rest(block.data() + at, end - at);
+    const std::size_t lf = rest.find('\n');
+    const std::size_t length = lf == std::string_view::npos ? rest.size() : lf;
+    if (line.size() + length > limit) {
+      line.append(rest.substr(0, limit - line.size()));
+      *whole = false;
+      break;
+    }
+    line.append(rest.substr(0, length));
+    if (lf != std::string_view::npos) break;
+    offset += length;
+  }
+  return line;
+}
+
+uint64_t TextSource::Find(std::string_view needle, uint64_t from) {
+  if (needle.empty()) return kNone;
+  std::string folded_needle(needle);
+  for (char& c : folded_needle) c = static_cast<char>(FoldCp866(static_cast<unsigned char>(c)));
+  // The last needle.size() - 1 bytes of what came before, so that a match
+  // across two blocks is found; `window_start` is the offset of window[0].
+  std::string window;
+  uint64_t window_start = from;
+  for (uint64_t offset = from; offset < size_;) {
+    const uint64_t index = offset / block_size_;
+    const uint64_t base = index * block_size_;
+    const std::string& block = BlockAt(index);
+    const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(block.size(), size_ - base));
+    const std::size_t at = static_cast<std::size_t>(offset - base);
+    if (at >= end) break;
+    for (std::size_t i = at; i < end; ++i) window += static_cast<char>(FoldCp866(static_cast<unsigned char>(block[i])));
+    const std::size_t match = window.find(folded_needle);
+    if (match != std::string::npos) return window_start + match;
+    const std::size_t keep = std::min(window.size(), folded_needle.size() - 1);
+    window_start += window.size() - keep;
+    window.erase(0, window.size() - keep);
+    offset = base + end;
+  }
+  return kNone;
+}
+
+}  // namespace velqo::host
