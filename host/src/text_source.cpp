@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 
@@ -169,10 +171,17 @@ std::string TextSource::LineBytes(uint64_t start, std::size_t limit, bool* whole
 
 uint64_t TextSource::Find(std::string_view needle, uint64_t from) {
   if (needle.empty()) return kNone;
+  static const std::array<unsigned char, 256> kFold = [] {
+    std::array<unsigned char, 256> fold{};
+    for (int b = 0; b < 256; ++b) fold[static_cast<std::size_t>(b)] = FoldCp866(static_cast<unsigned char>(b));
+    return fold;
+  }();
   std::string folded_needle(needle);
-  for (char& c : folded_needle) c = static_cast<char>(FoldCp866(static_cast<unsigned char>(c)));
-  // The last needle.size() - 1 bytes of what came before, so that a match
-  // across two blocks is found; `window_start` is the offset of window[0].
+  for (char& c : folded_needle) c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
+  const std::boyer_moore_horspool_searcher searcher(folded_needle.begin(), folded_needle.end());
+  // The window holds the last needle.size() - 1 bytes of what came before,
+  // so that a match across two blocks is found, then the next block, folded;
+  // `window_start` is the offset of window[0].
   std::string window;
   uint64_t window_start = from;
   for (uint64_t offset = from; offset < size_;) {
@@ -182,9 +191,13 @@ uint64_t TextSource::Find(std::string_view needle, uint64_t from) {
     const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(block.size(), size_ - base));
     const std::size_t at = static_cast<std::size_t>(offset - base);
     if (at >= end) break;
-    for (std::size_t i = at; i < end; ++i) window += static_cast<char>(FoldCp866(static_cast<unsigned char>(block[i])));
-    const std::size_t match = window.find(folded_needle);
-    if (match != std::string::npos) return window_start + match;
+    const std::size_t kept = window.size();
+    window.resize(kept + end - at);
+    for (std::size_t i = at; i < end; ++i) {
+      window[kept + i - at] = static_cast<char>(kFold[static_cast<unsigned char>(block[i])]);
+    }
+    const auto match = std::search(window.begin(), window.end(), searcher);
+    if (match != window.end()) return window_start + static_cast<uint64_t>(match - window.begin());
     const std::size_t keep = std::min(window.size(), folded_needle.size() - 1);
     window_start += window.size() - keep;
     window.erase(0, window.size() - keep);
