@@ -100,19 +100,26 @@ const std::string& TextSource::BlockAt(uint64_t index) {
   return slot->bytes;
 }
 
+std::string_view TextSource::SpanFrom(uint64_t offset) {
+  if (offset >= size_) return {};
+  const uint64_t index = offset / block_size_;
+  const uint64_t base = index * block_size_;
+  const std::string& block = BlockAt(index);
+  const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(block.size(), size_ - base));
+  const std::size_t at = static_cast<std::size_t>(offset - base);
+  // A source that gives less than its size has nothing more to give.
+  if (at >= end) return {};
+  return std::string_view(block.data() + at, end - at);
+}
+
 uint64_t TextSource::FindLineEnd(uint64_t from) {
-  for (uint64_t offset = from; offset < size_;) {
-    const uint64_t index = offset / block_size_;
-    const uint64_t base = index * block_size_;
-    const std::string& block = BlockAt(index);
-    const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(block.size(), size_ - base));
-    const std::size_t at = static_cast<std::size_t>(offset - base);
-    if (at >= end) break;  // the source gave less than its size: nothing more to find
-    const void* found = std::memchr(block.data() + at, '\n', end - at);
-    if (found != nullptr) return base + static_cast<uint64_t>(static_cast<const char*>(found) - block.data());
-    offset = base + end;
+  for (uint64_t offset = from;;) {
+    const std::string_view span = SpanFrom(offset);
+    if (span.empty()) return kNone;
+    const std::size_t lf = span.find('\n');
+    if (lf != std::string_view::npos) return offset + lf;
+    offset += span.size();
   }
-  return kNone;
 }
 
 uint64_t TextSource::FindLineEndBefore(uint64_t before) {
@@ -147,22 +154,17 @@ uint64_t TextSource::PreviousLineStart(uint64_t start) { return start == 0 ? kNo
 std::string TextSource::LineBytes(uint64_t start, std::size_t limit, bool* whole) {
   std::string line;
   *whole = true;
-  for (uint64_t offset = start; offset < size_;) {
-    const uint64_t index = offset / block_size_;
-    const uint64_t base = index * block_size_;
-    const std::string& block = BlockAt(index);
-    const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(block.size(), size_ - base));
-    const std::size_t at = static_cast<std::size_t>(offset - base);
-    if (at >= end) break;
-    const std::string_view rest(block.data() + at, end - at);
-    const std::size_t lf = rest.find('\n');
-    const std::size_t length = lf == std::string_view::npos ? rest.size() : lf;
+  for (uint64_t offset = start;;) {
+    const std::string_view span = SpanFrom(offset);
+    if (span.empty()) break;
+    const std::size_t lf = span.find('\n');
+    const std::size_t length = lf == std::string_view::npos ? span.size() : lf;
     if (line.size() + length > limit) {
-      line.append(rest.substr(0, limit - line.size()));
+      line.append(span.substr(0, limit - line.size()));
       *whole = false;
       break;
     }
-    line.append(rest.substr(0, length));
+    line.append(span.substr(0, length));
     if (lf != std::string_view::npos) break;
     offset += length;
   }
@@ -184,24 +186,20 @@ uint64_t TextSource::Find(std::string_view needle, uint64_t from) {
   // `window_start` is the offset of window[0].
   std::string window;
   uint64_t window_start = from;
-  for (uint64_t offset = from; offset < size_;) {
-    const uint64_t index = offset / block_size_;
-    const uint64_t base = index * block_size_;
-    const std::string& block = BlockAt(index);
-    const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(block.size(), size_ - base));
-    const std::size_t at = static_cast<std::size_t>(offset - base);
-    if (at >= end) break;
+  for (uint64_t offset = from;;) {
+    const std::string_view span = SpanFrom(offset);
+    if (span.empty()) break;
     const std::size_t kept = window.size();
-    window.resize(kept + end - at);
-    for (std::size_t i = at; i < end; ++i) {
-      window[kept + i - at] = static_cast<char>(kFold[static_cast<unsigned char>(block[i])]);
+    window.resize(kept + span.size());
+    for (std::size_t i = 0; i < span.size(); ++i) {
+      window[kept + i] = static_cast<char>(kFold[static_cast<unsigned char>(span[i])]);
     }
     const auto match = std::search(window.begin(), window.end(), searcher);
     if (match != window.end()) return window_start + static_cast<uint64_t>(match - window.begin());
     const std::size_t keep = std::min(window.size(), folded_needle.size() - 1);
     window_start += window.size() - keep;
     window.erase(0, window.size() - keep);
-    offset = base + end;
+    offset += span.size();
   }
   return kNone;
 }

@@ -96,6 +96,9 @@ class TextSource {
   };
   // The block of that index, read when it is not cached.
   const std::string& BlockAt(uint64_t index);
+  // The bytes from `offset` to the end of its block, no further than the
+  // size; empty at the end.
+  std::string_view SpanFrom(uint64_t offset);
   // The first LF at or after `from`; kNone when there is none.
   uint64_t FindLineEnd(uint64_t from);
   // The last LF before `before`; kNone when there is none.
