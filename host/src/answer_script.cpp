@@ -1,11 +1,12 @@
 #include "answer_script.h"
 
-#include <sstream>
-
 #include "cp866_text.h"
 
 namespace velqo::host {
 namespace {
+
+// White space between words; a line of it alone is skipped.
+constexpr const char kSpace[] = " \t\v\f\r";
 
 bool ReadIndex(const std::string& word, int* value) {
   if (word.empty() || word.size() > 6) return false;
@@ -19,34 +20,42 @@ bool ReadIndex(const std::string& word, int* value) {
 }
 
 std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
   std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
+  for (std::size_t from = line.find_first_not_of(kSpace); from != std::string::npos;) {
+    const std::size_t end = line.find_first_of(kSpace, from);
+    words.push_back(line.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    from = end == std::string::npos ? end : line.find_first_not_of(kSpace, end);
+  }
   return words;
 }
 
-// One line into an answer; false with `why` filled when it is none.
-bool ParseLine(const std::string& line, Answer* answer, std::string* why) {
-  // "set I TEXT": TEXT is everything after the blank that follows I.
-  const std::size_t start = line.find_first_not_of(" \t");
-  if (line.compare(start, 4, "set ") == 0) {
-    const std::size_t number = start + 4;
-    const std::size_t blank = line.find(' ', number);
-    const std::string index = line.substr(number, blank == std::string::npos ? std::string::npos : blank - number);
-    answer->kind = Answer::kSet;
-    if (!ReadIndex(index, &answer->index)) {
-      *why = "\"set\" needs an item number";
-      return false;
-    }
-    const std::string utf8 = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    std::optional<std::string> text = Utf8ToCp866(utf8);
-    if (!text) {
-      *why = "the text is not UTF-8, or holds a character that code page 866 lacks";
-      return false;
-    }
-    answer->text = *text;
-    return true;
+// "set I TEXT": TEXT is everything after the blank that follows I, every
+// byte as given; only a zero byte, which would cut the text, is refused.
+bool ParseSet(const std::string& line, std::size_t start, Answer* answer, std::string* why, std::size_t* lacking) {
+  const std::size_t number = start + 4;
+  const std::size_t blank = line.find(' ', number);
+  const std::string index = line.substr(number, blank == std::string::npos ? std::string::npos : blank - number);
+  answer->kind = Answer::kSet;
+  if (!ReadIndex(index, &answer->index)) {
+    *why = "\"set\" needs an item number";
+    return false;
   }
+  const std::string given = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+  if (given.find('\0') != std::string::npos) {
+    *why = "a text cannot hold a zero byte";
+    return false;
+  }
+  OutsideText text = Cp866FromOutside(given);
+  answer->text = std::move(text.cp866);
+  *lacking = text.lacking;
+  return true;
+}
+
+// One line into an answer; false with `why` filled when it is none.
+// `lacking` counts the characters of a set text that became "?".
+bool ParseLine(const std::string& line, Answer* answer, std::string* why, std::size_t* lacking) {
+  const std::size_t start = line.find_first_not_of(kSpace);
+  if (line.compare(start, 4, "set ") == 0) return ParseSet(line, start, answer, why, lacking);
   const std::vector<std::string> words = Words(line);
   const std::string& verb = words[0];
   auto numbered = [&](Answer::Kind kind, std::size_t count) {
@@ -88,22 +97,41 @@ bool ParseLine(const std::string& line, Answer* answer, std::string* why) {
 
 }  // namespace
 
-AnswerScript AnswerScript::Parse(const std::string& content, std::optional<ScriptError>* error) {
+std::string Answer::Describe() const {
+  const std::string number = std::to_string(index);
+  switch (kind) {
+    case kMenu: return index < 0 ? "menu esc" : "menu " + number;
+    case kSet: return "set " + number;
+    case kCheck: return "check " + number + " " + std::to_string(value);
+    case kRadio: return "radio " + number;
+    case kPress: return "press " + number;
+    case kEsc: return "esc";
+    case kButton: return "button " + number;
+  }
+  return "?";
+}
+
+AnswerScript AnswerScript::Parse(const std::string& content, std::optional<ScriptError>* error,
+                                 const NoteSink& notes) {
   AnswerScript script;
-  std::istringstream in(content);
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  std::size_t from = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  for (int number = 1; from < content.size(); ++number) {
+    const std::size_t newline = content.find('\n', from);
+    const std::size_t end = newline == std::string::npos ? content.size() : newline;
+    std::string line = content.substr(from, end - from);
+    from = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t first = line.find_first_not_of(" \t");
+    const std::size_t first = line.find_first_not_of(kSpace);
     if (first == std::string::npos || line[first] == '#') continue;
     Answer answer{};
     answer.line = number;
-    answer.source = line;
     std::string why;
-    if (!ParseLine(line, &answer, &why)) {
+    std::size_t lacking = 0;
+    if (!ParseLine(line, &answer, &why, &lacking)) {
       *error = ScriptError{number, why};
       return script;
     }
+    if (lacking > 0 && notes) notes(LackingNote("answers line " + std::to_string(number), lacking));
     script.answers_.push_back(std::move(answer));
   }
   return script;

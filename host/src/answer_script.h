@@ -2,14 +2,16 @@
 // plugin's calls come.
 //
 //   menu N | menu esc     the next menu returns N or -1
-//   set I TEXT            item I of the next dialog gets TEXT (UTF-8, kept as written)
+//   set I TEXT            item I of the next dialog gets TEXT, kept as written
 //   check I 0 | check I 1 check box I of the next dialog off or on
 //   radio I               radio button I on, the rest of its group off
 //   press I | esc         the dialog closes with button I, or as by Esc
 //   button N              the next box with buttons returns N
 //
-// Blank lines and lines whose first character other than a blank is "#" are
-// skipped; one carriage return before a line's end belongs to the line end.
+// Lines end at a line feed; one carriage return just before it belongs to
+// the line end. Words are parted by white space. A line of white space alone
+// and a line whose first character other than white space is "#" are
+// skipped. A byte order mark at the start of the script is dropped.
 #pragma once
 
 #include <deque>
@@ -17,16 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "error_output.h"
+
 namespace velqo::host {
 
 struct Answer {
   enum Kind { kMenu, kSet, kCheck, kRadio, kPress, kEsc, kButton };
   Kind kind;
-  int line = 0;        // in the script, from 1
-  int index = -1;      // menu choice, item or button; -1 for "menu esc"
-  int value = 0;       // check: 0 or 1
-  std::string text;    // set: CP866
-  std::string source;  // the line as written, for messages
+  int line = 0;      // in the script, from 1
+  int index = -1;    // menu choice, item or button; -1 for "menu esc"
+  int value = 0;     // check: 0 or 1
+  std::string text;  // set: CP866
+
+  // The answer as messages quote it: its verb and numbers, never the text
+  // of a "set", which may be a password.
+  std::string Describe() const;
 };
 
 struct ScriptError {
@@ -37,7 +44,10 @@ struct ScriptError {
 class AnswerScript {
  public:
   // Reads the whole script; the first line that is no answer is an error.
-  static AnswerScript Parse(const std::string& content, std::optional<ScriptError>* error);
+  // A set text is taken as every outside text is (see Cp866FromOutside);
+  // `notes` hears of characters that became "?".
+  static AnswerScript Parse(const std::string& content, std::optional<ScriptError>* error,
+                            const NoteSink& notes = {});
 
   bool Empty() const { return answers_.empty(); }
   const Answer& Next() const { return answers_.front(); }

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "utf8.h"
+
 namespace velqo::host {
 namespace {
 
@@ -51,11 +53,6 @@ Converter& ToUtf8() {
   return converter;
 }
 
-Converter& FromUtf8() {
-  static Converter converter("CP866", "UTF-8");
-  return converter;
-}
-
 // The code point of each CP866 byte, read off iconv once.
 const std::array<char32_t, 256>& CodePoints() {
   static const std::array<char32_t, 256> table = [] {
@@ -90,7 +87,31 @@ const std::unordered_map<char32_t, unsigned char>& Bytes() {
 
 std::string Cp866ToUtf8(std::string_view text) { return ToUtf8().Convert(text).value_or(std::string()); }
 
-std::optional<std::string> Utf8ToCp866(std::string_view text) { return FromUtf8().Convert(text); }
+OutsideText Cp866FromOutside(std::string_view bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+  OutsideText text;
+  if (!IsValidUtf8(bytes)) {
+    text.cp866 = std::string(bytes);
+    return text;
+  }
+  text.cp866.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::optional<unsigned char> byte = Cp866Byte(*NextCodePoint(bytes, &at));
+    if (byte) {
+      text.cp866 += static_cast<char>(*byte);
+    } else {
+      text.cp866 += '?';
+      ++text.lacking;
+    }
+  }
+  return text;
+}
+
+std::string LackingNote(const std::string& where, std::size_t lacking) {
+  return where + ": " + std::to_string(lacking) + (lacking == 1 ? " character" : " characters") +
+         " that code page 866 lacks became \"?\"";
+}
 
 char32_t Cp866CodePoint(unsigned char byte) { return CodePoints()[byte]; }
 

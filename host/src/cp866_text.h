@@ -2,6 +2,7 @@
 // UTF-8. Every text crosses between them here.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,21 @@ namespace velqo::host {
 
 // Every CP866 byte stands for one character, so this never fails.
 std::string Cp866ToUtf8(std::string_view text);
-// Empty when `text` is not valid UTF-8 or holds a character that CP866 lacks.
-std::optional<std::string> Utf8ToCp866(std::string_view text);
+
+// A text from outside the host (the editor's file, an answer, a history
+// line, the command line) as the plugin reads it. A leading byte order mark
+// goes. Valid UTF-8 is converted character by character, and a character
+// that CP866 lacks becomes "?"; anything that is not UTF-8 is taken as CP866
+// bytes already, as they stand.
+struct OutsideText {
+  std::string cp866;
+  std::size_t lacking = 0;  // characters that became "?"
+};
+OutsideText Cp866FromOutside(std::string_view bytes);
+
+// What the host tells on the error output when characters became "?": the
+// text's place (a file, an answers line), then how many.
+std::string LackingNote(const std::string& where, std::size_t lacking);
 
 // The character that one CP866 byte stands for, as a Unicode code point.
 char32_t Cp866CodePoint(unsigned char byte);

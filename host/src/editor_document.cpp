@@ -6,8 +6,10 @@
 
 namespace velqo::host {
 
-EditorDocument EditorDocument::FromContent(const std::string& content) {
-  const std::string text = Utf8ToCp866(content).value_or(content);
+EditorDocument EditorDocument::FromContent(const std::string& content, std::size_t* lacking) {
+  OutsideText outside = Cp866FromOutside(content);
+  if (lacking != nullptr) *lacking = outside.lacking;
+  const std::string& text = outside.cp866;
   EditorDocument doc;
   std::size_t from = 0;
   for (;;) {

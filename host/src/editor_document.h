@@ -18,9 +18,10 @@ struct EditorLineText {
 class EditorDocument {
  public:
   // The lines of `content`: split at each "\n", so a final line break leaves
-  // an empty last line, as an editor shows it. UTF-8 text is turned into
-  // CP866; content that is not UTF-8 is taken as CP866 bytes already.
-  static EditorDocument FromContent(const std::string& content);
+  // an empty last line, as an editor shows it. The content is taken as every
+  // outside text is (see Cp866FromOutside); `lacking`, when given, receives
+  // how many characters became "?".
+  static EditorDocument FromContent(const std::string& content, std::size_t* lacking = nullptr);
 
   int LineCount() const { return static_cast<int>(lines_.size()); }
   const EditorLineText& Line(int n) const { return lines_[static_cast<std::size_t>(n)]; }

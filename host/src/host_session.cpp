@@ -8,6 +8,7 @@
 
 #include "cp866_text.h"
 #include "dialog_model.h"
+#include "error_output.h"
 
 namespace velqo::host {
 namespace {
@@ -258,7 +259,7 @@ int HostSession::EditorControl(int command, void* param) const {
 
 void HostSession::EndRun(const RunEnd& end) {
   if (before_exit) before_exit();
-  std::fprintf(stderr, "velqo: %s\n", end.message.c_str());
+  PrintError(end.message);
   transcript_.Close();
   std::fflush(nullptr);
   std::exit(end.status);

@@ -8,15 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 
 #include "answer_script.h"
+#include "capped_read.h"
 #include "cp866_text.h"
 #include "editor_document.h"
+#include "error_output.h"
 #include "history_store.h"
 #include "host_session.h"
 #include "key_mode.h"
@@ -40,21 +38,12 @@ enum ExitStatus {
 };
 
 int Fail(int status, const std::string& message) {
-  std::fprintf(stderr, "velqo: %s\n", message.c_str());
+  PrintError(message);
   if (status == kBadOptions) std::fprintf(stderr, "Try velqo --help.\n");
   return status;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  if (path == "-") {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    return all.str();
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+void Note(const std::string& note) { PrintError(note); }
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
@@ -98,9 +87,11 @@ int Run(int argc, char** argv) {
 
   std::optional<EditorDocument> editor;
   if (options.opening == Options::kEditor) {
-    const std::optional<std::string> content = ReadFile(options.editor_file);
-    if (!content) return Fail(kFileError, "cannot read " + options.editor_file + ": " + std::strerror(errno));
-    editor = EditorDocument::FromContent(*content);
+    const std::optional<std::string> content = ReadCapped(options.editor_file, kMaxReadBytes, &error);
+    if (!content) return Fail(kFileError, "cannot read " + options.editor_file + ": " + error);
+    std::size_t lacking = 0;
+    editor = EditorDocument::FromContent(*content, &lacking);
+    if (lacking > 0) Note(LackingNote(options.editor_file, lacking));
     if (const auto wrong = editor->Place(options.line, options.sel_start, options.sel_end)) {
       return Fail(kBadOptions, options.editor_file + ": " + *wrong);
     }
@@ -108,25 +99,25 @@ int Run(int argc, char** argv) {
 
   AnswerScript script;
   if (scripted) {
-    const std::optional<std::string> content = ReadFile(options.answers);
-    if (!content) return Fail(kFileError, "cannot read the answers " + options.answers + ": " + std::strerror(errno));
+    const std::optional<std::string> content = ReadCapped(options.answers, kMaxReadBytes, &error);
+    if (!content) return Fail(kFileError, "cannot read the answers " + options.answers + ": " + error);
     std::optional<ScriptError> script_error;
-    script = AnswerScript::Parse(*content, &script_error);
+    script = AnswerScript::Parse(*content, &script_error, Note);
     if (script_error) {
       return Fail(kScriptMisfit, "answers line " + std::to_string(script_error->line) + ": " + script_error->message);
     }
   }
 
   Transcript transcript;
-  if (!options.transcript.empty() && !transcript.Open(options.transcript)) {
-    return Fail(kFileError, "cannot write the transcript " + options.transcript + ": " + std::strerror(errno));
+  if (!options.transcript.empty() && !transcript.Open(options.transcript, &error)) {
+    return Fail(kFileError, "cannot write the transcript " + options.transcript + ": " + error);
   }
 
   PluginModule module;
   if (!module.Load(module_path, &error)) return Fail(kModuleWontLoad, "cannot load the module: " + error);
   if (!module.Bind(options.opening == Options::kConfigure, &error)) return Fail(kEntryPointMissing, error);
 
-  HistoryStore history(HistoryStore::DefaultDir());
+  HistoryStore history(HistoryStore::DefaultDir(), Note);
   std::unique_ptr<TerminalFrontend> terminal;
   std::unique_ptr<ScriptedFrontend> script_frontend;
   Frontend* frontend;
@@ -155,9 +146,10 @@ int Run(int argc, char** argv) {
       return Fail(kBadOptions, "the plugin's command prefix is \"" + prefix + "\", not \"" +
                                    options.command.substr(0, colon) + "\"");
     }
-    // Typed in the terminal: UTF-8, which the plugin reads as CP866.
-    const std::string typed = options.command.substr(colon + 1);
-    item = Utf8ToCp866(typed).value_or(typed);
+    // Typed in the terminal: UTF-8 as a rule, which the plugin reads as CP866.
+    const OutsideText typed = Cp866FromOutside(options.command.substr(colon + 1));
+    if (typed.lacking > 0) Note(LackingNote("the command " + options.command, typed.lacking));
+    item = typed.cp866;
     open_from = OPEN_COMMANDLINE;
   } else if (options.opening == Options::kEditor) {
     if ((info.Flags & PF_EDITOR) == 0) {
@@ -188,8 +180,8 @@ int Run(int argc, char** argv) {
   module.Unload();
 
   if (!script.Empty()) {
-    std::fprintf(stderr, "velqo: %zu answer(s) were not used, the first on line %d: %s\n", script.Left(),
-                 script.Next().line, script.Next().source.c_str());
+    PrintError(std::to_string(script.Left()) + " answer(s) were not used, the first on line " +
+               std::to_string(script.Next().line) + ": " + script.Next().Describe());
   }
   return kDone;
 }
@@ -201,7 +193,7 @@ int main(int argc, char** argv) {
   try {
     return velqo::host::Run(argc, argv);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "velqo: %s\n", error.what());
+    velqo::host::PrintError(error.what());
     return 1;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "cp866_text.h"
 #include "dialog_model.h"
+#include "error_output.h"
 
 namespace velqo::host {
 namespace {
@@ -24,7 +25,7 @@ Answer ScriptedFrontend::Take(const std::string& call) {
 }
 
 void ScriptedFrontend::Misfit(const Answer& answer, const std::string& why) const {
-  throw RunEnd{kScriptMisfit, "answers line " + std::to_string(answer.line) + " (" + answer.source + "): " + why};
+  throw RunEnd{kScriptMisfit, "answers line " + std::to_string(answer.line) + " (" + answer.Describe() + "): " + why};
 }
 
 int ScriptedFrontend::Menu(const MenuRequest& request) {
@@ -87,7 +88,7 @@ int ScriptedFrontend::Message(const MessageRequest& request) {
       if (request.lines[i] == kDividerLine) continue;
       text += (text.empty() ? "" : i == 1 ? ": " : " ") + Cp866ToUtf8(request.lines[i]);
     }
-    std::fprintf(warnings_, "velqo: %s\n", text.c_str());
+    std::fprintf(warnings_, "velqo: %s\n", Printable(text).c_str());
     std::fflush(warnings_);
   }
   if (request.buttons.empty()) return 0;

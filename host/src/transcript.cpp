@@ -1,9 +1,15 @@
 #include "transcript.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "cp866_text.h"
 #include "dialog_model.h"
+#include "utf8.h"
 
 namespace velqo::host {
 namespace {
@@ -26,20 +32,32 @@ const char* TypeName(int32_t type) {
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
+  auto escape = [&](unsigned code) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+    out += escaped;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t from = at;
+    const std::optional<char32_t> point = NextCodePoint(text, &at);
+    if (!point) {
+      // A byte that is no UTF-8 (a file name's, say) as U+DC80 to U+DCFF,
+      // from which Python's "surrogateescape" gives the byte back.
+      escape(0xDC00 + static_cast<unsigned char>(text[at]));
+      ++at;
+      continue;
+    }
+    switch (*point) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
+        if (*point < 0x20 || (*point >= 0x7F && *point <= 0x9F)) {
+          escape(*point);
         } else {
-          out += static_cast<char>(c);
+          out.append(text, from, at - from);
         }
     }
   }
@@ -77,10 +95,26 @@ std::string JsonItem(const DialogItem& item) {
 
 Transcript::~Transcript() { Close(); }
 
-bool Transcript::Open(const std::string& path) {
+bool Transcript::Open(const std::string& path, std::string* error) {
   Close();
-  file_ = path == "-" ? stdout : std::fopen(path.c_str(), "w");
-  return file_ != nullptr;
+  if (path == "-") {
+    file_ = stdout;
+    return true;
+  }
+  // Private to the user, as the history lists are, and never written through
+  // a symbolic link that someone else may have planted.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    return false;
+  }
+  file_ = ::fdopen(fd, "w");
+  if (file_ == nullptr) {
+    *error = std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  return true;
 }
 
 void Transcript::Write(const std::vector<std::pair<std::string, std::string>>& members) {

@@ -1,14 +1,19 @@
-// The smaller parts of the host: code page conversion, the editor's file,
-// the dialog's focus and radio groups, the line editor, the options, the
-// language files and the transcript's JSON.
+// The smaller parts of the host: code page conversion, the error output,
+// capped reading, the editor's file, the dialog's focus and radio groups, the
+// line editor, the options, the language files and the transcript.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include "capped_read.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "editor_document.h"
+#include "error_output.h"
 #include "help_file.h"
 #include "language_file.h"
 #include "options.h"
@@ -23,12 +28,9 @@ namespace {
 const std::string kPrivetUtf8 = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
 const std::string kPrivet866 = "\x8f\xe0\xa8\xa2\xa5\xe2";
 
-TEST(CodePageTest, ConvertsBothWaysAndRefusesWhatCp866Lacks) {
+TEST(CodePageTest, ConvertsBothWaysAndCp866BytesComeBackAsThemselves) {
   EXPECT_EQ(Cp866ToUtf8(kPrivet866), kPrivetUtf8);
-  EXPECT_EQ(Utf8ToCp866(kPrivetUtf8), kPrivet866);
   EXPECT_EQ(Cp866ToUtf8("\xb0\xc9\xcd"), "\xe2\x96\x91\xe2\x95\x94\xe2\x95\x90");  // ░╔═
-  EXPECT_FALSE(Utf8ToCp866("\xe2\x82\xac").has_value());  // €
-  EXPECT_FALSE(Utf8ToCp866("\xd0").has_value());           // cut in the middle of a letter
   // Every byte stands for a character and comes back as itself.
   for (int byte = 0; byte < 256; ++byte) {
     const std::optional<unsigned char> back = Cp866Byte(Cp866CodePoint(static_cast<unsigned char>(byte)));
@@ -36,6 +38,80 @@ TEST(CodePageTest, ConvertsBothWaysAndRefusesWhatCp866Lacks) {
     EXPECT_EQ(*back, byte);
   }
   EXPECT_EQ(Cp866CodePoint(0x8f), U'П');
+}
+
+TEST(CodePageTest, OutsideTextIsConvertedCharacterByCharacterOrTakenAsCp866Bytes) {
+  const std::string bom = "\xef\xbb\xbf";
+  struct Case {
+    std::string given, cp866;
+    std::size_t lacking;
+  } cases[] = {
+      {kPrivetUtf8, kPrivet866, 0},
+      {bom + kPrivetUtf8, kPrivet866, 0},                                  // the byte order mark goes
+      {kPrivetUtf8 + " \xe2\x82\xac" "5", kPrivet866 + " ?5", 1},          // "Привет €5": only the € is lost
+      {"\xe2\x82\xac\xf0\x9f\x93\x9f", "??", 2},                          // €, and a character past U+FFFF
+      {kPrivet866, kPrivet866, 0},                                         // no UTF-8: CP866 bytes already
+      {bom + "\xff", "\xff", 0},
+      {"ab\xd0", "ab\xd0", 0},                                              // cut in the middle of a letter
+      {"\xc0\xaf", "\xc0\xaf", 0},                                          // an overlong "/" is no UTF-8
+      {"\xed\xa0\x80", "\xed\xa0\x80", 0},                                  // nor is a surrogate half
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    const OutsideText text = Cp866FromOutside(c.given);
+    EXPECT_EQ(text.cp866, c.cp866) << c.given;
+    EXPECT_EQ(text.lacking, c.lacking) << c.given;
+  }
+  EXPECT_EQ(LackingNote("notes.txt", 1), "notes.txt: 1 character that code page 866 lacks became \"?\"");
+}
+
+TEST(ErrorOutputTest, ControlsAndBytesThatAreNoUtf8NeverReachTheTerminal) {
+  struct Case {
+    std::string given, shown;
+  } cases[] = {
+      {"\x1b]0;title\x07\x1b[2J", "?]0;title??[2J"},
+      {"tab\there\nnext\r", "tab?here?next?"},
+      {"\x7f\xc2\x9b" "1m\xc2\x85", "??1m?"},  // DEL, the C1 CSI and NEL
+      {"caf\xe9 \x9b" "2J", "caf? ?2J"},           // raw bytes that some terminals take as C1
+      {kPrivetUtf8 + " \xe2\x82\xac", kPrivetUtf8 + " \xe2\x82\xac"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Printable(c.given), c.shown) << c.given;
+}
+
+TEST(ErrorOutputTest, LinesHeldWhileTheScreenIsUpComeOutInOrderAfterIt) {
+  velqo::testing::TempDir dir;
+  const std::string path = dir.File("stderr");
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, STDERR_FILENO);
+  HoldErrors(true);
+  PrintError("first");
+  PrintError("second\x1b[2J");
+  const std::string while_held = velqo::testing::ReadFile(path);
+  HoldErrors(false);
+  PrintError("third");
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  ::close(file);
+  EXPECT_EQ(while_held, "");
+  EXPECT_EQ(velqo::testing::ReadFile(path), "velqo: first\nvelqo: second?[2J\nvelqo: third\n");
+}
+
+TEST(CappedReadTest, ReadsUpToTheLimitAndSaysItWhenPassed) {
+  velqo::testing::TempDir dir;
+  velqo::testing::WriteFile(dir.File("fits"), std::string(1024, 'a'));
+  velqo::testing::WriteFile(dir.File("over"), std::string(1025, 'a'));
+  std::string error;
+  EXPECT_EQ(ReadCapped(dir.File("fits"), 1024, &error), std::string(1024, 'a'));
+  EXPECT_FALSE(ReadCapped(dir.File("over"), 1024, &error));
+  EXPECT_NE(error.find("1024 bytes"), std::string::npos) << error;
+  // A device that never ends stops at the limit.
+  EXPECT_FALSE(ReadCapped("/dev/zero", kMaxReadBytes, &error));
+  EXPECT_NE(error.find("4 MiB"), std::string::npos) << error;
+  EXPECT_FALSE(ReadCapped(dir.File("missing"), 1024, &error));
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
 TEST(EditorDocumentTest, SplitsLinesAsAnEditorShowsThem) {
@@ -48,6 +124,11 @@ TEST(EditorDocumentTest, SplitsLinesAsAnEditorShowsThem) {
   EXPECT_EQ(doc.Line(2).eol, "");
   // Bytes that are no UTF-8 are taken as code page 866 already.
   EXPECT_EQ(EditorDocument::FromContent(kPrivet866).Line(0).text, kPrivet866);
+  // A byte order mark goes; a character that code page 866 lacks becomes "?".
+  std::size_t lacking = 0;
+  const EditorDocument marked = EditorDocument::FromContent("\xef\xbb\xbf" + kPrivetUtf8 + " \xe2\x82\xac" "5\n", &lacking);
+  EXPECT_EQ(marked.Line(0).text, kPrivet866 + " ?5");
+  EXPECT_EQ(lacking, 1u);
 }
 
 TEST(EditorDocumentTest, AnswersEditorControlForTheCursorLineAndOthers) {
@@ -246,6 +327,8 @@ TEST(LanguageFileTest, DefaultLanguageComesFromTheLocale) {
 
 TEST(TranscriptTest, ItemsComeOutAsJsonWithPasswordsMasked) {
   EXPECT_EQ(JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
+  // C1 controls are escaped; a byte that is no UTF-8 becomes its \udcNN.
+  EXPECT_EQ(JsonString("\xc2\x9b" + kPrivetUtf8 + "/caf\xe9\xd0"), "\"\\u009b" + kPrivetUtf8 + "/caf\\udce9\\udcd0\"");
   DialogItem secret = Item(DI_PSWEDIT, 16, 7);
   std::strcpy(secret.Data, "hunter2");
   EXPECT_EQ(JsonItem(secret), "{\"type\":\"password\",\"x1\":16,\"y1\":7,\"x2\":0,\"y2\":0,\"data\":\"*******\"}");
@@ -257,6 +340,29 @@ TEST(TranscriptTest, ItemsComeOutAsJsonWithPasswordsMasked) {
   DialogItem check = Item(DI_CHECKBOX, 4, 14, 0, 1, -1);
   EXPECT_EQ(JsonItem(check), "{\"type\":\"checkbox\",\"x1\":4,\"y1\":14,\"x2\":0,\"y2\":0,\"focus\":-1,"
                              "\"selected\":1,\"data\":\"\"}");
+}
+
+TEST(TranscriptTest, TheFileIsPrivateAndNeverWrittenThroughALink) {
+  velqo::testing::TempDir dir;
+  const mode_t umask_was = ::umask(022);
+  std::string error;
+  {
+    Transcript transcript;
+    ASSERT_TRUE(transcript.Open(dir.File("run.jsonl"), &error)) << error;
+    transcript.Write({{"entry", JsonString("returned")}});
+  }
+  ::umask(umask_was);
+  struct stat info{};
+  ASSERT_EQ(::stat(dir.File("run.jsonl").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(velqo::testing::ReadFile(dir.File("run.jsonl")), "{\"entry\":\"returned\"}\n");
+
+  velqo::testing::WriteFile(dir.File("victim"), "keep");
+  ASSERT_EQ(::symlink(dir.File("victim").c_str(), dir.File("link.jsonl").c_str()), 0);
+  Transcript through_link;
+  EXPECT_FALSE(through_link.Open(dir.File("link.jsonl"), &error));
+  EXPECT_EQ(error, "it is a symbolic link");
+  EXPECT_EQ(velqo::testing::ReadFile(dir.File("victim")), "keep");
 }
 
 }  // namespace

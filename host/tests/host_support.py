@@ -69,13 +69,13 @@ class HostCase(unittest.TestCase):
         return env
 
     def velqo(self, *args, answers=None, transcript=True, env=None, stdin_text=None):
-        """Runs velqo on this folder's module with an answers script (text);
-        returns the finished process."""
+        """Runs velqo on this folder's module with an answers script (text,
+        or bytes as they stand); returns the finished process."""
         command = [VELQO, "--plugin", self.module]
         if answers is not None:
             path = os.path.join(self.root, "answers.txt")
-            with open(path, "w", encoding="utf-8") as out:
-                out.write(answers)
+            with open(path, "wb") as out:
+                out.write(answers if isinstance(answers, bytes) else answers.encode("utf-8"))
             command += ["--answers", path]
         if transcript:
             command += ["--transcript", self.transcript_path]

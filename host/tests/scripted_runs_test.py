@@ -1,6 +1,8 @@
 """velqo driven through --answers: the plugin's routes, the transcript, the
 history lists, the editor's text and the exit statuses."""
+import json
 import os
+import shutil
 import unittest
 
 from host_support import (BAD_OPTIONS, DONE, FILE_ERROR, MISFIT, NO_ENTRY, RAN_OUT, STUB, WONT_LOAD, HostCase,
@@ -288,6 +290,134 @@ class EditorTextTest(ProbeCase):
         self.assertStatus(self.velqo("--editor", os.path.join(self.root, "none"), answers=""), FILE_ERROR)
 
 
+
+def assert_printable(case, output):
+    """No control (C0 but the line feed, DEL, C1) and nothing that is not UTF-8."""
+    text = output.decode("utf-8")  # raises on bytes that are no UTF-8
+    for ch in text:
+        case.assertFalse((ord(ch) < 0x20 and ch != "\n") or 0x7F <= ord(ch) <= 0x9F, repr(text))
+
+
+class BadAnswersTest(HostCase):
+    """Answers files built by other programs from alert text."""
+
+    def test_lines_of_white_space_alone_are_skipped(self):
+        # "\r\r" is what a CR CR LF line end leaves.
+        for blank in (b"\r\r", b"\v", b"\f", b" \t\v\f\r"):
+            run = self.velqo(answers=b"menu 0\n" + blank + b"\npress 39\n")
+            self.assertStatus(run, DONE)
+            self.assertEqual(self.calls("dialog")[0]["result"], 39, blank)
+
+    def test_a_set_answer_that_does_not_fit_or_is_left_over_never_shows_its_text(self):
+        secret = "hunter2-\x1b]0;owned\x07\x1b[2J"
+        run = self.velqo(answers="set 20 %s\n" % secret)
+        self.assertStatus(run, MISFIT)
+        self.assertIn(b"answers line 1 (set 20): the plugin opened the menu", run.stderr)
+        self.assertNotIn(b"hunter2", run.stderr)
+        with open(self.transcript_path, "rb") as raw:
+            self.assertNotIn(b"hunter2", raw.read())
+        self.assertIn("line 1 (set 20)", self.calls("menu")[0]["error"])
+        run = self.velqo(answers="menu esc\nset 20 %s\n" % secret)
+        self.assertStatus(run, DONE)
+        self.assertIn(b"the first on line 2: set 20\n", run.stderr)
+        self.assertNotIn(b"hunter2", run.stderr)
+
+    def test_a_zero_byte_in_a_set_text_is_refused(self):
+        run = self.velqo(answers=b"menu 0\nset 28 Disk\x00full\npress 38\n")
+        self.assertStatus(run, MISFIT)
+        self.assertIn(b"answers line 2: a text cannot hold a zero byte", run.stderr)
+        self.assertFalse(os.path.exists(self.transcript_path))  # refused before the plugin was loaded
+
+    def test_endless_inputs_stop_at_the_limit(self):
+        for args, stdin_text in ((["--editor", "/dev/zero"], None), (["--answers", "/dev/zero"], None),
+                                 (["--answers", "-"], "menu esc\n" * (1 << 20))):
+            run = self.velqo(*args, answers=None if "--answers" in args else "", stdin_text=stdin_text)
+            self.assertStatus(run, FILE_ERROR)
+            self.assertIn(b"longer than 4 MiB", run.stderr, args)
+
+    def test_controls_never_reach_the_error_output(self):
+        run = self.velqo("\x1b]0;owned\x07\u009b2J:snpp", answers="menu esc\n")
+        self.assertStatus(run, BAD_OPTIONS)
+        assert_printable(self, run.stderr)
+        self.assertIn(b'not "?]0;owned??2J"', run.stderr)
+        run = self.velqo("--answers", os.path.join(self.root, "no\x1b[2Jsuch"))
+        self.assertStatus(run, FILE_ERROR)
+        assert_printable(self, run.stderr)
+        # The plugin's own texts, from a language file that carries controls.
+        with open(os.path.join(self.plugin_dir, "Other.lng"), "wb") as lng:
+            lng.write(b".Language=Russian,Russian\r\n")
+            for n in range(70):
+                lng.write(b'"' + cp866("Текст %d" % n) + b'\x1b[31m\x07"\r\n')
+        run = self.velqo("--lang", "ru", answers="menu 0\nset 2 1001\nset 28 text\npress 38\n")
+        self.assertStatus(run, DONE)
+        assert_printable(self, run.stderr)
+        self.assertIn("velqo: Текст 22?[31m?: Текст 25?[31m?\n".encode(), run.stderr)
+
+    def test_the_transcript_is_private_and_never_written_through_a_link(self):
+        umask = os.umask(0o022)
+        try:
+            self.assertStatus(self.velqo(answers="menu esc\n"), DONE)
+        finally:
+            os.umask(umask)
+        self.assertEqual(os.stat(self.transcript_path).st_mode & 0o777, 0o600)
+        os.remove(self.transcript_path)
+        victim = os.path.join(self.root, "victim")
+        with open(victim, "w") as out:
+            out.write("keep")
+        os.symlink(victim, self.transcript_path)
+        run = self.velqo(answers="menu esc\n")
+        self.assertStatus(run, FILE_ERROR)
+        self.assertIn(b"is a symbolic link", run.stderr)
+        with open(victim) as kept:
+            self.assertEqual(kept.read(), "keep")
+
+    def test_a_module_path_that_is_no_utf8_is_escaped_in_the_transcript(self):
+        folder = os.path.join(os.fsencode(self.root), b"caf\xe9")
+        os.makedirs(folder)
+        for name in os.listdir(self.plugin_dir):
+            shutil.copy(os.path.join(self.plugin_dir, name), os.fsdecode(folder))
+        module = os.path.join(folder, os.fsencode(os.path.basename(self.module)))
+        run = self.velqo("--plugin", os.fsdecode(module), answers="menu 3\n")
+        self.assertStatus(run, DONE)
+        with open(self.transcript_path, "rb") as raw:
+            lines = [json.loads(line.decode("utf-8")) for line in raw.read().splitlines()]
+        viewer, = [line for line in lines if line.get("call") == "viewer"]
+        self.assertEqual(viewer["path"].encode("utf-8", "surrogateescape"), folder + b"/send.log")
+
+
+class BadInputProbeTest(ProbeCase):
+    def test_utf8_with_a_byte_order_mark_or_a_character_cp866_lacks(self):
+        path = os.path.join(self.root, "alert.txt")
+        with open(path, "wb") as out:
+            out.write(b"\xef\xbb\xbf" + (PRIVET + " €5\n").encode())
+        run = self.velqo("--editor", path, answers="")
+        self.assertStatus(run, DONE)
+        self.assertIn("cursor 1 %s -1 -1" % cp866(PRIVET + " ?5").hex(), self.probe_lines())
+        self.assertIn(("velqo: %s: 1 character that code page 866 lacks became \"?\"\n" % path).encode(), run.stderr)
+        os.remove(self.probe_out)
+        run = self.velqo("probe:€x", answers="")
+        self.assertStatus(run, DONE)
+        self.assertIn("item " + b"?x".hex(), self.probe_lines())
+        self.assertIn("velqo: the command probe:€x: 1 character".encode(), run.stderr)
+
+    def test_the_history_is_written_through_no_planted_link_and_only_in_a_private_folder(self):
+        folder = os.path.join(self.state, "velqo")
+        os.makedirs(folder, mode=0o700)
+        victim = os.path.join(self.root, "victim")
+        with open(victim, "w") as out:
+            out.write("keep")
+        os.symlink(victim, os.path.join(folder, ".probe_history.new"))
+        self.assertStatus(self.velqo("probe:dialog", answers="set 2 1001\npress 14\n"), DONE)
+        with open(victim) as kept:
+            self.assertEqual(kept.read(), "keep")
+        with open(os.path.join(folder, "probe_history")) as history:
+            self.assertEqual(history.read(), "1001\n")
+        os.chmod(folder, 0o755)
+        run = self.velqo("probe:dialog", answers="set 2 1002\npress 14\n")
+        self.assertStatus(run, DONE)
+        self.assertIn(b"is open to group or others (mode 0755): no history is kept or offered", run.stderr)
+        with open(os.path.join(folder, "probe_history")) as history:
+            self.assertEqual(history.read(), "1001\n")
 
 def snpp_answers(port, ids="1001,1002", message=PRIVET + " мир", extra=""):
     """Fills the SNPP form for a send to the loopback server, without the

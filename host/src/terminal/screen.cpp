@@ -54,7 +54,7 @@ void ForEachWide(std::string_view utf8, Each each) {
   }
 }
 
-char32_t Shown(char32_t ch) { return ch < 0x20 || ch == 0x7F ? U'?' : ch; }
+char32_t Shown(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) ? U'?' : ch; }
 
 }  // namespace
 

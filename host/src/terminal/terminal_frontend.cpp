@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "error_output.h"
 #include "terminal/dialog_view.h"
 #include "terminal/file_viewer.h"
 #include "terminal/list_picker.h"
@@ -16,6 +17,8 @@ namespace velqo::host {
 TerminalFrontend::~TerminalFrontend() { Close(); }
 
 void TerminalFrontend::Open() {
+  // What the host has to say waits until the screen is given back.
+  HoldErrors(true);
   term::Start();
   DrawBackdrop();
 }
@@ -24,6 +27,7 @@ void TerminalFrontend::Close() {
   for (auto& [handle, win] : screens_) delwin(win);
   screens_.clear();
   term::Stop();
+  HoldErrors(false);
 }
 
 void TerminalFrontend::DrawBackdrop() {
