@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace velqo::host {
 namespace {
@@ -16,24 +17,33 @@ std::string LowerAscii(std::string text) {
 
 constexpr const char kLanguageLine[] = ".Language=";
 
+// The language that a file's first line names (its line end's "\r" dropped),
+// or nothing when the line is no ".Language=" line.
+std::optional<std::string> NamedLanguage(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.rfind(kLanguageLine, 0) != 0) return std::nullopt;
+  const std::string rest = line.substr(sizeof kLanguageLine - 1);
+  return rest.substr(0, rest.find(','));
+}
+
 }  // namespace
 
-std::optional<LanguageFile> ReadLanguageFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+std::optional<LanguageFile> ParseLanguageFile(const std::string& content, const std::string& path) {
   LanguageFile file;
   file.path = path;
-  std::string line;
   bool named = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (std::size_t from = 0; from < content.size();) {
+    const std::size_t newline = std::min(content.find('\n', from), content.size());
+    std::string line = content.substr(from, newline - from);
+    from = newline + 1;
     if (!named) {
-      if (line.rfind(kLanguageLine, 0) != 0) return std::nullopt;
-      const std::string rest = line.substr(sizeof kLanguageLine - 1);
-      file.language = rest.substr(0, rest.find(','));
+      std::optional<std::string> language = NamedLanguage(line);
+      if (!language) return std::nullopt;
+      file.language = std::move(*language);
       named = true;
       continue;
     }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t open = line.find('"');
     const std::size_t close = line.rfind('"');
     if (open == std::string::npos || close == open) continue;  // blank lines and comments
@@ -41,6 +51,12 @@ std::optional<LanguageFile> ReadLanguageFile(const std::string& path) {
   }
   if (!named) return std::nullopt;
   return file;
+}
+
+std::optional<LanguageFile> ReadLanguageFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return ParseLanguageFile(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), path);
 }
 
 std::vector<std::string> FilesForLanguage(const std::string& dir, const std::string& extension,
@@ -60,9 +76,8 @@ std::vector<std::string> FilesForLanguage(const std::string& dir, const std::str
     std::ifstream in(path, std::ios::binary);
     std::string first;
     std::getline(in, first);
-    if (first.rfind(kLanguageLine, 0) != 0) continue;
-    const std::string rest = first.substr(sizeof kLanguageLine - 1);
-    if (LowerAscii(rest.substr(0, rest.find(','))) == LowerAscii(language)) found.push_back(path);
+    const std::optional<std::string> named = NamedLanguage(first);
+    if (named && LowerAscii(*named) == LowerAscii(language)) found.push_back(path);
   }
   return found;
 }

@@ -15,6 +15,10 @@ struct LanguageFile {
   std::vector<std::string> texts;  // CP866 bytes, in number order
 };
 
+// The texts of a language file's content; empty when its first line is no
+// ".Language=" line. Lines end at "\n", one "\r" before it dropped; a text is
+// what stands between the first and the last double quote of its line.
+std::optional<LanguageFile> ParseLanguageFile(const std::string& content, const std::string& path);
 // Reads one language file; empty when it cannot be read or has no ".Language=" line.
 std::optional<LanguageFile> ReadLanguageFile(const std::string& path);
 

@@ -298,12 +298,16 @@ TEST(LanguageFileTest, FindsTheFileByItsLanguageLine) {
   velqo::testing::WriteFile(dir.File("One.lng"), ".Language=English,English\r\n\r\n\"Send\"\r\n\"Say \"hi\"\"\r\n");
   velqo::testing::WriteFile(dir.File("Two.LNG"), ".Language=Russian,Russian (\xe0\xe3\xe1\xe1\xaa\xa8\xa9)\n\"" + kPrivet866 + "\"\n");
   velqo::testing::WriteFile(dir.File("broken.lng"), "\"no language line\"\n");
+  velqo::testing::WriteFile(dir.File("Three.lng"), ".Language=Polish\r\n\"Wy\x98lij\"\r\n");  // no description
   const std::optional<LanguageFile> en = FindLanguageFile(dir.path(), "english");
   ASSERT_TRUE(en);
   EXPECT_EQ(en->texts, (std::vector<std::string>{"Send", "Say \"hi\""}));
   const std::optional<LanguageFile> ru = FindLanguageFile(dir.path(), "Russian");
   ASSERT_TRUE(ru);
   EXPECT_EQ(ru->texts, std::vector<std::string>{kPrivet866});
+  const std::optional<LanguageFile> pl = FindLanguageFile(dir.path(), "polish");
+  ASSERT_TRUE(pl);
+  EXPECT_EQ(pl->texts, std::vector<std::string>{"Wy\x98lij"});
   EXPECT_FALSE(FindLanguageFile(dir.path(), "German"));
 }
 
