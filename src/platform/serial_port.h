@@ -9,6 +9,11 @@
 
 namespace velqo::platform {
 
+// How long a write may make no progress before it gives up, on every
+// system: a modem that holds the line (hardware flow control, no carrier)
+// must not hang the host.
+inline constexpr int kSerialWriteStallMs = 5000;
+
 enum class Parity { kNone, kEven, kOdd };
 
 // Speed and framing of the line. 7 data bits, even parity and 1 stop bit at

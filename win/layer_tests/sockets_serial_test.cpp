@@ -250,5 +250,45 @@ TEST(Win32SerialPorts, APortOpenedForWritingOnlyIsNeitherReadNorSet) {
   EXPECT_FALSE(port->ApplyLine({}));
 }
 
+// VELQO_TEST_STALL_COM names a mapped port whose other side is not read
+// while the test runs: a long write fills the line, and must give up. The
+// port's time-outs are watched through a second handle of the same open.
+TEST(Win32SerialPorts, AWriteThatThePortDoesNotTakeGivesUpAndThePortsTimeOutsComeBack) {
+  const char* number = std::getenv("VELQO_TEST_STALL_COM");
+  if (number == nullptr) GTEST_SKIP() << "no stalled port for this run";
+  const std::string device = std::string("\\\\.\\COM") + number;
+  HANDLE opened = CreateFileA(device.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(opened, INVALID_HANDLE_VALUE);
+  // The port's own time-outs, made to stand out: read intervals, no write bound.
+  COMMTIMEOUTS own{};
+  own.ReadIntervalTimeout = 77;
+  own.ReadTotalTimeoutConstant = 1234;
+  ASSERT_TRUE(SetCommTimeouts(opened, &own));
+  HANDLE watch = INVALID_HANDLE_VALUE;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), opened, GetCurrentProcess(), &watch, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+
+  auto port = TakeSerialPort(opened, PortAccess::kWriteOnly, 200);
+  ASSERT_NE(port, nullptr);
+  COMMTIMEOUTS during{};
+  ASSERT_TRUE(GetCommTimeouts(watch, &during));
+  EXPECT_EQ(during.WriteTotalTimeoutConstant, 200u);
+  EXPECT_EQ(during.ReadIntervalTimeout, 77u);  // the rest as the port had them
+  const std::string flood(4 << 20, 'A');
+  std::size_t written = 0;
+  EXPECT_FALSE(port->Write(flood.data(), flood.size(), &written));
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, flood.size());
+  port->Close();
+
+  COMMTIMEOUTS after{};
+  ASSERT_TRUE(GetCommTimeouts(watch, &after));
+  CloseHandle(watch);
+  EXPECT_EQ(after.ReadIntervalTimeout, 77u);
+  EXPECT_EQ(after.ReadTotalTimeoutConstant, 1234u);
+  EXPECT_EQ(after.WriteTotalTimeoutConstant, 0u);
+  EXPECT_EQ(after.WriteTotalTimeoutMultiplier, 0u);
+}
+
 }  // namespace
 }  // namespace velqo::platform::win32

@@ -189,6 +189,17 @@ class TheLayers(unittest.TestCase):
             self.assertTrue(body.startswith(b'<?xml version="1.0" encoding="UTF-8"?><wctp-Operation'), body)
             self.assertIn(b"<wctp-Alphanumeric>\xd0\x9f</wctp-Alphanumeric>", body)
 
+    def test_a_write_that_the_port_does_not_take_gives_up(self):
+        # Nothing reads the terminal while the layer writes to it, so the
+        # line fills and the write stalls.
+        WINE.port_bytes(DTMF_COM)
+        rc, output = WINE.run([LAYER_TESTS, "--gtest_filter=Win32SerialPorts.AWriteThatThePortDoesNotTake*"],
+                              extra_env={"VELQO_TEST_STALL_COM": str(DTMF_COM)}, check=False)
+        taken = WINE.port_bytes(DTMF_COM)
+        self.assertEqual(rc, 0, output)
+        self.assertIn("[       OK ] Win32SerialPorts.AWriteThatThePortDoesNotTake", output)
+        self.assertTrue(taken and taken == b"A" * len(taken), taken[:64])
+
     def test_console_input_inside_a_terminal(self):
         rc, output = WINE.run([LAYER_TESTS, "--gtest_filter=Win32Console.*"], console=True, check=False)
         self.assertEqual(rc, 0, output)

@@ -12,10 +12,6 @@
 
 namespace velqo::platform::posix {
 
-// How long a write may make no progress before it gives up: a modem that
-// holds the line (hardware flow control, no carrier) must not hang the host.
-inline constexpr int kWriteStallMs = 5000;
-
 // The folder of the comN links: devices/ in the configuration folder
 // (ConfigFolderPath), with a trailing slash; empty when no home is known.
 std::string DevicesFolderPath();
@@ -40,7 +36,7 @@ inline constexpr int kDrainLimitMs = 2000;
 // the line had.
 class TtyPorts final : public SerialPorts {
  public:
-  explicit TtyPorts(int write_stall_ms = kWriteStallMs) : write_stall_ms_(write_stall_ms) {}
+  explicit TtyPorts(int write_stall_ms = kSerialWriteStallMs) : write_stall_ms_(write_stall_ms) {}
   std::unique_ptr<SerialPort> Open(int32_t number, PortAccess access) override;
 
  private:

@@ -7,9 +7,9 @@
 namespace velqo::platform::win32 {
 namespace {
 
-// How long a write on a port with our own line settings may take before it
-// gives up, so that a modem that holds the line does not hang the host.
-constexpr DWORD kWriteLimitMs = 5000;
+// A write is handed to the port in pieces of this size, so that a line that
+// stops taking bytes is noticed within about one stall bound.
+constexpr DWORD kWritePiece = 256;
 
 BYTE ParityCode(Parity parity) {
   switch (parity) {
@@ -28,14 +28,31 @@ class Win32SerialPort final : public SerialPort {
   Win32SerialPort(HANDLE port, bool readable) : port_(port), readable_(readable) {}
   ~Win32SerialPort() override { Close(); }
 
-  // One synchronous WriteFile of all the bytes.
+  // Every port writes with a write time-out of the stall bound, so each
+  // WriteFile ends by then at the latest; the write goes on while bytes move
+  // and gives up at a piece that moved none.
+  bool BoundWrites(int write_stall_ms) {
+    if (!KeepTimeouts()) return false;
+    COMMTIMEOUTS timeouts = own_timeouts_;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(write_stall_ms);
+    if (!SetCommTimeouts(port_, &timeouts)) return false;
+    write_timeouts_ = timeouts;
+    return true;
+  }
+
   bool Write(const char* data, std::size_t size, std::size_t* written) override {
     *written = 0;
     if (port_ == INVALID_HANDLE_VALUE) return false;
-    DWORD done = 0;
-    const BOOL ok = WriteFile(port_, data, static_cast<DWORD>(size), &done, nullptr);
-    *written = done;
-    return ok != FALSE;
+    while (*written < size) {
+      const std::size_t left = size - *written;
+      const DWORD piece = left < kWritePiece ? static_cast<DWORD>(left) : kWritePiece;
+      DWORD done = 0;
+      const BOOL ok = WriteFile(port_, data + *written, piece, &done, nullptr);
+      *written += done;
+      if (ok == FALSE || done == 0) return false;
+    }
+    return true;
   }
 
   bool SetDtr(bool on) override {
@@ -91,14 +108,7 @@ class Win32SerialPort final : public SerialPort {
     state.fNull = FALSE;
     state.fAbortOnError = FALSE;
     state.fDtrControl = DTR_CONTROL_ENABLE;
-    if (!SetCommState(port_, &state)) return false;
-    if (!KeepTimeouts()) return false;
-    COMMTIMEOUTS timeouts = write_timeouts_;
-    timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = kWriteLimitMs;
-    if (!SetCommTimeouts(port_, &timeouts)) return false;
-    write_timeouts_ = timeouts;
-    return true;
+    return SetCommState(port_, &state) != FALSE;
   }
 
   // The port's own state and time-outs come back before it is closed.
@@ -125,7 +135,7 @@ class Win32SerialPort final : public SerialPort {
   DCB own_state_{};
   bool kept_state_ = false;
   COMMTIMEOUTS own_timeouts_{};
-  COMMTIMEOUTS write_timeouts_{};  // what writes run with: the port's own, or ours once the line is set
+  COMMTIMEOUTS write_timeouts_{};  // the port's own with the write bound, which reads keep
   bool kept_timeouts_ = false;
 };
 
@@ -137,15 +147,22 @@ class Win32SerialPorts final : public SerialPorts {
   std::unique_ptr<SerialPort> Open(int32_t number, PortAccess access) override {
     if (number < 1) return nullptr;
     const std::string device = "\\\\.\\COM" + std::to_string(number);
-    const bool readable = access == PortAccess::kReadWrite;
-    const DWORD rights = readable ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
+    const DWORD rights = access == PortAccess::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
     HANDLE port = CreateFileA(device.c_str(), rights, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (port == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32SerialPort>(port, readable);
+    return TakeSerialPort(port, access, kSerialWriteStallMs);
   }
 };
 
 }  // namespace
+
+// A port that takes no write time-out is refused: a write to it could hang
+// for good.
+std::unique_ptr<SerialPort> TakeSerialPort(void* handle, PortAccess access, int write_stall_ms) {
+  auto port = std::make_unique<Win32SerialPort>(static_cast<HANDLE>(handle), access == PortAccess::kReadWrite);
+  if (!port->BoundWrites(write_stall_ms)) return nullptr;  // closed as it goes
+  return port;
+}
 
 SerialPorts& Ports() {
   static Win32SerialPorts ports;
