@@ -322,6 +322,23 @@ class ProbeTerminalTest(ProbeCase):
         self.assertEqual(term.exit_status(), 0)
         self.assertEqual(self.items()[2][1], cp866("remembered " + PRIVET).hex())
 
+    def test_a_note_waits_until_the_screen_is_given_back(self):
+        folder = os.path.join(self.state, "velqo")
+        os.makedirs(folder, mode=0o700)
+        with open(os.path.join(folder, "probe_history"), "w", encoding="utf-8") as out:
+            out.write("price 5€\n")
+        term = Terminal(self, ["probe:dialog"], terminal_env(self), size=(200, 30))
+        term.wait_for("Probe")
+        term.keys("C-y", "C-Down")
+        screen = term.wait_for("price 5?")
+        self.assertNotIn("lacks", screen)
+        term.keys("Enter")
+        term.keys("Escape")
+        self.assertEqual(term.exit_status(), 0)
+        screen = term.wait_for("probe_history: 1 character that code page 866 lacks became")
+        self.assertNotIn("Probe", screen)
+        self.assertEqual(self.items()[2][1], b"price 5?".hex())
+
     def test_a_box_with_buttons_waits_for_one(self):
         term = Terminal(self, ["probe:boxes"], terminal_env(self))
         screen = term.wait_for("[ Give up ]")
