@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "cp866_text.h"
 #include "platform/posix/config_folder_posix.h"
@@ -34,12 +33,7 @@ std::string Mode(mode_t mode) {
 
 }  // namespace
 
-std::string HistoryStore::DefaultDir() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/velqo";
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.local/state/velqo";
-}
+std::string HistoryStore::DefaultDir() { return platform::posix::StateFolderPath(); }
 
 bool HistoryStore::ValidName(const std::string& name) {
   if (name.empty() || name.size() > 64 || name[0] == '.') return false;
