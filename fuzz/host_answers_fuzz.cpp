@@ -21,14 +21,16 @@
 #include <vector>
 
 #include "answer_script.h"
+#include "common/utf8.h"
 #include "dialog_model.h"
 #include "fuzz_check.h"
 #include "scripted_frontend.h"
-#include "utf8.h"
 
 namespace {
 
 using namespace velqo::host;
+using velqo::IsValidUtf8;
+using velqo::NextCodePoint;
 
 // Nothing the front end writes by itself holds these, so a message holding
 // one can only have taken it from a set text.

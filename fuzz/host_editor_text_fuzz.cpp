@@ -13,16 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "cp866_text.h"
 #include "editor_document.h"
 #include "fuzz_check.h"
 #include "plugin/module_state.h"
 #include "plugin/open_plugin.h"
-#include "utf8.h"
 
 namespace {
 
 using namespace velqo::host;
+using velqo::IsValidUtf8;
+using velqo::NextCodePoint;
 
 const EditorDocument* g_document = nullptr;
 

@@ -15,15 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "fuzz_check.h"
 #include "transcript.h"
-#include "utf8.h"
 
 namespace {
 
 using namespace velqo::host;
+using velqo::AppendUtf8;
+using velqo::IsValidUtf8;
+using velqo::NextCodePoint;
 
 // A JSON value as far as the checks need it: strings with their bytes,
 // objects with their members; numbers, literals and arrays are only checked

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "utf8.h"
+#include "common/utf8.h"
 
 namespace velqo::host {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <optional>
 
+#include "common/utf8.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
-#include "utf8.h"
 
 namespace velqo::host {
 namespace {

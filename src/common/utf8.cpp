@@ -28,19 +28,6 @@ constexpr char16_t kUpperHalf[128] = {
     0x00A4, 0x25A0, 0x00A0,
 };
 
-void Append(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 char ToCp866(char32_t c) {
   if (c < 0x80) return static_cast<char>(c);
   for (int i = 0; i < 128; ++i) {
@@ -49,23 +36,71 @@ char ToCp866(char32_t c) {
   return '?';
 }
 
-// The length of the sequence that `lead` starts, 0 when it starts none.
-int SequenceLength(uint8_t lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
+}  // namespace
+
+std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t* at) {
+  const std::size_t i = *at;
+  if (i >= text.size()) return std::nullopt;
+  const auto lead = static_cast<uint8_t>(text[i]);
+  if (lead < 0x80) {
+    *at = i + 1;
+    return lead;
+  }
+  std::size_t length;
+  char32_t c;
+  char32_t smallest;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, c = lead & 0x1F, smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, c = lead & 0x0F, smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, c = lead & 0x07, smallest = 0x10000;
+  } else {
+    return std::nullopt;  // a continuation byte, or a lead that only overlong or too large forms use
+  }
+  if (text.size() - i < length) return std::nullopt;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<uint8_t>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are broken too.
+  if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  *at = i + length;
+  return c;
 }
 
-}  // namespace
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (!NextCodePoint(text, &at)) return false;
+  }
+  return true;
+}
+
+void AppendUtf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | (c >> 6));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += static_cast<char>(0xE0 | (c >> 12));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (c >> 18));
+    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
 std::string Cp866ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
   for (char byte : text) {
     const auto b = static_cast<uint8_t>(byte);
-    Append(b < 0x80 ? char32_t{b} : char32_t{kUpperHalf[b - 0x80]}, &out);
+    AppendUtf8(&out, b < 0x80 ? char32_t{b} : char32_t{kUpperHalf[b - 0x80]});
   }
   return out;
 }
@@ -73,31 +108,13 @@ std::string Cp866ToUtf8(std::string_view text) {
 std::string Utf8ToCp866(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    const int length = SequenceLength(lead);
-    if (length == 0 || i + length > text.size()) {
-      out += '?';
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::optional<char32_t> c = NextCodePoint(text, &i)) {
+      out += ToCp866(*c);
+    } else {
+      out += '?';  // every byte of a broken sequence
       ++i;
-      continue;
     }
-    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    bool whole = true;
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) whole = false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are broken too.
-    const bool shortest = length < 3 || (length == 3 ? c >= 0x800 : c >= 0x10000);
-    if (!whole || !shortest || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += ToCp866(c);
-    i += length;
   }
   return out;
 }
