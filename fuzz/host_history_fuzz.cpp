@@ -3,8 +3,7 @@
 // once, with at most its limit kept; a line break in an entry is a blank; a
 // damaged file reads as entries that are neither empty nor hold a line
 // break; lists stay private to the user, and no file is left behind beside
-// them. The lists live on a memory file system where there is one, so the
-// syncs cost nothing.
+// them.
 #include <dirent.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
@@ -20,22 +19,13 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "history_store.h"
 
 namespace {
 
 using velqo::host::HistoryStore;
 using List = std::vector<std::string>;
-
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s/velqo-history-fuzz-XXXXXX", ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    FUZZ_CHECK(mkdtemp(name) != nullptr);
-    return std::string(name) + "/velqo";
-  }();
-  return folder;
-}
 
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -74,7 +64,7 @@ const char* const kNames[] = {"id_history", "mess_history", "cut.history", "../e
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  const std::string dir = Folder();
+  const std::string dir = ScratchFolder() + "/velqo";
   Clear(dir);
   HistoryStore store(dir);
   std::map<std::string, List> model;        // what each valid list must hold

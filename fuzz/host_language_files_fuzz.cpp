@@ -14,21 +14,13 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "help_file.h"
 #include "language_file.h"
 
 namespace {
 
 using namespace velqo::host;
-
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/velqo-lang-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(name) != nullptr);
-    return std::string(name);
-  }();
-  return folder;
-}
 
 void CheckLanguage(const std::string& content) {
   const std::optional<LanguageFile> file = ParseLanguageFile(content, "x.lng");
@@ -49,12 +41,12 @@ void CheckLanguage(const std::string& content) {
   }
 
   // On disk, found by its language, the file reads the same.
-  const std::string path = Folder() + "/fuzz.lng";
+  const std::string path = ScratchFolder() + "/fuzz.lng";
   std::FILE* out = std::fopen(path.c_str(), "wb");
   FUZZ_CHECK(out != nullptr);
   std::fwrite(content.data(), 1, content.size(), out);
   std::fclose(out);
-  const std::optional<LanguageFile> found = FindLanguageFile(Folder(), file->language);
+  const std::optional<LanguageFile> found = FindLanguageFile(ScratchFolder(), file->language);
   if (file->language.find('\r') == std::string::npos) {
     FUZZ_CHECK(found.has_value() && found->texts == file->texts);
   }

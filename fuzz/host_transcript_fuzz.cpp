@@ -19,6 +19,7 @@
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "transcript.h"
 
 namespace {
@@ -168,15 +169,6 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-const std::string& TranscriptPath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/velqo-transcript-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(name) != nullptr);
-    return std::string(name) + "/run.jsonl";
-  }();
-  return path;
-}
-
 std::string ReadBack(const std::string& path) {
   std::string all;
   if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
@@ -206,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string field = input.ConsumeBytesAsString(sizeof item.Data);  // perhaps with no zero byte at all
   std::memcpy(item.Data, field.data(), field.size());
 
-  const std::string path = TranscriptPath();
+  const std::string path = ScratchFolder() + "/run.jsonl";
   ::unlink(path.c_str());
   std::string error;
   {
