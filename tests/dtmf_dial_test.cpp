@@ -86,7 +86,7 @@ class DtmfDialTest : public PluginTest {
   }
 
   void Dial(int32_t timeout = 1000, int32_t dial_mode = 2, const std::string& init = "ATZ", int32_t com_port = 5) {
-    DtmfDial("1234", "5551234", com_port, "777", timeout, dial_mode, init);
+    DtmfDial({"1234", "5551234", com_port, "777", timeout, dial_mode, init});
   }
 
   std::vector<const HostCall*> Boxes(bool warnings) const {

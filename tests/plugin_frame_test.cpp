@@ -8,6 +8,7 @@
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
 #include "plugin/open_plugin.h"
+#include "plugin/plugin_dir.h"
 #include "support/plugin_fixture.h"
 
 namespace velqo::testing {

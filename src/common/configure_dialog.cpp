@@ -1,12 +1,12 @@
-// The dial-up settings dialog of the host's configuration menu.
+#include "common/configure_dialog.h"
+
 #include "common/settings.h"
 #include "common/status.h"
 #include "plugin/dialog_items.h"
-#include "plugin/forms.h"
 #include "plugin/host_services.h"
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
-#include "plugin/open_plugin.h"
+#include "plugin/plugin_dir.h"
 
 namespace velqo {
 namespace {

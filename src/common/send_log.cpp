@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "plugin/host_services.h"
 #include "plugin/module_state.h"
 
 namespace velqo {
@@ -31,6 +32,12 @@ void SendLog(const std::string& text) {
   line += "\r\n";
   file->Write(line.data(), line.size());
   file->Close();
+}
+
+// With no folder for the log there is no log to show.
+void ViewLog() {
+  const std::string path = SendLogPath();
+  if (!path.empty()) ViewFile(path);
 }
 
 }  // namespace velqo

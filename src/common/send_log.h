@@ -22,4 +22,9 @@ std::string SendLogPath();
 // written or closed loses the line; the send goes on.
 void SendLog(const std::string& text);
 
+// "send.log" (beside the module, or in the user's folder for an installed
+// one) in the host's viewer; it is handed over even when it does not exist
+// yet.
+void ViewLog();
+
 }  // namespace velqo

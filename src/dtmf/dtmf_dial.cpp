@@ -88,24 +88,26 @@ bool PortWrite(const std::string& Text) {
   return ok && written == Text.size();
 }
 
-void DtmfDial(const std::string& PagerId, const std::string& Phone, int32_t ComPort,
-              const std::string& MessageNumber, int32_t Timeout, int32_t DialMode, const std::string& InitString) {
-  PortHandle = platform::Current().serial_ports->Open(ComPort, platform::PortAccess::kWriteOnly);
+void DtmfDial(const DtmfValues& values) {
+  PortHandle = platform::Current().serial_ports->Open(values.com_port, platform::PortAccess::kWriteOnly);
   if (!PortHandle) {
     ReportError(MErrComPort);
     return;
   }
   const PortCloser closer;
-  const uint32_t t = BasicPause(Timeout);
-  const std::string dial = (DialMode == 1 ? "ATDP" : "ATDT") + Phone + ";\r\n";
+  const uint32_t t = BasicPause(values.timeout);
+  const std::string dial = (values.dial_mode == 1 ? "ATDP" : "ATDT") + values.phone + ";\r\n";
   const Step steps[] = {
-      {"Initialazing the modem", kLogOpening, true, {{InitString + "\r\n", t}, {"ATM2\r\n", t}}},
-      {"Dialing # " + Phone, kLogInner, false, {{dial, DialPause(Timeout)}}},
-      {"Sending Pager Id " + PagerId, kLogInner, false, {{"ATDT" + PagerId + ";\r\n", t}, {kClosingTone, t}}},
-      {"Sending Message: " + MessageNumber,
+      {"Initialazing the modem", kLogOpening, true, {{values.init + "\r\n", t}, {"ATM2\r\n", t}}},
+      {"Dialing # " + values.phone, kLogInner, false, {{dial, DialPause(values.timeout)}}},
+      {"Sending Pager Id " + values.pager_id,
        kLogInner,
        false,
-       {{"ATDT" + MessageNumber + ";\r\n", t}, {kClosingTone, t}}},
+       {{"ATDT" + values.pager_id + ";\r\n", t}, {kClosingTone, t}}},
+      {"Sending Message: " + values.message,
+       kLogInner,
+       false,
+       {{"ATDT" + values.message + ";\r\n", t}, {kClosingTone, t}}},
       {"Hanging up the modem", kLogClosing, false, {{kHangUp, std::nullopt}}},
   };
   for (const Step& step : steps) {

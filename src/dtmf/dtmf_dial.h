@@ -23,13 +23,21 @@ extern std::unique_ptr<platform::SerialPort> PortHandle;
 // without writing when no port is open.
 bool PortWrite(const std::string& Text);
 
-// Pages `PagerId` with `MessageNumber` through the paging service at `Phone`,
-// by the modem on COM`ComPort`. The three numbers are the digits to key in
-// (see KeyedDigits). `DialMode` 1 dials the service by pulses, any other value
-// by tones. Reports its own failures; the port is closed on every path that
-// opened it.
-void DtmfDial(const std::string& PagerId, const std::string& Phone, int32_t ComPort,
-              const std::string& MessageNumber, int32_t Timeout, int32_t DialMode, const std::string& InitString);
+// What one dialling sequence keys in, and how.
+struct DtmfValues {
+  std::string pager_id;  // the digits to key in (see KeyedDigits)
+  std::string phone;     // the paging service's number, digits as dialled
+  int32_t com_port = 0;  // n of COMn
+  std::string message;   // the digits of the message
+  int32_t timeout = 1000;  // the basic pause in milliseconds
+  int32_t dial_mode = 1;   // 1 dials the service by pulses, any other value by tones
+  std::string init;        // the modem initialisation command, sent as it is
+};
+
+// Pages `values.pager_id` with `values.message` through the paging service by
+// the modem on its port. Reports its own failures; the port is closed on
+// every path that opened it.
+void DtmfDial(const DtmfValues& values);
 
 // The basic pause and the pause after the dial for `Timeout`, bounded as above.
 uint32_t BasicPause(int32_t Timeout);

@@ -2,8 +2,8 @@
 // may reach the host, so each body is fenced.
 #include <cstring>
 
+#include "common/configure_dialog.h"
 #include "plugin/entry_points.h"
-#include "plugin/forms.h"
 #include "plugin/module_state.h"
 #include "plugin/open_plugin.h"
 

@@ -1,14 +1,12 @@
 #include "plugin/open_plugin.h"
 
-#include <cstring>
-#include <string_view>
+#include <vector>
 
-#include "common/send_log.h"
-#include "platform/platform.h"
-#include "plugin/forms.h"
 #include "plugin/host_services.h"
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
+#include "plugin/plugin_dir.h"
+#include "plugin/routes.h"
 
 namespace velqo {
 namespace {
@@ -16,22 +14,9 @@ namespace {
 constexpr const char kMenuTitle[] = "Velqo 1.2";
 constexpr const char kMenuBottom[] = "Enter: open   Esc: close";
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 std::string LineText(const EditorLine& line) { return line.StringText != nullptr ? line.StringText : ""; }
 
 }  // namespace
-
-std::string ModuleDirectory(const char* module_name, std::size_t capacity, char separator) {
-  const std::string path(module_name, strnlen(module_name, capacity));
-  const std::size_t cut = path.rfind(separator);
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 
 std::string CaptureEditorText() {
   EditorLine cursor{};
@@ -58,43 +43,20 @@ std::string CaptureEditorText() {
 }
 
 bool RunVerb(const std::string& command) {
-  const std::string verb = LowerAscii(command);
-  if (verb == "smtp") {
-    SmtpForm();
-  } else if (verb == "dtmf") {
-    DtmfForm();
-  } else if (verb == "snpp") {
-    SnppForm();
-  } else if (verb == "logfile") {
-    ViewLog();
-  } else {
-    return false;
-  }
+  const Route* route = FindRoute(command);
+  if (route == nullptr) return false;
+  route->open();
   return true;
 }
 
 void ShowMainMenu() {
-  constexpr int kItems[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog};
-  MenuItem items[4]{};
-  for (int i = 0; i < 4; ++i) CopyField(items[i].Text, sizeof items[i].Text, GetMsg(kItems[i]));
-  switch (ShowMenu(kMenuTitle, kMenuBottom, "Contents", items, 4)) {
-    case 0: SnppForm(); break;
-    case 1: SmtpForm(); break;
-    case 2: DtmfForm(); break;
-    case 3: ViewLog(); break;
-    default: break;
+  const std::vector<Route>& routes = Routes();
+  std::vector<MenuItem> items(routes.size());
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    CopyField(items[i].Text, sizeof items[i].Text, GetMsg(routes[i].menu_text));
   }
-}
-
-// With no folder for the log there is no log to show.
-void ViewLog() {
-  const std::string path = SendLogPath();
-  if (!path.empty()) ViewFile(path);
-}
-
-void WorkOutPluginDir() {
-  PluginDir = ModuleDirectory(Startup.ModuleName, sizeof Startup.ModuleName,
-                              platform::Current().files->DirectorySeparator());
+  const int chosen = ShowMenu(kMenuTitle, kMenuBottom, "Contents", items.data(), static_cast<int>(items.size()));
+  if (chosen >= 0 && chosen < static_cast<int>(routes.size())) routes[static_cast<std::size_t>(chosen)].open();
 }
 
 void OpenPluginFrom(int32_t open_from, std::intptr_t item) {

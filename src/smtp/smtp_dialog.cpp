@@ -2,6 +2,7 @@
 
 #include "common/whole_number.h"
 #include "plugin/dialog_items.h"
+#include "plugin/host_services.h"
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
 
@@ -65,9 +66,7 @@ void StartGroup(int index) {
   DialogItems[index].Flags = DIF_GROUP;
 }
 
-}  // namespace
-
-void FillSmtpDialog() {
+void FillDialog() {
   FillFromLayout(kLayout, kSmtpItemCount);
   StartGroup(kSmtpMode1);
   SetItemText(kSmtpMessage, EditorText);
@@ -75,7 +74,7 @@ void FillSmtpDialog() {
   StartGroup(kSmtpTo1251);
 }
 
-SmtpFields ReadSmtpFields() {
+SmtpFields ReadFields() {
   SmtpFields fields;
   fields.pager_ids = ItemText(kSmtpPagerIds);
   fields.server = ItemText(kSmtpServer);
@@ -100,6 +99,15 @@ SmtpFields ReadSmtpFields() {
     fields.code_page = ISO8859;
   }
   return fields;
+}
+
+}  // namespace
+
+bool AskSmtpFields(SmtpFields* fields) {
+  FillDialog();
+  const int pressed = ShowDialog(42, 24, kSmtpHelpTopic, kSmtpItemCount);
+  *fields = ReadFields();
+  return pressed == kSmtpSendButton;
 }
 
 }  // namespace velqo

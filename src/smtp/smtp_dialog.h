@@ -37,12 +37,9 @@ enum SmtpItem : int {
   kSmtpItemCount = 38,
 };
 
+inline constexpr const char kSmtpHelpTopic[] = "SMTP";
 inline constexpr int kSmtpDefaultPort = 25;
 inline constexpr int kSmtpDefaultTimeout = 1000;
-
-// Fills the dialog items as the form opens: edits empty but the message,
-// which holds the editor's text; check boxes on; first radio buttons chosen.
-void FillSmtpDialog();
 
 // What the user entered, texts exactly as typed.
 struct SmtpFields {
@@ -64,6 +61,10 @@ struct SmtpFields {
   std::optional<TCodePage> code_page;  // none: the texts stay CP866
 };
 
-SmtpFields ReadSmtpFields();
+// Fills the dialog as the form opens (edits empty but the message, which
+// holds the editor's text; check boxes on; first radio buttons chosen), shows
+// it, and reads what the user entered. False when it was closed other than by
+// Send.
+bool AskSmtpFields(SmtpFields* fields);
 
 }  // namespace velqo

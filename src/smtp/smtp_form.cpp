@@ -1,5 +1,5 @@
-// The SMTP send form: the dialog, its checks, the optional dial-up and ping,
-// the summary line, the code page, then one mail per pager id and part.
+#include "smtp/smtp_form.h"
+
 #include <string>
 
 #include "common/code_page.h"
@@ -10,11 +10,9 @@
 #include "common/settings.h"
 #include "common/status.h"
 #include "common/whole_number.h"
-#include "plugin/forms.h"
 #include "plugin/host_services.h"
 #include "plugin/msg_ids.h"
 #include "smtp/smtp_conversation.h"
-#include "smtp/smtp_dialog.h"
 #include "smtp/smtp_mail.h"
 
 namespace velqo {
@@ -81,12 +79,7 @@ void SendToEveryPager(const SmtpFields& fields, int cut) {
 
 }  // namespace
 
-void SmtpForm() {
-  LoadSettings();
-  FillSmtpDialog();
-  if (ShowDialog(42, 24, "SMTP", kSmtpItemCount) != kSmtpSendButton) return;
-  SmtpFields fields = ReadSmtpFields();
-
+void SendSmtp(SmtpFields fields) {
   if (const int missing = FirstMissingField(fields); missing != 0) {
     ReportError(missing);
     return;
@@ -108,6 +101,13 @@ void SmtpForm() {
     fields.message = ConvertCodePage(fields.message, *fields.code_page);
   }
   SendToEveryPager(fields, CutLength(fields));
+}
+
+void SmtpForm() {
+  LoadSettings();
+  SmtpFields fields;
+  if (!AskSmtpFields(&fields)) return;
+  SendSmtp(std::move(fields));
 }
 
 }  // namespace velqo

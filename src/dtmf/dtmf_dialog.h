@@ -1,0 +1,32 @@
+// The dialog of the DTMF form: its items, and the values read back from them
+// once it has closed.
+#pragma once
+
+#include <string>
+
+namespace velqo {
+
+inline constexpr const char kDtmfHelpTopic[] = "DTMF";
+// What an empty timeout or initialisation field stands for.
+inline constexpr const char kDtmfDefaultTimeout[] = "1000";
+inline constexpr const char kDtmfDefaultInit[] = "ATZ";
+
+// What the user entered, texts exactly as typed; the numbers are converted
+// only when a sequence is dialled.
+struct DtmfFields {
+  std::string pager_ids;
+  std::string phone;
+  std::string timeout;
+  std::string com_port;
+  std::string message;
+  bool pulse = true;  // dial the service by pulses, else by tones
+  std::string init;
+};
+
+// Fills the dialog as the form opens, shows it, and reads what the user
+// entered; an empty timeout or initialisation field is given its default in
+// the dialog's items and in the fields. False when the dialog was closed
+// other than by Send.
+bool AskDtmfFields(DtmfFields* fields);
+
+}  // namespace velqo

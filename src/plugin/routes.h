@@ -1,0 +1,24 @@
+// The one place that knows the routes. Each row is a verb of the command
+// line, an item of the main menu (in the order of the rows), what it opens
+// and its help topic; a new route or menu item is one more row.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace velqo {
+
+struct Route {
+  const char* verb;        // the command text after the prefix, matched without regard to Latin case
+  int menu_text;           // the MsgId of its main-menu item
+  const char* help_topic;  // its topic in the help file
+  void (*open)();          // the form, or the viewer
+};
+
+// The rows, in the order of the main menu.
+const std::vector<Route>& Routes();
+
+// The row whose verb is `command` as a whole; null when none is.
+const Route* FindRoute(std::string_view command);
+
+}  // namespace velqo

@@ -1,0 +1,109 @@
+#include "snpp/snpp_dialog.h"
+
+#include "common/whole_number.h"
+#include "plugin/dialog_items.h"
+#include "plugin/host_services.h"
+#include "plugin/module_state.h"
+#include "plugin/msg_ids.h"
+
+namespace velqo {
+namespace {
+
+constexpr ItemLayout kLayout[kSnppItemCount] = {
+    {DI_DOUBLEBOX, 0, 0, 42, 23, MFormTitle, nullptr},
+    {DI_TEXT, 2, 1, 20, 1, MPagerIdLabel, nullptr},
+    {DI_EDIT, 20, 1, 40, 1, kNoText, "id_history"},
+    {DI_TEXT, 2, 2, 20, 2, MSnppServerLabel, nullptr},
+    {DI_EDIT, 16, 2, 26, 2, kNoText, "snpp_history"},
+    {DI_TEXT, 28, 2, 34, 3, MPortLabel, nullptr},
+    {DI_EDIT, 34, 2, 40, 3, kNoText, "port_history"},
+    {DI_TEXT, 2, 3, 20, 3, MHoldLabel, nullptr},
+    {DI_EDIT, 20, 3, 40, 3, kNoText, "hold_history"},
+    {DI_TEXT, 2, 4, 20, 4, MRepeatsLabel, nullptr},
+    {DI_EDIT, 20, 4, 26, 4, kNoText, "repeats_history"},
+    {DI_TEXT, 28, 4, 34, 4, MCoverageLabel, nullptr},
+    {DI_EDIT, 34, 4, 40, 4, kNoText, "cover_history"},
+    {DI_TEXT, 2, 5, 20, 5, MSubjectLabel, nullptr},
+    {DI_EDIT, 20, 5, 40, 5, kNoText, "subject_history"},
+    {DI_TEXT, 2, 6, 20, 7, MTimeoutLabel, nullptr},
+    {DI_EDIT, 16, 6, 26, 7, kNoText, "timeout_history"},
+    {DI_TEXT, 28, 6, 20, 7, MCutLabel, nullptr},
+    {DI_EDIT, 34, 6, 40, 7, kNoText, "cut_history"},
+    {DI_TEXT, 2, 7, 20, 7, MPasswordLabel, nullptr},
+    {DI_PSWEDIT, 16, 7, 26, 7, kNoText, nullptr},
+    {DI_TEXT, 28, 7, 20, 7, MCallerIdLabel, nullptr},
+    {DI_EDIT, 34, 7, 40, 7, kNoText, "cid_history"},
+    {DI_TEXT, 2, 8, 20, 8, MPreambleLabel, nullptr},
+    {DI_EDIT, 16, 8, 40, 8, kNoText, "preamble_history"},
+    {DI_TEXT, 2, 9, 20, 9, MSignLabel, nullptr},
+    {DI_EDIT, 16, 9, 40, 9, kNoText, "sign_history"},
+    {DI_SINGLEBOX, 1, 10, 40, 12, MMessageBox, nullptr},
+    {DI_EDIT, 2, 11, 39, 12, kNoText, "mess_history"},
+    {DI_SINGLEBOX, 1, 13, 40, 17, MOptionsBox, nullptr},
+    {DI_CHECKBOX, 4, 14, 0, 0, MDialUpCheck, nullptr},
+    {DI_CHECKBOX, 4, 15, 0, 0, MReverseCheck, nullptr},
+    {DI_CHECKBOX, 4, 16, 0, 0, MPingCheck, nullptr},
+    {DI_SINGLEBOX, 1, 18, 40, 21, MCodePageBox, nullptr},
+    {DI_RADIOBUTTON, 4, 19, 0, 0, MCodePage1251, nullptr},
+    {DI_RADIOBUTTON, 22, 19, 0, 0, MCodePageKoi8, nullptr},
+    {DI_RADIOBUTTON, 4, 20, 0, 0, MCodePageNone, nullptr},
+    {DI_RADIOBUTTON, 22, 20, 0, 0, MCodePageIso, nullptr},
+    {DI_BUTTON, 10, 22, 0, 0, MSendButton, nullptr},
+    {DI_BUTTON, 21, 22, 0, 0, MCancelButton, nullptr},
+};
+
+// Every opening starts from the same state: edits empty but the message,
+// check boxes on, the first code page chosen and focused.
+void FillDialog() {
+  FillFromLayout(kLayout, kSnppItemCount);
+  SetItemText(kSnppMessage, EditorText);
+  for (int check : {kSnppDialUp, kSnppReverse, kSnppPing}) DialogItems[check].Selected = 1;
+  DialogItem& first_code_page = DialogItems[kSnppTo1251];
+  first_code_page.Selected = 1;
+  first_code_page.Focus = -1;
+  first_code_page.Flags = DIF_GROUP;
+}
+
+// The chosen code page; none when the texts stay as typed.
+std::optional<TCodePage> ChosenTarget() {
+  if (ItemChecked(kSnppTo1251)) return CP1251;
+  if (ItemChecked(kSnppToKoi8)) return KOI8R;
+  if (ItemChecked(kSnppToIso)) return ISO8859;
+  return std::nullopt;
+}
+
+SnppFields ReadFields() {
+  SnppFields fields;
+  fields.pager_ids = ItemText(kSnppPagerIds);
+  fields.server = ItemText(kSnppServer);
+  fields.port = WholeNumberOr(ItemText(kSnppPort), kSnppDefaultPort);
+  fields.hold_until = ItemText(kSnppHold);
+  fields.repeats = WholeNumberOr(ItemText(kSnppRepeats), 1);
+  fields.coverage = WholeNumberOr(ItemText(kSnppCoverage), -1);
+  fields.subject = ItemText(kSnppSubject);
+  fields.timeout = WholeNumberOr(ItemText(kSnppTimeout), kSnppDefaultTimeout);
+  fields.part_length = ItemText(kSnppCut);
+  fields.password = ItemText(kSnppPassword);
+  fields.caller_id = ItemText(kSnppCallerId);
+  fields.preamble = ItemText(kSnppPreamble);
+  fields.sign = ItemText(kSnppSign);
+  fields.message = ItemText(kSnppMessage);
+  fields.dial_up = ItemChecked(kSnppDialUp);
+  fields.reverse = ItemChecked(kSnppReverse);
+  fields.ping = ItemChecked(kSnppPing);
+  fields.code_page = ChosenTarget();
+  return fields;
+}
+
+}  // namespace
+
+bool AskSnppFields(SnppFields* fields) {
+  FillDialog();
+  const int pressed = ShowDialog(42, 23, kSnppHelpTopic, kSnppItemCount);
+  *fields = ReadFields();
+  // The pager password does not stay behind in the shared array.
+  WipeItemText(kSnppPassword);
+  return pressed == kSnppSendButton;
+}
+
+}  // namespace velqo
