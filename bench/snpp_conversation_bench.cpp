@@ -64,7 +64,8 @@ void Converse(benchmark::State& state, int timeout) {
   values.text = "Benchmark page";
   int conversations = 0;
   for (auto _ : state) {
-    velqo::SnppConversation(values);
+    velqo::SendResults results("snpp", false);
+    velqo::SnppConversation(values, "", results);
     ++conversations;
   }
   server.WaitForClosed(conversations);

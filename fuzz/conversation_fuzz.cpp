@@ -245,20 +245,21 @@ bool Open(int timeout) {
   const bool esc = PrepareConsole();  // looked at once, after the greeting
   g.read_ok = false;
   const Mark at = Now();
-  const bool result = velqo::OpenConversation("host", 444, timeout, "GREETING SHOWN", "GREETING LOG: ");
+  const velqo::StepResult handed = velqo::OpenConversation("host", 444, timeout, "GREETING SHOWN", "GREETING LOG: ");
+  const bool result = static_cast<bool>(handed);
   FUZZ_CHECK(g.boxes.size() > at.boxes);
   FUZZ_CHECK((g.boxes[at.boxes].texts == std::vector<std::string>{M(20)}));  // the title-only box first
   FUZZ_CHECK(g.sent.size() == at.sent && g.waits.size() == at.waits);
   if (g.sleeps.size() == at.sleeps) {
     // The connect failed: released without a pause, reported as 31.
-    FUZZ_CHECK(!result);
+    FUZZ_CHECK(handed.end == velqo::StepEnd::kConnectFailed && handed.reply.empty());
     CheckErrorBox(at.boxes + 1, 31);
     FUZZ_CHECK(g.log.size() == at.log + 1 && g.log.back() == LogLine(M(22) + ": " + M(31)));
   } else {
     FUZZ_CHECK(g.sleeps[at.sleeps] == static_cast<uint32_t>(NotNegative(timeout)));
     if (!g.read_ok) {
       // No connection after the pause, or no greeting within its bound.
-      FUZZ_CHECK(!result);
+      FUZZ_CHECK(handed.end == velqo::StepEnd::kNoReply && handed.reply.empty());
       CheckErrorBox(at.boxes + 1, 30);
       FUZZ_CHECK(g.log.size() == at.log + 1 && g.log.back() == LogLine(M(22) + ": " + M(8)));
       for (std::size_t i = at.reads; i < g.read_limits.size(); ++i) {
@@ -268,6 +269,9 @@ bool Open(int timeout) {
       FUZZ_CHECK(g.read_limits.size() == at.reads + 1);
       FUZZ_CHECK(g.read_limits.back() == std::max(NotNegative(timeout), velqo::kGreetingWaitMs));
       const std::string& greeting = g.last_read;
+      // The greeting is handed back, also when Esc ends the conversation after it.
+      FUZZ_CHECK(handed.reply == greeting);
+      FUZZ_CHECK(result || handed.end == velqo::StepEnd::kAborted);
       CheckStatusBox(at.boxes + 1, "GREETING SHOWN", greeting);
       FUZZ_CHECK(g.log.size() == at.log + 1 && g.log.back() == LogLine("GREETING LOG: " + LessLast(greeting)));
       Mark after_pause = at;
@@ -298,14 +302,16 @@ bool Step(int timeout) {
   }
   g.read_ok = false;
   const Mark at = Now();
-  bool result = false;
+  const bool had_client = g.clients_alive > 0;
+  velqo::StepResult handed;
   if (form == 0) {
-    result = velqo::ConversationStep(lines[0], shown, prefix, timeout);
+    handed = velqo::ConversationStep(lines[0], shown, prefix, timeout);
   } else if (form == 1) {
-    result = velqo::ConversationStep(lines[0], timeout);
+    handed = velqo::ConversationStep(lines[0], timeout);
   } else {
-    result = velqo::ConversationBurst(lines, shown, timeout);
+    handed = velqo::ConversationBurst(lines, shown, timeout);
   }
+  const bool result = static_cast<bool>(handed);
 
   // The lines went out in order, up to one that could not be sent.
   const std::vector<std::string> sent(g.sent.begin() + static_cast<std::ptrdiff_t>(at.sent), g.sent.end());
@@ -317,9 +323,15 @@ bool Step(int timeout) {
   if (!g.read_ok) {
     CheckNoReply(at, result);
     FUZZ_CHECK(g.sleeps.size() == at.sleeps);
+    // A line that did not go out whole, or no reply to lines that did.
+    FUZZ_CHECK(handed.reply.empty());
+    FUZZ_CHECK(handed.end == (!had_client || sent.size() < lines.size() ? velqo::StepEnd::kNotWritten
+                                                                        : velqo::StepEnd::kNoReply));
   } else {
     FUZZ_CHECK(sent.size() == lines.size());
     const std::string& reply = g.last_read;
+    FUZZ_CHECK(handed.reply == reply);
+    FUZZ_CHECK(result || handed.end == velqo::StepEnd::kAborted);
     std::size_t next_box = at.boxes;
     if (form != 2) CheckStatusBox(next_box++, shown, reply);  // a burst leaves the box of the step before
     FUZZ_CHECK(g.log.size() == at.log + 1 &&

@@ -25,7 +25,7 @@ class ConversationTest : public PluginTest {
   ~ConversationTest() override { EndConversation(); }
 
   bool Open(const std::string& address, int port, int timeout) {
-    return OpenConversation(address, port, timeout, "Connecting shown", kGreetingLog);
+    return static_cast<bool>(OpenConversation(address, port, timeout, "Connecting shown", kGreetingLog));
   }
   bool OpenFake(int timeout) { return Open("pager.example", 444, timeout); }
   bool OpenReal(int timeout) { return Open(server.host(), server.port(), timeout); }

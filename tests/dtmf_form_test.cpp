@@ -144,13 +144,15 @@ TEST_F(DtmfFormTest, OneSequencePerIdEachBetweenItsOwnScreenSaveAndRestore) {
 
   EXPECT_EQ(pty.Drain(), Sequence("ATZ", "ATDT0123", "101", "5551234") + Sequence("ATZ", "ATDT0123", "102", "5551234"));
   const std::vector<std::string> log = host->LogTexts();
-  ASSERT_EQ(log.size(), 11u);
+  ASSERT_EQ(log.size(), 13u);
   EXPECT_EQ(log[0], "[DTMF] To: 101, 102. Message: \"5551234\" via 0123");
   EXPECT_EQ(log[1], std::string(kLogOpening) + "Initialazing the modem");
   EXPECT_EQ(log[2], std::string(kLogInner) + "Dialing # 0123");
   EXPECT_EQ(log[3], std::string(kLogInner) + "Sending Pager Id 101");
-  EXPECT_EQ(log[8], std::string(kLogInner) + "Sending Pager Id 102");
-  EXPECT_EQ(log[10], std::string(kLogClosing) + "Hanging up the modem");
+  EXPECT_EQ(log[6], std::string(kLogClosing) + "Result for 101: sent");
+  EXPECT_EQ(log[9], std::string(kLogInner) + "Sending Pager Id 102");
+  EXPECT_EQ(log[11], std::string(kLogClosing) + "Hanging up the modem");
+  EXPECT_EQ(log[12], std::string(kLogClosing) + "Result for 102: sent");
   EXPECT_EQ(timer.sleeps.size(), 14u);
   EXPECT_EQ(timer.TotalSleep(), 26000u);
   EXPECT_EQ(timer.beeps.size(), 2u);
@@ -189,7 +191,9 @@ TEST_F(DtmfFormTest, EscEndsOnlyTheSequenceThatIsRunning) {
   EXPECT_EQ(Warnings()[0]->texts[1], host->Msg(MErrAborted));
   EXPECT_EQ(host->Saves(), 3);
   EXPECT_EQ(host->Restores(), 3);
-  EXPECT_EQ(host->LogTexts().size(), 1u + 5u + 1u + 5u);
+  const std::vector<std::string> log = host->LogTexts();
+  ASSERT_EQ(log.size(), 1u + 6u + 2u + 6u);  // each sequence's lines and its result
+  EXPECT_EQ(log[8], std::string(kLogClosing) + "Result for 102: not sent (stopped by Esc)");
 }
 
 TEST_F(DtmfFormTest, AMissingPortIsReportedForEachId) {
@@ -199,8 +203,12 @@ TEST_F(DtmfFormTest, AMissingPortIsReportedForEachId) {
   const auto warnings = Warnings();
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[1]->texts[1], host->Msg(MErrComPort));
+  auto result = [](const std::string& id) {
+    return std::string(kLogClosing) + "Result for " + id + ": not sent (COM port not opened)";
+  };
   EXPECT_EQ(host->LogTexts(), (std::vector<std::string>{"[DTMF] To: 101,102. Message: \"777\" via 5551234",
-                                                        ErrorLine(MErrComPort), ErrorLine(MErrComPort)}));
+                                                        ErrorLine(MErrComPort), result("101"),
+                                                        ErrorLine(MErrComPort), result("102")}));
   EXPECT_EQ(host->Saves(), 2);
   EXPECT_EQ(host->Restores(), 2);
   EXPECT_EQ(pty.Drain(), "");
@@ -235,8 +243,9 @@ TEST_F(DtmfFormTest, DigitRunsAreDialledAndLoggedAsTyped) {
   Run({{2, " 0042"}, {4, "004412345678901234"}, {8, " 5"}, {10, "$1F"}}, kSend, {{12, 0}, {13, 1}});
   EXPECT_EQ(pty.Drain(), Sequence("ATZ", "ATDT004412345678901234", "0042", "31"));
   const std::vector<std::string> log = host->LogTexts();
-  ASSERT_EQ(log.size(), 6u);
+  ASSERT_EQ(log.size(), 7u);
   EXPECT_EQ(log[0], "[DTMF] To:  0042. Message: \"$1F\" via 004412345678901234");
+  EXPECT_EQ(log[6], std::string(kLogClosing) + "Result for 0042: sent");
   EXPECT_EQ(log[2], std::string(kLogInner) + "Dialing # 004412345678901234");
   EXPECT_EQ(log[3], std::string(kLogInner) + "Sending Pager Id 0042");
   EXPECT_EQ(log[4], std::string(kLogInner) + "Sending Message: 31");
@@ -265,8 +274,12 @@ TEST_F(DtmfFormTest, AFieldThatIsNoNumberIsReportedAndEndsTheForm) {
     EXPECT_EQ(warnings[0]->texts,
               (std::vector<std::string>{host->Msg(MErrorTitle), host->Msg(MErrNotANumber), host->Msg(MOkButton)}));
     const std::vector<std::string> log = host->LogTexts();
-    ASSERT_EQ(log.size(), 2u);  // the summary, then the error
+    ASSERT_GE(log.size(), 3u);  // the summary, the error, then a result for each id of the list
     EXPECT_EQ(log[1], ErrorLine(MErrNotANumber));
+    for (std::size_t i = 2; i < log.size(); ++i) {
+      EXPECT_EQ(log[i].rfind(std::string(kLogClosing) + "Result for ", 0), 0u) << log[i];
+      EXPECT_TRUE(log[i].ends_with(": not sent (a field holds no number)")) << log[i];
+    }
     EXPECT_EQ(host->Saves(), saves + 1);  // the form ends at the first id
     EXPECT_EQ(host->OpenScreens(), 0);
     EXPECT_EQ(host->calls().back().kind, HostCall::kRestoreScreen);
@@ -278,7 +291,12 @@ TEST_F(DtmfFormTest, AnIdThatIsNoNumberEndsTheFormAfterTheIdsBeforeIt) {
   Run(Filled("101,x,103"));
   EXPECT_EQ(pty.Drain(), Sequence("ATZ", "ATDP5551234", "101", "777"));
   ASSERT_EQ(Warnings().size(), 1u);
-  EXPECT_EQ(host->LogTexts().back(), ErrorLine(MErrNotANumber));
+  const std::vector<std::string> log = host->LogTexts();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+            (std::vector<std::string>{std::string(kLogClosing) + "Result for 101: sent", ErrorLine(MErrNotANumber),
+                                      std::string(kLogClosing) + "Result for x: not sent (a field holds no number)",
+                                      std::string(kLogClosing) + "Result for 103: not sent (a field holds no number)"}));
   EXPECT_EQ(host->Saves(), 2);
   EXPECT_EQ(host->OpenScreens(), 0);
 }

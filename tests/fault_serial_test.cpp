@@ -66,8 +66,12 @@ TEST_F(SerialFaultTest, APortThatFailsAtOpeningOrAtAnyWriteEndsOnlyItsOwnSequenc
     ++faults_tried;
     EXPECT_EQ(pty.Drain(), n == 1 ? Joined(second, 8) : Joined(first, 8));
     EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrComPort)});
-    EXPECT_EQ(host->LogTexts().back(), n == 1 ? std::string("\xC0\xC4\xC4\xC4 Hanging up the modem")
-                                              : host->ErrorLogLine(MErrComPort));
+    const std::vector<std::string> log = host->LogTexts();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], n == 1 ? std::string("\xC0\xC4\xC4\xC4 Hanging up the modem")
+                                           : host->ErrorLogLine(MErrComPort));
+    EXPECT_EQ(log.back(), n == 1 ? std::string("\xC0\xC4\xC4\xC4 Result for 102: sent")
+                                 : std::string("\xC0\xC4\xC4\xC4 Result for 102: not sent (COM port not opened)"));
     EXPECT_EQ(faults->plan.Count("close port"), 1);
     EXPECT_EQ(faults->OpenPorts(), 0);
     EXPECT_EQ(host->OpenScreens(), 0);
@@ -86,6 +90,11 @@ TEST_F(SerialFaultTest, APortThatFailsAtOpeningOrAtAnyWriteEndsOnlyItsOwnSequenc
     EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrComPort)});
     const std::vector<std::string> log = host->LogTexts();
     EXPECT_EQ(std::count(log.begin(), log.end(), host->ErrorLogLine(MErrComPort)), 1);
+    // The page counts as keyed in once the message's closing tone is out: a
+    // failed hang-up does not make it go out again.
+    const std::string id = n <= 8 ? "101" : "102";
+    const std::string result = failed == 7 ? "sent" : "not sent (COM port write failed)";
+    EXPECT_NE(std::find(log.begin(), log.end(), "\xC0\xC4\xC4\xC4 Result for " + id + ": " + result), log.end());
     EXPECT_EQ(faults->plan.Count("close port"), 2);  // both ports closed
     EXPECT_EQ(faults->OpenPorts(), 0);
     EXPECT_EQ(host->OpenScreens(), 0);

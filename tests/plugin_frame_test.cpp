@@ -107,7 +107,8 @@ TEST_F(PluginFrameTest, VerbsAreMatchedWholeWithoutRegardToLatinCase) {
     ASSERT_FALSE(host->calls().empty());
     EXPECT_EQ(host->calls().back().kind, HostCall::kMenu);
   }
-  EXPECT_FALSE(RunVerb("pager"));
+  RunOutput output;
+  EXPECT_FALSE(RunVerb("pager", &output));
 }
 
 TEST_F(PluginFrameTest, AVerbInAnyCaseOpensItsOwnFormAndThenTheMainMenu) {

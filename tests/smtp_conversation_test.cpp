@@ -49,6 +49,7 @@ class SmtpConversationTest : public PluginTest {
   SmtpConversationTest() { host->OpenFromMenu(); }
 
   SmtpMessage Message(int mode, const std::string& gateway) const { return Mail(mode, gateway, sink.port()); }
+  void Send(const SmtpMessage& message) { SmtpConversation(message, "", results); }
 
   std::vector<std::string> BoxTexts(std::size_t n) const {
     const auto boxes = host->CallsOf(HostCall::kMessage);
@@ -56,6 +57,7 @@ class SmtpConversationTest : public PluginTest {
   }
 
   SmtpSink sink;
+  SendResults results{"smtp", false};
 };
 
 TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
@@ -72,7 +74,7 @@ TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
   for (const Case& c : cases) {
     SmtpMessage message = Message(c.mode, c.gateway);
     message.hold_until = c.hold;
-    SmtpConversation(message);
+    Send(message);
   }
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), std::size(cases));
@@ -87,7 +89,7 @@ TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
 }
 
 TEST_F(SmtpConversationTest, ANormalRunLogsEveryStepWithTheServersReply) {
-  SmtpConversation(Message(2, "gate.example"));
+  Send(Message(2, "gate.example"));
   const std::string helo = "HELO " + LocalName();
   EXPECT_EQ(host->LogTexts(), (Lines{
                                   kOpening + "Connecting to SMTP Server. Server response: 220 sink.test smtp sink\r",
@@ -97,6 +99,7 @@ TEST_F(SmtpConversationTest, ANormalRunLogsEveryStepWithTheServersReply) {
                                   kInner + "DATA. Server response: 354 End data with <CR><LF>.<CR><LF>\r",
                                   kInner + "hello. Server response: 250 Message accepted for delivery\r",
                                   kClosing + "Disconnecting from SMTP server",
+                                  kClosing + "Result for 555: accepted",
                               }));
   // The title-only box, then one box per reply; the data's reply redraws nothing.
   const auto boxes = host->CallsOf(HostCall::kMessage);
@@ -112,7 +115,7 @@ TEST_F(SmtpConversationTest, PreambleAndSignTravelOnTheTextLine) {
   SmtpMessage message = Message(1, "pager@gate.example");
   message.preamble = "To Ann:";
   message.sign = "Bob";
-  SmtpConversation(message);
+  Send(message);
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].data, "Subject: 555\r\n\r\nTo Ann: hello Bob\r\n");
@@ -124,7 +127,7 @@ TEST_F(SmtpConversationTest, ATextBeginningWithADotArrivesWithItsDot) {
   for (const std::string text : {".", ".hidden", "..two"}) {
     SmtpMessage message = Message(2, "gate.example");
     message.text = text;
-    SmtpConversation(message);
+    Send(message);
   }
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 3u);
@@ -139,7 +142,7 @@ TEST_F(SmtpConversationTest, LineBreaksInValuesCannotStartCommandsOrEndTheData) 
   SmtpMessage message = Message(3, "gate.example");
   message.text = "hello\r\n.\r\nMAIL FROM:<x@y>\r\nRCPT TO:<evil@example.org>";
   message.hold_until = "0930\r\n.";
-  SmtpConversation(message);
+  Send(message);
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].recipients, Lines{"555@gate.example"});
@@ -149,7 +152,7 @@ TEST_F(SmtpConversationTest, LineBreaksInValuesCannotStartCommandsOrEndTheData) 
 TEST_F(SmtpConversationTest, AnEmptySenderIsSentAsAnEmptyPath) {
   SmtpMessage message = Message(2, "gate.example");
   message.sender = "";
-  SmtpConversation(message);
+  Send(message);
   EXPECT_EQ(host->LogTexts().at(2), kInner + "MAIL FROM:<>. Server response: 250 OK\r");
   ASSERT_EQ(sink.Messages().size(), 1u);  // the null sender of bounce messages
   EXPECT_EQ(sink.Messages()[0].mail_from, "<>");
@@ -158,17 +161,19 @@ TEST_F(SmtpConversationTest, AnEmptySenderIsSentAsAnEmptyPath) {
 TEST_F(SmtpConversationTest, ARefusedRecipientLetsTheDataLinesReachTheServerAsCommands) {
   SmtpMessage message = Message(2, "gate.example");
   message.pager_id = "refused";
-  SmtpConversation(message);
+  Send(message);
   EXPECT_TRUE(sink.Messages().empty());
   // Replies are never read, so the dialogue runs to its end: the server
   // refuses the recipient, then DATA, and takes the data lines for commands,
   // which the log shows beside the text.
   const Lines log = host->LogTexts();
-  ASSERT_EQ(log.size(), 7u);
+  ASSERT_EQ(log.size(), 8u);
   EXPECT_EQ(log[3], kInner + "RCPT TO:<refused@gate.example>. Server response: 550 5.1.1 No such mailbox\r");
   EXPECT_EQ(log[4], kInner + "DATA. Server response: 503 Error: need RCPT command\r");
   EXPECT_EQ(log[5].rfind(kInner + "hello. Server response: 500 ", 0), 0u) << log[5];
   EXPECT_EQ(log[6], kClosing + "Disconnecting from SMTP server");
+  // The page's result names the first reply that refused it.
+  EXPECT_EQ(log[7], kClosing + "Result for refused: refused for good (RCPT: 550 5.1.1 No such mailbox)");
   // No error box: the boxes are the steps' status boxes, the DATA one last.
   const auto boxes = host->CallsOf(HostCall::kMessage);
   for (const HostCall* box : boxes) EXPECT_NE(box->flags, FMSG_WARNING) << box->texts.at(1);
@@ -180,23 +185,25 @@ TEST_F(SmtpConversationTest, ARefusedRecipientLetsTheDataLinesReachTheServerAsCo
 TEST_F(SmtpConversationTest, RefusedConnectionReportsItAndLogsNoClosingLine) {
   SmtpMessage message = Message(2, "gate.example");
   message.port = UnusedPort();
-  SmtpConversation(message);
+  Send(message);
   EXPECT_EQ(BoxTexts(1), (Lines{host->Msg(MErrorTitle), host->Msg(MErrConnect), host->Msg(MOkButton)}));
-  EXPECT_EQ(host->LogTexts(), Lines{host->Msg(MErrorTitle) + ": " + host->Msg(MErrConnect)});
+  EXPECT_EQ(host->LogTexts(), (Lines{host->Msg(MErrorTitle) + ": " + host->Msg(MErrConnect),
+                                     kClosing + "Result for 555: not sent (no connection)"}));
 }
 
 TEST_F(SmtpConversationTest, EscAfterDataStopsBeforeTheMessageIsSent) {
   host->on_call = [&](const HostCall& call) {
     if (call.kind == HostCall::kMessage && call.texts.size() > 1 && call.texts[1] == "DATA") console.PressEsc();
   };
-  SmtpConversation(Message(2, "gate.example"));
+  Send(Message(2, "gate.example"));
   EXPECT_TRUE(sink.Messages().empty());
   const auto boxes = host->CallsOf(HostCall::kMessage);
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back()->texts.at(1), host->Msg(MErrAborted));
   const Lines log = host->LogTexts();
-  ASSERT_EQ(log.size(), 5u);  // greeting to DATA; no closing line, the abort logs nothing
-  EXPECT_EQ(log.back(), kInner + "DATA. Server response: 354 End data with <CR><LF>.<CR><LF>\r");
+  ASSERT_EQ(log.size(), 6u);  // greeting to DATA; no closing line, the abort logs nothing; the result
+  EXPECT_EQ(log[4], kInner + "DATA. Server response: 354 End data with <CR><LF>.<CR><LF>\r");
+  EXPECT_EQ(log[5], kClosing + "Result for 555: not sent (Esc after DATA)");
 }
 
 // The same dialogue against a server that answers from a script.
@@ -208,6 +215,7 @@ class SmtpDialogueTest : public PluginTest {
   }
 
   SmtpMessage Message(int mode, const std::string& gateway) const { return Mail(mode, gateway, server.port()); }
+  void Send(const SmtpMessage& message) { SmtpConversation(message, "", results); }
 
   Lines Warnings() const {
     Lines texts;
@@ -218,6 +226,7 @@ class SmtpDialogueTest : public PluginTest {
   }
 
   ScriptServer server;
+  SendResults results{"smtp", false};
 };
 
 TEST_F(SmtpDialogueTest, TheBytesOnTheWireEndWithTheDataAndNoQuit) {
@@ -225,12 +234,15 @@ TEST_F(SmtpDialogueTest, TheBytesOnTheWireEndWithTheDataAndNoQuit) {
   server.Otherwise(Reply::Text("250 OK\r\n"));
   SmtpMessage message = Message(1, "pager@gate.example");
   message.text = ".x";
-  SmtpConversation(message);
+  Send(message);
   ASSERT_TRUE(server.WaitForClosed(1));
   EXPECT_EQ(server.Received(), "HELO " + LocalName() +
                                    "\r\nMAIL FROM:<me@example.org>\r\nRCPT TO:<pager@gate.example>\r\nDATA\r\n"
                                    "Subject: 555\r\n\r\n..x\r\n.\r\n");
-  EXPECT_EQ(host->LogTexts().back(), kClosing + "Disconnecting from SMTP server");
+  const Lines log = host->LogTexts();
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(log[6], kClosing + "Disconnecting from SMTP server");
+  EXPECT_EQ(log[7], kClosing + "Result for 555: accepted");
 }
 
 TEST_F(SmtpDialogueTest, LineBreaksInEveryValueBecomeBlanks) {
@@ -242,7 +254,7 @@ TEST_F(SmtpDialogueTest, LineBreaksInEveryValueBecomeBlanks) {
   message.preamble = "a\r";
   message.sign = "\nb";
   message.hold_until = "09\r\n30";
-  SmtpConversation(message);
+  Send(message);
   ASSERT_TRUE(server.WaitForClosed(1));
   EXPECT_EQ(server.Received(), "HELO " + LocalName() +
                                    "\r\nMAIL FROM:<me@example.org>  RCPT TO:<evil@example.org>\r\n"
@@ -255,12 +267,13 @@ TEST_F(SmtpDialogueTest, ErrorRepliesAreLoggedAndTheDialogueGoesOn) {
   server.On("RCPT", Reply::Text("550 no such user\r\n"));
   server.On("DATA", Reply::Text("503 no valid recipients\r\n")).QuietUntil(".");
   server.Otherwise(Reply::Text("250 OK\r\n"));
-  SmtpConversation(Message(2, "gate.example"));
+  Send(Message(2, "gate.example"));
   ASSERT_TRUE(server.WaitForClosed(1));
   const Lines log = host->LogTexts();
-  ASSERT_EQ(log.size(), 7u);
+  ASSERT_EQ(log.size(), 8u);
   EXPECT_EQ(log[3], kInner + "RCPT TO:<555@gate.example>. Server response: 550 no such user\r");
   EXPECT_EQ(log[4], kInner + "DATA. Server response: 503 no valid recipients\r");
+  EXPECT_EQ(log[7], kClosing + "Result for 555: refused for good (RCPT: 550 no such user)");
   EXPECT_TRUE(Warnings().empty());
 }
 
@@ -274,10 +287,14 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
   const struct {
     int replies;  // after the greeting
     Lines sent;
+    std::string result;
   } cases[] = {
-      {0, {helo}},
-      {2, {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>"}},
-      {4, {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>", "DATA", "", "hello", "."}},
+      {0, {helo}, "not sent (no reply to HELO)"},
+      {2, {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>"}, "not sent (no reply to RCPT)"},
+      // The data went out whole: it may have been taken.
+      {4,
+       {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>", "DATA", "", "hello", "."},
+       "unknown (no reply to end of data)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.replies);
@@ -286,13 +303,14 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
     network.script = {};
     network.script.reads.push_back({true, "220 mail ready\r\n"});
     for (int n = 0; n < c.replies; ++n) network.script.reads.push_back({true, "250 OK\r\n"});
-    SmtpConversation(Message(2, "gate.example"));
+    Send(Message(2, "gate.example"));
     EXPECT_EQ(network.script.sent, c.sent);
     EXPECT_EQ(network.script.Alive(), 0);
     EXPECT_EQ(Warnings(), Lines{host->Msg(MErrNoReply)});
     const Lines log = host->LogTexts();
-    ASSERT_EQ(log.size(), static_cast<std::size_t>(c.replies) + 2);  // greeting, replies, the error
-    EXPECT_EQ(log.back(), host->Msg(MErrorTitle) + ": " + host->Msg(MTimeoutLabel));
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(c.replies) + 3);  // greeting, replies, the error, the result
+    EXPECT_EQ(log[log.size() - 2], host->Msg(MErrorTitle) + ": " + host->Msg(MTimeoutLabel));
+    EXPECT_EQ(log.back(), kClosing + "Result for 555: " + c.result);
   }
 }
 
@@ -311,7 +329,7 @@ TEST_F(SmtpDialogueTest, HeloGivesTheFullNameOrTheAddressOfThisEnd) {
     network.local_name = c.name;
     network.script.local_address = c.address;
     network.script.reads.push_back({true, "220 mail ready\r\n"});
-    SmtpConversation(Message(2, "gate.example"));
+    Send(Message(2, "gate.example"));
     ASSERT_FALSE(network.script.sent.empty());
     EXPECT_EQ(network.script.sent[0], c.helo);
   }
@@ -319,17 +337,18 @@ TEST_F(SmtpDialogueTest, HeloGivesTheFullNameOrTheAddressOfThisEnd) {
 
 TEST_F(SmtpDialogueTest, EscAfterTheGreetingSendsNothing) {
   console.PressEsc();
-  SmtpConversation(Message(2, "gate.example"));
+  Send(Message(2, "gate.example"));
   ASSERT_TRUE(server.WaitForClosed(1));
   EXPECT_EQ(server.Received(), "");
   EXPECT_EQ(Warnings(), Lines{host->Msg(MErrAborted)});
-  EXPECT_EQ(host->LogTexts(), Lines{kOpening + "Connecting to SMTP Server. Server response: 220 mail ready\r"});
+  EXPECT_EQ(host->LogTexts(), (Lines{kOpening + "Connecting to SMTP Server. Server response: 220 mail ready\r",
+                                     kClosing + "Result for 555: not sent (Esc after the greeting)"}));
 }
 
 TEST_F(SmtpDialogueTest, AServerThatHangsUpMidwayIsTakenAsNoReply) {
   server.On("MAIL", Reply::Close());
   server.Otherwise(Reply::Text("250 OK\r\n"));
-  SmtpConversation(Message(2, "gate.example"));
+  Send(Message(2, "gate.example"));
   ASSERT_TRUE(server.WaitForClosed(1));
   EXPECT_EQ(Warnings(), Lines{host->Msg(MErrNoReply)});
   EXPECT_EQ(server.Received(), "HELO " + LocalName() + "\r\nMAIL FROM:<me@example.org>\r\n");

@@ -136,7 +136,7 @@ TEST_F(SmtpFormTest, BlankFieldsAreNotEmptyAndAnAddressGoesOutInModeOne) {
   Send({{37, " "}});  // sent as typed, though the server refuses such a sender
   EXPECT_TRUE(ErrorTexts().empty());
   const std::string refused = std::string(kLogInner) + "MAIL FROM:< >. Server response: 5";
-  EXPECT_EQ(host->LogTexts().at(11).substr(0, refused.size()), refused);
+  EXPECT_EQ(host->LogTexts().at(12).substr(0, refused.size()), refused);
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].recipients, Lines{"pager@gate.example"});

@@ -16,6 +16,7 @@ namespace {
 // The tree prefixes as the log must hold them, spelled out byte by byte.
 const std::string kOpening = "\xDA\xC4\xC4\xC4\x20";
 const std::string kInner = "\xC3\xC4\xC4\xC4\x20";
+const std::string kClosing = "\xC0\xC4\xC4\xC4\x20";
 const std::string kGreeting = kOpening + "Connecting to SNPP Server. Server response: 220 SNPP ready\r";
 
 class SnppConversationTest : public PluginTest {
@@ -40,11 +41,19 @@ class SnppConversationTest : public PluginTest {
 
   // Holds the conversation and waits until the server has seen it end.
   std::string Run(const SnppValues& values) {
-    SnppConversation(values);
+    SnppConversation(values, "", results);
     EXPECT_TRUE(server.WaitForClosed(server.Connections()));
     return server.Received(server.Connections() - 1);
   }
 
+  // The outcome of each page so far.
+  std::vector<Outcome> Outcomes() const {
+    std::vector<Outcome> outcomes;
+    for (const PageResult& page : results.pages()) outcomes.push_back(page.verdict.outcome);
+    return outcomes;
+  }
+
+  SendResults results{"snpp", false};
 
   ScriptServer server;
 };
@@ -72,7 +81,10 @@ TEST_F(SnppConversationTest, AFullDialogueByteForByteWithItsLogLines) {
                                   kInner + "MESS From desk: Hello -- Ann. Server response: 250 OK\r",
                                   kInner + "SEND. Server response: 250 OK\r",
                                   " QUIT. Server response: 221 Goodbye\r",
+                                  kClosing + "Result for 101: accepted",
+                                  kClosing + "Result for 102: accepted",
                               }));
+  EXPECT_EQ(Outcomes(), (std::vector<Outcome>{Outcome::kAccepted, Outcome::kAccepted}));
   auto boxes = host->CallsOf(HostCall::kMessage);
   ASSERT_EQ(boxes.size(), 11u);
   EXPECT_EQ(boxes[0]->texts, std::vector<std::string>{host->Msg(MStatusTitle)});
@@ -128,9 +140,12 @@ TEST_F(SnppConversationTest, ErrorRepliesDoNotStopTheDialogue) {
   values.pager_ids = "666,101";
   EXPECT_EQ(Run(values), "PAGE 666\r\nPAGE 101\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n");
   auto log = host->LogTexts();
-  ASSERT_EQ(log.size(), 6u);
+  ASSERT_EQ(log.size(), 8u);
   EXPECT_EQ(log[1], kInner + "PAGE 666. Server response: 550 Error, Invalid Pager ID\r");
   EXPECT_EQ(log[4], kInner + "SEND. Server response: 554 Error, failed\r");
+  // Each page is refused by the first reply that refuses it.
+  EXPECT_EQ(log[6], kClosing + "Result for 666: refused for good (PAGE: 550 Error, Invalid Pager ID)");
+  EXPECT_EQ(log[7], kClosing + "Result for 101: refused for good (SEND: 554 Error, failed)");
   EXPECT_TRUE(host->Warnings().empty());
 }
 
@@ -141,15 +156,18 @@ TEST_F(SnppConversationTest, NoReplyStopsWithMsg30AndSendsNothingMore) {
   values.pager_ids = "101,102";
   EXPECT_EQ(Run(values), "PAGE 101\r\n");
   EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
-  EXPECT_EQ(host->LogTexts(), (std::vector<std::string>{kGreeting, host->ErrorLogLine(MTimeoutLabel)}));
+  EXPECT_EQ(host->LogTexts(), (std::vector<std::string>{kGreeting, host->ErrorLogLine(MTimeoutLabel),
+                                                        kClosing + "Result for 101: not sent (no reply to PAGE)",
+                                                        kClosing + "Result for 102: not sent (no reply to PAGE)"}));
 }
 
 TEST_F(SnppConversationTest, ARefusedConnectionIsMsg31) {
   SnppValues values = Values();
   values.port = UnusedPort();
-  SnppConversation(values);
+  SnppConversation(values, "2/3", results);
   EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrConnect)});
-  EXPECT_EQ(host->LogTexts(), std::vector<std::string>{host->ErrorLogLine(MErrConnect)});
+  EXPECT_EQ(host->LogTexts(), (std::vector<std::string>{host->ErrorLogLine(MErrConnect),
+                                                        kClosing + "Result for 101 2/3: not sent (no connection)"}));
 }
 
 TEST_F(SnppConversationTest, EscStopsAfterTheStepWithMsg32AndNothingLoggedForIt) {
@@ -163,7 +181,9 @@ TEST_F(SnppConversationTest, EscStopsAfterTheStepWithMsg32AndNothingLoggedForIt)
   EXPECT_EQ(Run(values), "PAGE 101\r\n");
   EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrAborted)});
   EXPECT_EQ(host->LogTexts(),
-            (std::vector<std::string>{kGreeting, kInner + "PAGE 101. Server response: 250 OK\r"}));
+            (std::vector<std::string>{kGreeting, kInner + "PAGE 101. Server response: 250 OK\r",
+                                      kClosing + "Result for 101: not sent (Esc after PAGE)",
+                                      kClosing + "Result for 102: not sent (Esc after PAGE)"}));
 }
 
 TEST_F(SnppConversationTest, LineBreaksInValuesBecomeBlanksEverywhere) {
@@ -181,7 +201,7 @@ TEST_F(SnppConversationTest, LineBreaksInValuesBecomeBlanksEverywhere) {
       "MESS P  QUIT line one  SEND  line two S \r\nSEND\r\nQUIT\r\n";
   EXPECT_EQ(Run(values), expected);
   auto log = host->LogTexts();
-  ASSERT_EQ(log.size(), 8u);  // one line per step: nothing in a value broke a line
+  ASSERT_EQ(log.size(), 9u);  // one line per step and the result: nothing in a value broke a line
   EXPECT_EQ(log[1], kInner + "PAGE 101  PAGE 999. Server response: 250 OK\r");
   EXPECT_EQ(log[5], kInner + "MESS P  QUIT line one  SEND  line two S . Server response: 250 OK\r");
   for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/send_log.h"
 #include "common/settings.h"
 #include "plugin/host_records.h"
 #include "plugin/module_state.h"
@@ -123,9 +124,11 @@ TEST_F(SnppFormTest, APageFromTheFormReachesTheServerByteForByte) {
             "PAGE 101 pw\r\nPAGE  102 pw\r\nHOLD 0512251200\r\nCOVER 2\r\nSUBJ Meeting\r\nCALLERID 555\r\n"
             "MESS Pre Room 4 now Sig\r\nSEND\r\nQUIT\r\n");
   auto log = host->LogTexts();
-  ASSERT_EQ(log.size(), 11u);
+  ASSERT_EQ(log.size(), 13u);
   EXPECT_EQ(log[0], "[SMPP] To: 101, 102. Message: \" Room 4 now\" via " + server.host() +
                         " (Hold message until 0512251200 ).");
+  EXPECT_EQ(log[11], std::string(kLogClosing) + "Result for 101: accepted");
+  EXPECT_EQ(log[12], std::string(kLogClosing) + "Result for  102: accepted");
   EXPECT_EQ(host->ReadLog().find("pw\r"), std::string::npos);
   EXPECT_EQ(pinger.hosts, std::vector<std::string>{server.host()});
   EXPECT_TRUE(dialer.dials.empty());  // a connection was up already

@@ -31,6 +31,9 @@ class WithoutALoginTest(HostCase):
             "├─── MESS  Disk full on db1 . Server response: " + NOT_LOGGED_IN,
             "├─── SEND. Server response: " + NOT_LOGGED_IN,
             " QUIT. Server response: 221 Goodbye.",
+            # Every page is refused for good by its PAGE, and none is kept.
+            "└─── Result for 1001: refused for good (PAGE: " + NOT_LOGGED_IN + ")",
+            "└─── Result for 1002: refused for good (PAGE: " + NOT_LOGGED_IN + ")",
         ])
 
 

@@ -438,7 +438,8 @@ class SnppRouteTest(HostCase):
         self.assertEqual(log[0], '[SMPP] To: 1001,1002. Message: " %s мир" via 127.0.0.1' % PRIVET)
         self.assertEqual(log[1], "┌─── Connecting to SNPP Server. Server response: 220 Velqo test paging gateway ready")
         self.assertEqual(log[2], "├─── PAGE 1001. Server response: 250 Message OK")
-        self.assertEqual(log[-1], " QUIT. Server response: 221 OK, goodbye")
+        self.assertEqual(log[-3], " QUIT. Server response: 221 OK, goodbye")
+        self.assertEqual(log[-2:], ["└─── Result for 1001: accepted", "└─── Result for 1002: accepted"])
         # The status boxes came between one save and its restore.
         calls = [c["call"] for c in self.calls()]
         self.assertEqual(calls[:3], ["menu", "dialog", "save_screen"])
@@ -492,7 +493,9 @@ class SnppRouteTest(HostCase):
             port = server.port
         run = self.velqo(answers="menu 0\n" + snpp_answers(port))
         self.assertStatus(run, DONE)
-        self.assertEqual(self.log_texts()[-1], msg(22) + ": " + msg(31))
+        self.assertEqual(self.log_texts()[-3:], [msg(22) + ": " + msg(31),
+                                                 "└─── Result for 1001: not sent (no connection)",
+                                                 "└─── Result for 1002: not sent (no connection)"])
 
 
 
@@ -560,7 +563,7 @@ class DtmfRouteTest(HostCase):
         log = self.log_texts()
         self.assertTrue(log[0].startswith("[DTMF] To: 1001,1002"), log[0])
         self.assertIn("┌─── Initialazing the modem", log)
-        self.assertEqual(log[-1], "└─── Hanging up the modem")
+        self.assertEqual(log[-2:], ["└─── Hanging up the modem", "└─── Result for 1002: sent"])
         # The screen is saved and restored around each pager's sequence.
         calls = [c["call"] for c in self.calls() if c["call"] in ("save_screen", "restore_screen")]
         self.assertEqual(calls, ["save_screen", "restore_screen"] * 2)
@@ -568,7 +571,8 @@ class DtmfRouteTest(HostCase):
     def test_a_port_that_is_not_there(self):
         run = self.velqo(answers="menu 2\nset 2 1\nset 4 2\nset 6 5\nset 8 7\nset 10 3\npress 16\n")
         self.assertStatus(run, DONE)
-        self.assertEqual(self.log_texts()[-1], msg(22) + ": " + msg(60))
+        self.assertEqual(self.log_texts()[-2:], [msg(22) + ": " + msg(60),
+                                                 "└─── Result for 1: not sent (COM port not opened)"])
 
 
 class ConfigureTest(HostCase):

@@ -20,17 +20,12 @@ int NotNegative(int timeout) { return std::max(timeout, 0); }
 
 void Pause(int timeout) { platform::Current().timer->Sleep(static_cast<uint32_t>(NotNegative(timeout))); }
 
-// The no-reply exit, also taken when the connection broke while sending or reading.
-bool StopWithoutReply() {
+// The no-reply exit, also taken when the connection broke while sending or
+// reading; `end` tells which of the two it was.
+StepResult StopWithoutReply(StepEnd end = StepEnd::kNoReply) {
   EndConversation();
   ReportError(MErrNoReply);
-  return false;
-}
-
-bool StopAborted() {
-  EndConversation();
-  ReportError(MErrAborted);
-  return false;
+  return {end, {}};
 }
 
 // One read of what the server sent. False when nothing came: a closed or
@@ -49,18 +44,20 @@ void ShowReply(const std::string& shown, const std::string& reply) {
 std::string LessLastCharacter(const std::string& reply) { return reply.substr(0, reply.size() - 1); }
 
 // What follows every reply: the log line, the Esc check and the pause.
-bool AfterReply(const std::string& log_line, int timeout) {
+StepResult AfterReply(const std::string& log_line, int timeout, std::string reply) {
   SendLog(log_line);
-  if (PollEscape(kEscKey)) return StopAborted();
+  if (PollEscape(kEscKey)) {
+    EndConversation();
+    ReportError(MErrAborted);
+    return {StepEnd::kAborted, std::move(reply)};
+  }
   Pause(timeout);
-  return true;
+  return {StepEnd::kWentOn, std::move(reply)};
 }
 
 // The wait for a step's reply and its read.
 bool TakeStepReply(int timeout, std::string* reply) {
-  if (!Client->WaitForData(NotNegative(timeout))) return StopWithoutReply();
-  if (!ReadReply(timeout, reply)) return StopWithoutReply();
-  return true;
+  return Client->WaitForData(NotNegative(timeout)) && ReadReply(timeout, reply);
 }
 
 std::string StepLogLine(const std::string& prefix, const std::string& shown, const std::string& reply) {
@@ -71,8 +68,8 @@ std::string StepLogLine(const std::string& prefix, const std::string& shown, con
 
 int GreetingWait(int timeout) { return std::max(NotNegative(timeout), kGreetingWaitMs); }
 
-bool OpenConversation(const std::string& host, int port, int timeout, const std::string& greeting_shown,
-                      const std::string& greeting_log) {
+StepResult OpenConversation(const std::string& host, int port, int timeout, const std::string& greeting_shown,
+                            const std::string& greeting_log) {
   EndConversation();  // a client left over by a conversation cut short goes first
   LoadSettings();
   ShowStatus({GetMsg(MStatusTitle)});
@@ -84,7 +81,7 @@ bool OpenConversation(const std::string& host, int port, int timeout, const std:
   } catch (...) {
     Client.reset();  // nothing is connected: released without a disconnect
     ReportError(MErrConnect);
-    return false;
+    return {StepEnd::kConnectFailed, {}};
   }
   Pause(timeout);
   if (!Client->Connected()) return StopWithoutReply();
@@ -92,32 +89,35 @@ bool OpenConversation(const std::string& host, int port, int timeout, const std:
   std::string greeting;
   if (!ReadReply(GreetingWait(timeout), &greeting)) return StopWithoutReply();
   ShowReply(greeting_shown, greeting);
-  return AfterReply(greeting_log + LessLastCharacter(greeting), timeout);
+  const std::string log_line = greeting_log + LessLastCharacter(greeting);
+  return AfterReply(log_line, timeout, std::move(greeting));
 }
 
-bool ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix,
-                      int timeout) {
-  if (!Client) return false;
-  if (!Client->SendLine(command)) return StopWithoutReply();
+StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix,
+                            int timeout) {
+  if (!Client) return {StepEnd::kNotWritten, {}};
+  if (!Client->SendLine(command)) return StopWithoutReply(StepEnd::kNotWritten);
   std::string reply;
-  if (!TakeStepReply(timeout, &reply)) return false;
+  if (!TakeStepReply(timeout, &reply)) return StopWithoutReply();
   ShowReply(shown, reply);
-  return AfterReply(StepLogLine(prefix, shown, reply), timeout);
+  const std::string log_line = StepLogLine(prefix, shown, reply);
+  return AfterReply(log_line, timeout, std::move(reply));
 }
 
-bool ConversationStep(const std::string& command, int timeout) {
+StepResult ConversationStep(const std::string& command, int timeout) {
   return ConversationStep(command, command, kLogInner, timeout);
 }
 
-bool ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text, int timeout) {
-  if (!Client) return false;
+StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text, int timeout) {
+  if (!Client) return {StepEnd::kNotWritten, {}};
   for (const std::string& line : lines) {
-    if (!Client->SendLine(line)) return StopWithoutReply();
+    if (!Client->SendLine(line)) return StopWithoutReply(StepEnd::kNotWritten);
   }
   std::string reply;
-  if (!TakeStepReply(timeout, &reply)) return false;
+  if (!TakeStepReply(timeout, &reply)) return StopWithoutReply();
   // The status box of the step before stays on the screen.
-  return AfterReply(StepLogLine(kLogInner, log_text, reply), timeout);
+  const std::string log_line = StepLogLine(kLogInner, log_text, reply);
+  return AfterReply(log_line, timeout, std::move(reply));
 }
 
 std::string ConversationLocalAddress() { return Client ? Client->LocalAddress() : ""; }

@@ -1,8 +1,10 @@
 // One conversation with a server: a TCP line client that lives for the
 // conversation, the opening with the greeting, and command steps whose replies
 // are shown, logged, followed by an Esc check and a pause. Replies are never
-// interpreted. Every function returns false when the conversation has
-// stopped: the exit was taken (error box, log line) and the client is gone.
+// interpreted here: each step hands back the reply it read and how it ended,
+// for the caller to work out what became of its pages. A step result is false
+// when the conversation has stopped: the exit was taken (error box, log line)
+// and the client is gone.
 //
 // The exits: a failed connect reports MsgId 31; a missing greeting or reply,
 // and a connection that the peer closed or that failed while sending or
@@ -15,6 +17,22 @@
 
 namespace velqo {
 
+// How a step ended.
+enum class StepEnd {
+  kWentOn,         // the reply was read; the conversation goes on
+  kConnectFailed,  // the connect failed: nothing was sent
+  kNotWritten,     // the line (or a line of a burst) could not be written whole
+  kNoReply,        // no reply (or greeting) came within the wait, or the connection broke first
+  kAborted,        // Esc after the reply was read: the reply is known, the conversation ends
+};
+
+// What a step hands back: how it ended, and what it read ("" when nothing).
+struct StepResult {
+  StepEnd end = StepEnd::kWentOn;
+  std::string reply;
+  explicit operator bool() const { return end == StepEnd::kWentOn; }
+};
+
 // The longest wait for a greeting after the opening pause, unless the timeout
 // is longer still. Servers may greet late (a name lookup of the caller, a
 // deliberate delay), yet one that never greets must not hold the host for good.
@@ -23,19 +41,19 @@ inline constexpr int kGreetingWaitMs = 30000;
 // The wait for the greeting that follows the opening pause.
 int GreetingWait(int timeout);
 
-// Connects to host:port and takes the greeting.
-bool OpenConversation(const std::string& host, int port, int timeout, const std::string& greeting_shown,
+// Connects to host:port and takes the greeting, which is the reply handed back.
+StepResult OpenConversation(const std::string& host, int port, int timeout, const std::string& greeting_shown,
                       const std::string& greeting_log);
 
 // Sends `command`, waits for its reply, shows `shown` with it, and logs
 // `prefix`, `shown`, ". Server response: " and the reply less its last character.
-bool ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix,
-                      int timeout);
-bool ConversationStep(const std::string& command, int timeout);
+StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix,
+                            int timeout);
+StepResult ConversationStep(const std::string& command, int timeout);
 
 // Sends `lines` one after another without waiting, then takes one reply like a
 // step, without redrawing the status box; the log line names `log_text`.
-bool ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text, int timeout);
+StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text, int timeout);
 
 // The numeric address of this end of the open conversation's connection;
 // empty when none is open.

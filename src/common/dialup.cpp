@@ -97,4 +97,11 @@ bool EnsureDialUp(bool wanted) {
   return true;
 }
 
+bool DialUpBeforeResend(const PageValues& page, const PageAt& at, SendResults& results) {
+  LoadSettings();
+  if (EnsureDialUp(page.GetFlag(kDialUpValue).value_or(false))) return true;
+  results.Add(at.pager_id, at.part, {Outcome::kNotSent, Cause::kDialUpFailed, "", ""}, page);
+  return false;
+}
+
 }  // namespace velqo

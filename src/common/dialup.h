@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "common/page_values.h"
+#include "common/send_results.h"
+
 namespace velqo {
 
 // True when the phonebook holds `name`, compared without regard to the case of
@@ -21,5 +24,16 @@ bool DialUp(const std::string& name);
 bool PingHost(const std::string& host);
 // The pre-send rule of the network forms: true when sending may go on.
 bool EnsureDialUp(bool wanted);
+
+// Which page a sending again is for.
+struct PageAt {
+  std::string pager_id;
+  std::string part;
+};
+
+// The same rule before a page kept by the outbox is sent again, with the
+// stored settings read anew, when the page was sent with dial-up. False when
+// it may not go on: the page's result, not sent, is then in `results`.
+bool DialUpBeforeResend(const PageValues& page, const PageAt& at, SendResults& results);
 
 }  // namespace velqo

@@ -34,6 +34,7 @@ struct Step {
   const char* log_prefix;
   bool beep;
   std::vector<Command> commands;
+  bool keys_in_the_page = false;  // once its commands are out, the page is keyed in
 };
 
 // Closes the port when the sequence ends, on every path out of it.
@@ -88,11 +89,11 @@ bool PortWrite(const std::string& Text) {
   return ok && written == Text.size();
 }
 
-void DtmfDial(const DtmfValues& values) {
+DialReport DtmfDial(const DtmfValues& values) {
   PortHandle = platform::Current().serial_ports->Open(values.com_port, platform::PortAccess::kWriteOnly);
   if (!PortHandle) {
     ReportError(MErrComPort);
-    return;
+    return {false, Cause::kPortNotOpened};
   }
   const PortCloser closer;
   const uint32_t t = BasicPause(values.timeout);
@@ -107,16 +108,19 @@ void DtmfDial(const DtmfValues& values) {
       {"Sending Message: " + values.message,
        kLogInner,
        false,
-       {{"ATDT" + values.message + ";\r\n", t}, {kClosingTone, t}}},
+       {{"ATDT" + values.message + ";\r\n", t}, {kClosingTone, t}},
+       true},
       {"Hanging up the modem", kLogClosing, false, {{kHangUp, std::nullopt}}},
   };
+  DialReport report;
   for (const Step& step : steps) {
     ShowStatus({GetMsg(MStatusTitle), step.text.c_str(), kDividerLine, GetMsg(MStatusBottom)});
     if (step.beep) platform::Current().timer->Beep(100, 100);
     SendLog(step.log_prefix + step.text);
     if (PollEscape(kEscKey)) {
       AbortSequence();
-      return;
+      if (!report.keyed_in) report.stop = Cause::kAborted;
+      return report;
     }
     for (const Command& command : step.commands) {
       // A command that did not go out whole leaves the modem in an unknown
@@ -124,11 +128,14 @@ void DtmfDial(const DtmfValues& values) {
       // and the page is reported as failed.
       if (!PortWrite(command.bytes)) {
         StopAfterFailedWrite();
-        return;
+        if (!report.keyed_in) report.stop = Cause::kPortWriteFailed;
+        return report;
       }
       if (command.pause_after) Pause(*command.pause_after);
     }
+    if (step.keys_in_the_page) report.keyed_in = true;
   }
+  return report;
 }
 
 }  // namespace velqo

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/delivery.h"
 #include "platform/serial_port.h"
 
 namespace velqo {
@@ -36,8 +37,10 @@ struct DtmfValues {
 
 // Pages `values.pager_id` with `values.message` through the paging service by
 // the modem on its port. Reports its own failures; the port is closed on
-// every path that opened it.
-void DtmfDial(const DtmfValues& values);
+// every path that opened it. How far it got: the page counts as keyed in
+// once the message and its closing tone went out, so a hang-up that fails or
+// an Esc before it does not make it go out twice.
+DialReport DtmfDial(const DtmfValues& values);
 
 // The basic pause and the pause after the dial for `Timeout`, bounded as above.
 uint32_t BasicPause(int32_t Timeout);

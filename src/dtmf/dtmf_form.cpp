@@ -5,10 +5,12 @@
 
 #include "common/lists.h"
 #include "common/send_log.h"
+#include "common/send_report.h"
 #include "common/send_summary.h"
 #include "common/status.h"
 #include "common/whole_number.h"
 #include "dtmf/dtmf_dial.h"
+#include "dtmf/dtmf_page.h"
 #include "dtmf/keyed_digits.h"
 #include "plugin/host_services.h"
 #include "plugin/msg_ids.h"
@@ -48,12 +50,45 @@ void ApplyDefaults(DtmfFields* fields) {
   if (fields->timeout.empty()) fields->timeout = kDtmfDefaultTimeout;
 }
 
+// The ids from `first` on, none of them dialled: the values could not be
+// read, so none of them can be sent as typed, now or later.
+void NoneOfTheRest(const DtmfFields& fields, int first, SendResults& results) {
+  for (int i = first; i <= ListCount(fields.pager_ids, CommaSet()); ++i) {
+    results.Add(ListItem(i, fields.pager_ids, CommaSet()), "", {Outcome::kNotSent, Cause::kNotANumber, "", ""}, {});
+  }
+}
+
+// One id's sequence, between its own screen save and restore (restored also
+// when something is thrown); false when the fields hold no numbers to dial.
+bool DialOne(const DtmfFields& fields, const std::string& pager_id, SendResults& results) {
+  const SavedWholeScreen screen;
+  const std::optional<DtmfValues> values = ReadDialValues(fields, pager_id);
+  if (!values) {
+    ReportError(MErrNotANumber);
+    return false;
+  }
+  results.Add(values->pager_id, "", DialVerdict(DtmfDial(*values)), DtmfPageValues(*values));
+  return true;
+}
+
+void DialEveryId(const DtmfFields& fields, SendResults& results) {
+  const int count = ListCount(fields.pager_ids, CommaSet());
+  for (int i = 1; i <= count; ++i) {
+    // A field that is no number is the same mistake for every id that would
+    // follow (or a mistyped id), so it is reported once and the form ends.
+    if (!DialOne(fields, ListItem(i, fields.pager_ids, CommaSet()), results)) {
+      NoneOfTheRest(fields, i, results);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
-void SendDtmf(DtmfFields fields) {
+RunOutput SendDtmf(DtmfFields fields) {
   if (const std::optional<int> missing = MissingField(fields)) {
     ReportError(*missing);
-    return;
+    return {};
   }
   SendLog(SummaryLine({.tag = "[DTMF]",
                        .message_opening = "\"",
@@ -63,26 +98,24 @@ void SendDtmf(DtmfFields fields) {
                        .hold = "",  // the modem route has no hold time
                        .hold_closing = ""}));
   ApplyDefaults(&fields);
-
-  const int count = ListCount(fields.pager_ids, CommaSet());
-  for (int i = 1; i <= count; ++i) {
-    // Restored at the end of each pass, also when something is thrown.
-    const SavedWholeScreen screen;
-    const std::optional<DtmfValues> values = ReadDialValues(fields, ListItem(i, fields.pager_ids, CommaSet()));
-    // A field that is no number is the same mistake for every id that would
-    // follow (or a mistyped id), so it is reported once and the form ends.
-    if (!values) {
-      ReportError(MErrNotANumber);
-      return;
-    }
-    DtmfDial(*values);
-  }
+  SendResults results(kDtmfVerb, false);
+  DialEveryId(fields, results);
+  return FinishSend(results);
 }
 
-void DtmfForm() {
+RunOutput DtmfForm() {
   DtmfFields fields;
-  if (!AskDtmfFields(&fields)) return;
-  SendDtmf(std::move(fields));
+  if (!AskDtmfFields(&fields)) return {};
+  return SendDtmf(std::move(fields));
+}
+
+bool ResendDtmf(const PageValues& page, const std::string& part, SendResults& results) {
+  const std::optional<DtmfValues> values = DtmfValuesFrom(page);
+  if (!values) return false;
+  const SavedWholeScreen screen;
+  const DialReport report = DtmfDial(*values);
+  results.Add(values->pager_id, part, DialVerdict(report), page);
+  return true;
 }
 
 }  // namespace velqo

@@ -3,14 +3,24 @@
 // save and restore.
 #pragma once
 
+#include <string>
+
+#include "common/page_values.h"
+#include "common/send_results.h"
 #include "dtmf/dtmf_dialog.h"
 
 namespace velqo {
 
-void DtmfForm();
+inline constexpr const char kDtmfVerb[] = "dtmf";
+
+RunOutput DtmfForm();
 
 // The checks and the send of what the fields hold, as the form runs them
-// once its dialog has closed with Send.
-void SendDtmf(DtmfFields fields);
+// once its dialog has closed with Send; the results of its pages.
+RunOutput SendDtmf(DtmfFields fields);
+
+// Dials one page kept by the outbox again, with the same sequence; its
+// result goes into `results`. False when the kept values do not make a page.
+bool ResendDtmf(const PageValues& page, const std::string& part, SendResults& results);
 
 }  // namespace velqo

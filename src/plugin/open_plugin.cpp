@@ -16,7 +16,12 @@ constexpr const char kMenuBottom[] = "Enter: open   Esc: close";
 
 std::string LineText(const EditorLine& line) { return line.StringText != nullptr ? line.StringText : ""; }
 
+// What the latest opening did, kept for a host that asks once it returned.
+RunOutput LastRun;
+
 }  // namespace
+
+const RunOutput& LastRunOutput() { return LastRun; }
 
 std::string CaptureEditorText() {
   EditorLine cursor{};
@@ -42,28 +47,33 @@ std::string CaptureEditorText() {
   return text;
 }
 
-bool RunVerb(const std::string& command) {
+bool RunVerb(const std::string& command, RunOutput* output) {
   const Route* route = FindRoute(command);
   if (route == nullptr) return false;
-  route->open();
+  output->Append(route->open());
   return true;
 }
 
-void ShowMainMenu() {
+void ShowMainMenu(RunOutput* output) {
   const std::vector<Route>& routes = Routes();
   std::vector<MenuItem> items(routes.size());
   for (std::size_t i = 0; i < routes.size(); ++i) {
     CopyField(items[i].Text, sizeof items[i].Text, GetMsg(routes[i].menu_text));
   }
   const int chosen = ShowMenu(kMenuTitle, kMenuBottom, "Contents", items.data(), static_cast<int>(items.size()));
-  if (chosen >= 0 && chosen < static_cast<int>(routes.size())) routes[static_cast<std::size_t>(chosen)].open();
+  if (chosen >= 0 && chosen < static_cast<int>(routes.size())) {
+    output->Append(routes[static_cast<std::size_t>(chosen)].open());
+  }
 }
 
 void OpenPluginFrom(int32_t open_from, std::intptr_t item) {
+  // Each result is kept as soon as it is known, so that an opening cut short
+  // still tells what it did before.
+  LastRun = {};
   WorkOutPluginDir();
   EditorText = open_from == OPEN_EDITOR ? CaptureEditorText() : std::string();
-  if (open_from == OPEN_COMMANDLINE && item != 0) RunVerb(reinterpret_cast<const char*>(item));
-  ShowMainMenu();
+  if (open_from == OPEN_COMMANDLINE && item != 0) RunVerb(reinterpret_cast<const char*>(item), &LastRun);
+  ShowMainMenu(&LastRun);
 }
 
 }  // namespace velqo

@@ -4,18 +4,25 @@
 #include <cstdint>
 #include <string>
 
+#include "common/send_results.h"
+
 namespace velqo {
 
 // Works out PluginDir and EditorText, runs a command-line verb, then the main menu.
 void OpenPluginFrom(int32_t open_from, std::intptr_t item);
 
+// What the latest opening did; empty before the first.
+const RunOutput& LastRunOutput();
+
 // The selected text of the editor's cursor line, or else the whole text.
 std::string CaptureEditorText();
 
-// Runs what a command-line verb names; false for no verb.
-bool RunVerb(const std::string& command);
+// Runs what a command-line verb names; false for no verb. What it did goes
+// into `output`.
+bool RunVerb(const std::string& command, RunOutput* output);
 
-// The main menu, one item per route; the chosen one runs.
-void ShowMainMenu();
+// The main menu, one item per route; the chosen one runs, and what it did
+// goes into `output`.
+void ShowMainMenu(RunOutput* output);
 
 }  // namespace velqo

@@ -18,14 +18,19 @@ bool SameVerb(std::string_view command, std::string_view verb) {
   return true;
 }
 
+RunOutput ViewTheLog() {
+  ViewLog();
+  return {};
+}
+
 }  // namespace
 
 const std::vector<Route>& Routes() {
   static const std::vector<Route> rows = {
-      {"snpp", MMenuSnpp, kSnppHelpTopic, SnppForm},
-      {"smtp", MMenuSmtp, kSmtpHelpTopic, SmtpForm},
-      {"dtmf", MMenuDtmf, kDtmfHelpTopic, DtmfForm},
-      {"logfile", MMenuLog, "Contents", ViewLog},
+      {kSnppVerb, MMenuSnpp, kSnppHelpTopic, SnppForm, ResendSnpp},
+      {kSmtpVerb, MMenuSmtp, kSmtpHelpTopic, SmtpForm, ResendSmtp},
+      {kDtmfVerb, MMenuDtmf, kDtmfHelpTopic, DtmfForm, ResendDtmf},
+      {"logfile", MMenuLog, "Contents", ViewTheLog, nullptr},
   };
   return rows;
 }

@@ -3,8 +3,12 @@
 // and its help topic; a new route or menu item is one more row.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/page_values.h"
+#include "common/send_results.h"
 
 namespace velqo {
 
@@ -12,7 +16,10 @@ struct Route {
   const char* verb;        // the command text after the prefix, matched without regard to Latin case
   int menu_text;           // the MsgId of its main-menu item
   const char* help_topic;  // its topic in the help file
-  void (*open)();          // the form, or the viewer
+  RunOutput (*open)();     // the form, or the viewer; the results of what it sent
+  // Sends one page kept by the outbox again; false when the kept values do
+  // not make a page of this route. Null for rows that send nothing.
+  bool (*resend)(const PageValues& page, const std::string& part, SendResults& results);
 };
 
 // The rows, in the order of the main menu.

@@ -4,6 +4,7 @@
 #include "common/send_log.h"
 #include "platform/platform.h"
 #include "smtp/smtp_mail.h"
+#include "smtp/smtp_page.h"
 
 namespace velqo {
 namespace {
@@ -14,9 +15,21 @@ constexpr const char kGreetingShown[] = "Connecting to SNTP server";
 constexpr const char kGreetingLog[] = "Connecting to SMTP Server. Server response: ";
 constexpr const char kClosingLog[] = "Disconnecting from SMTP server";
 
-}  // namespace
+// The mail is taken when every step is answered positively and the data is
+// taken at its end.
+DeliveryRule MailRule() {
+  DeliveryRule rule;
+  rule.checks = {{"greeting", 1, Expect::kNotRefused},
+                 {"HELO"},
+                 {"MAIL"},
+                 {"RCPT"},
+                 {"DATA", 1, Expect::kGoAhead},
+                 {kSmtpDataEnd}};
+  return rule;
+}
 
-void SmtpConversation(const SmtpMessage& message) {
+// The dialogue; true when it ran to its end.
+bool Dialogue(const SmtpMessage& message, ConversationTrace* trace) {
   // A CR or LF in any value would end its line early and let the rest pass
   // for a command of its own.
   const std::string pager_id = OneLine(message.pager_id);
@@ -24,24 +37,35 @@ void SmtpConversation(const SmtpMessage& message) {
   const std::string text_line =
       SmtpTextLine(OneLine(message.preamble), OneLine(message.text), OneLine(message.sign));
   const int timeout = message.timeout;
-
-  ConversationScope conversation;  // no client outlives the call, whatever happens
-  if (!OpenConversation(message.host, message.port, timeout, kGreetingShown,
-                        std::string(kLogOpening) + kGreetingLog)) return;
+  if (!trace->Add("greeting", OpenConversation(message.host, message.port, timeout, kGreetingShown,
+                                               std::string(kLogOpening) + kGreetingLog))) {
+    return false;
+  }
   const std::string helo_name =
       HeloName(OneLine(platform::Current().network->LocalHostName()), ConversationLocalAddress());
-  if (!ConversationStep("HELO " + helo_name, timeout)) return;
-  if (!ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">", timeout)) return;
-  if (!ConversationStep("RCPT TO:<" + recipient + ">", timeout)) return;
-  if (!ConversationStep("DATA", timeout)) return;
-  // The log names the Text alone, as typed: not the preamble and sign around
-  // it in the mail, nor the doubled dot of the data.
-  if (!ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line, OneLine(message.hold_until)),
-                         OneLine(message.text), timeout)) {
-    return;
+  return trace->Add("HELO", ConversationStep("HELO " + helo_name, timeout)) &&
+         trace->Add("MAIL", ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">", timeout)) &&
+         trace->Add("RCPT", ConversationStep("RCPT TO:<" + recipient + ">", timeout)) &&
+         trace->Add("DATA", ConversationStep("DATA", timeout)) &&
+         // The log names the Text alone, as typed: not the preamble and sign
+         // around it in the mail, nor the doubled dot of the data.
+         trace->Add(kSmtpDataEnd, ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line,
+                                                                  OneLine(message.hold_until)),
+                                                    OneLine(message.text), timeout));
+}
+
+}  // namespace
+
+void SmtpConversation(const SmtpMessage& message, const std::string& part, SendResults& results) {
+  ConversationTrace trace;
+  {
+    ConversationScope conversation;  // no client outlives the call, whatever happens
+    if (Dialogue(message, &trace)) {
+      EndConversation();
+      SendLog(std::string(kLogClosing) + kClosingLog);
+    }
   }
-  EndConversation();
-  SendLog(std::string(kLogClosing) + kClosingLog);
+  results.Add(OneLine(message.pager_id), part, Decide(trace, MailRule()), SmtpPageValues(message));
 }
 
 }  // namespace velqo

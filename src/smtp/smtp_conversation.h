@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/send_results.h"
+
 namespace velqo {
 
 struct SmtpMessage {
@@ -20,8 +22,13 @@ struct SmtpMessage {
   std::string sender;      // the sender's mail address
 };
 
+// The command word under which the answer to the end of the data is traced.
+inline constexpr const char kSmtpDataEnd[] = "end of data";
+
 // Greeting, HELO, MAIL FROM, RCPT TO, DATA and the data in one burst; then the
-// connection is closed. Reports its own failures; returns when it has ended.
-void SmtpConversation(const SmtpMessage& message);
+// connection is closed. Reports its own failures; then the result of the
+// page, the page `part` of its send ("2/3" or ""), goes into `results` with
+// what sends it again.
+void SmtpConversation(const SmtpMessage& message, const std::string& part, SendResults& results);
 
 }  // namespace velqo

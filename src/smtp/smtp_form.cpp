@@ -1,11 +1,13 @@
 #include "smtp/smtp_form.h"
 
+#include <optional>
 #include <string>
 
 #include "common/code_page.h"
 #include "common/dialup.h"
 #include "common/lists.h"
 #include "common/send_log.h"
+#include "common/send_report.h"
 #include "common/send_summary.h"
 #include "common/settings.h"
 #include "common/status.h"
@@ -14,6 +16,7 @@
 #include "plugin/msg_ids.h"
 #include "smtp/smtp_conversation.h"
 #include "smtp/smtp_mail.h"
+#include "smtp/smtp_page.h"
 
 namespace velqo {
 namespace {
@@ -48,7 +51,7 @@ int CutLength(const SmtpFields& fields) {
   return cut <= static_cast<int64_t>(fields.message.size()) ? cut : 0;
 }
 
-void SendToEveryPager(const SmtpFields& fields, int cut) {
+SmtpMessage MessageFor(const SmtpFields& fields) {
   SmtpMessage message;
   message.host = fields.server;
   message.port = fields.port;
@@ -59,6 +62,11 @@ void SendToEveryPager(const SmtpFields& fields, int cut) {
   message.mode = fields.mode;
   message.gateway = fields.gateway;
   message.sender = fields.sender;
+  return message;
+}
+
+void SendToEveryPager(const SmtpFields& fields, int cut, SendResults& results) {
+  SmtpMessage message = MessageFor(fields);
   const Delimiters commas = CommaSet();
   SavedWholeScreen screen;  // the status boxes of all the sends go with it
   const int pagers = ListCount(fields.pager_ids, commas);
@@ -66,32 +74,32 @@ void SendToEveryPager(const SmtpFields& fields, int cut) {
     message.pager_id = ListItem(k, fields.pager_ids, commas);
     if (cut == 0) {
       message.text = fields.message;
-      SmtpConversation(message);
+      SmtpConversation(message, "", results);
       continue;
     }
     const int parts = PartCount(fields.message, cut);
     for (int j = 1; j <= parts; ++j) {
       message.text = NumberedPart(fields.message, j, cut, fields.reverse);
-      SmtpConversation(message);
+      SmtpConversation(message, std::to_string(j) + "/" + std::to_string(parts), results);
     }
   }
 }
 
 }  // namespace
 
-void SendSmtp(SmtpFields fields) {
+RunOutput SendSmtp(SmtpFields fields) {
   if (const int missing = FirstMissingField(fields); missing != 0) {
     ReportError(missing);
-    return;
+    return {};
   }
   if (!PartLengthUsable(fields.part_length)) {
     ReportError(MErrBadCut);
-    return;
+    return {};
   }
-  if (!EnsureDialUp(fields.dial_up)) return;
+  if (!EnsureDialUp(fields.dial_up)) return {};
   if (fields.ping && !PingHost(fields.server)) {
     ReportError(MErrNoPing);
-    return;
+    return {};
   }
 
   SendLog(Summary(fields));
@@ -100,14 +108,25 @@ void SendSmtp(SmtpFields fields) {
     fields.sign = ConvertCodePage(fields.sign, *fields.code_page);
     fields.message = ConvertCodePage(fields.message, *fields.code_page);
   }
-  SendToEveryPager(fields, CutLength(fields));
+  SendResults results(kSmtpVerb, fields.dial_up);
+  SendToEveryPager(fields, CutLength(fields), results);
+  return FinishSend(results);
 }
 
-void SmtpForm() {
+RunOutput SmtpForm() {
   LoadSettings();
   SmtpFields fields;
-  if (!AskSmtpFields(&fields)) return;
-  SendSmtp(std::move(fields));
+  if (!AskSmtpFields(&fields)) return {};
+  return SendSmtp(std::move(fields));
+}
+
+bool ResendSmtp(const PageValues& page, const std::string& part, SendResults& results) {
+  const std::optional<SmtpMessage> message = SmtpMessageFrom(page);
+  if (!message) return false;
+  if (!DialUpBeforeResend(page, {message->pager_id, part}, results)) return true;
+  SavedWholeScreen screen;
+  SmtpConversation(*message, part, results);
+  return true;
 }
 
 }  // namespace velqo

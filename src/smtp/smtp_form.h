@@ -2,14 +2,24 @@
 // ping, the summary line, the code page, and one mail per pager id and part.
 #pragma once
 
+#include <string>
+
+#include "common/page_values.h"
+#include "common/send_results.h"
 #include "smtp/smtp_dialog.h"
 
 namespace velqo {
 
-void SmtpForm();
+inline constexpr const char kSmtpVerb[] = "smtp";
+
+RunOutput SmtpForm();
 
 // The checks and the send of what the fields hold, as the form runs them
-// once its dialog has closed with Send.
-void SendSmtp(SmtpFields fields);
+// once its dialog has closed with Send; the results of its pages.
+RunOutput SendSmtp(SmtpFields fields);
+
+// Sends one mail kept by the outbox again, with the same conversation; its
+// result goes into `results`. False when the kept values do not make a mail.
+bool ResendSmtp(const PageValues& page, const std::string& part, SendResults& results);
 
 }  // namespace velqo

@@ -1,8 +1,11 @@
 #include "snpp/snpp_conversation.h"
 
+#include <vector>
+
 #include "common/conversation.h"
 #include "common/lists.h"
 #include "common/send_log.h"
+#include "snpp/snpp_page.h"
 
 namespace velqo {
 namespace {
@@ -10,42 +13,64 @@ namespace {
 // The QUIT line stands at the tree's end without a branch of its own.
 constexpr const char kQuitPrefix[] = " ";
 
-bool Step(const std::string& line, int timeout) { return ConversationStep(line, line, kLogInner, timeout); }
+bool Step(ConversationTrace* trace, const char* command, const std::string& line, int timeout) {
+  return trace->Add(command, ConversationStep(line, line, kLogInner, timeout));
+}
 
-bool Steps(const SnppValues& values) {
-  // A CR or LF in a value would end the protocol line early and start a
-  // command of its own: each becomes a blank before anything is built.
-  const std::string ids = OneLine(values.pager_ids);
+void Steps(const SnppValues& values, const std::vector<std::string>& ids, ConversationTrace* trace) {
   const std::string password = OneLine(values.password);
   const int timeout = values.timeout;
-
-  const Delimiters commas = CommaSet();
-  const int count = ListCount(ids, commas);
-  for (int n = 1; n <= count; ++n) {
-    const std::string shown = "PAGE " + ListItem(n, ids, commas);
+  for (const std::string& id : ids) {
+    const std::string shown = "PAGE " + id;
     const std::string line = password.empty() ? shown : shown + " " + password;
-    if (!ConversationStep(line, shown, kLogInner, timeout)) return false;
+    if (!trace->Add("PAGE", ConversationStep(line, shown, kLogInner, timeout))) return;
   }
-  if (!values.hold_until.empty() && !Step("HOLD " + OneLine(values.hold_until), timeout)) return false;
-  if (values.coverage != -1 && !Step("COVER " + std::to_string(values.coverage), timeout)) return false;
-  if (!values.subject.empty() && !Step("SUBJ " + OneLine(values.subject), timeout)) return false;
-  if (!values.caller_id.empty() && !Step("CALLERID " + OneLine(values.caller_id), timeout)) return false;
+  if (!values.hold_until.empty() && !Step(trace, "HOLD", "HOLD " + OneLine(values.hold_until), timeout)) return;
+  if (values.coverage != -1 && !Step(trace, "COVER", "COVER " + std::to_string(values.coverage), timeout)) return;
+  if (!values.subject.empty() && !Step(trace, "SUBJ", "SUBJ " + OneLine(values.subject), timeout)) return;
+  if (!values.caller_id.empty() && !Step(trace, "CALLERID", "CALLERID " + OneLine(values.caller_id), timeout)) {
+    return;
+  }
   const std::string mess =
       "MESS " + OneLine(values.preamble) + " " + OneLine(values.text) + " " + OneLine(values.sign);
-  if (!Step(mess, timeout)) return false;
-  if (!Step("SEND", timeout)) return false;
-  return ConversationStep("QUIT", "QUIT", kQuitPrefix, timeout);
+  if (!Step(trace, "MESS", mess, timeout)) return;
+  if (!Step(trace, "SEND", "SEND", timeout)) return;
+  trace->Add("QUIT", ConversationStep("QUIT", "QUIT", kQuitPrefix, timeout));
+}
+
+// A page is its own PAGE, then MESS and SEND, which serve every id.
+DeliveryRule PageRule(int nth) {
+  DeliveryRule rule;
+  rule.checks = {{"greeting", 1, Expect::kNotRefused}, {"PAGE", nth}, {"MESS"}, {"SEND"}};
+  rule.two_way_codes = true;
+  return rule;
 }
 
 }  // namespace
 
-void SnppConversation(const SnppValues& values) {
-  ConversationScope scope;
-  if (!OpenConversation(values.host, values.port, values.timeout, "Connecting to SMPP server",
-                        std::string(kLogOpening) + "Connecting to SNPP Server. Server response: ")) {
-    return;
+void SnppConversation(const SnppValues& values, const std::string& part, SendResults& results) {
+  // A CR or LF in a value would end the protocol line early and start a
+  // command of its own: each becomes a blank before anything is built.
+  const std::string ids_text = OneLine(values.pager_ids);
+  const Delimiters commas = CommaSet();
+  std::vector<std::string> ids;
+  for (int n = 1; n <= ListCount(ids_text, commas); ++n) ids.push_back(ListItem(n, ids_text, commas));
+
+  ConversationTrace trace;
+  {
+    ConversationScope scope;  // disconnects and releases the client on every way out
+    if (trace.Add("greeting", OpenConversation(values.host, values.port, values.timeout,
+                                               "Connecting to SMPP server",
+                                               std::string(kLogOpening) +
+                                                   "Connecting to SNPP Server. Server response: "))) {
+      Steps(values, ids, &trace);
+    }
   }
-  Steps(values);  // the scope disconnects and releases the client on every way out
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    SnppValues page = values;
+    page.pager_ids = ids[k];
+    results.Add(ids[k], part, Decide(trace, PageRule(static_cast<int>(k) + 1)), SnppPageValues(page));
+  }
 }
 
 }  // namespace velqo

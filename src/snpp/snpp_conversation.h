@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/send_results.h"
+
 namespace velqo {
 
 // What one SNPP conversation sends. Texts are used as typed; empty means none.
@@ -22,8 +24,10 @@ struct SnppValues {
 };
 
 // Greeting, a PAGE per id, HOLD, COVER, SUBJ and CALLERID when given, MESS,
-// SEND and QUIT. Replies are shown and logged, never looked at; a failure or
-// Esc ends the conversation after its own report.
-void SnppConversation(const SnppValues& values);
+// SEND and QUIT. Replies are shown and logged, and the conversation goes on
+// whatever they say; a failure or Esc ends it after its own report. Then the
+// result of each id, the page `part` of its send ("2/3", "repeat 2/5" or ""),
+// goes into `results` with what sends it again.
+void SnppConversation(const SnppValues& values, const std::string& part, SendResults& results);
 
 }  // namespace velqo

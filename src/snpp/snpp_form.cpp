@@ -13,7 +13,9 @@
 #include "common/whole_number.h"
 #include "plugin/host_services.h"
 #include "plugin/msg_ids.h"
+#include "common/send_report.h"
 #include "snpp/snpp_conversation.h"
+#include "snpp/snpp_page.h"
 
 namespace velqo {
 namespace {
@@ -61,7 +63,9 @@ SnppValues ConversationValues(const SnppFields& fields) {
   return values;
 }
 
-void SendAll(const SnppFields& fields) {
+std::string Numbered(int j, int n) { return std::to_string(j) + "/" + std::to_string(n); }
+
+void SendAll(const SnppFields& fields, SendResults& results) {
   SnppValues values = ConversationValues(fields);
   const std::optional<int32_t> cut = ReadWholeNumber(fields.part_length);
   SavedWholeScreen screen;
@@ -69,36 +73,49 @@ void SendAll(const SnppFields& fields) {
     const int parts = PartCount(fields.message, *cut);
     for (int j = 1; j <= parts; ++j) {
       values.text = NumberedPart(fields.message, j, *cut, fields.reverse);
-      SnppConversation(values);
+      SnppConversation(values, Numbered(j, parts), results);
     }
     return;
   }
   values.text = fields.message;
-  for (int32_t n = 0; n < fields.repeats; ++n) SnppConversation(values);
+  for (int32_t n = 1; n <= fields.repeats; ++n) {
+    SnppConversation(values, fields.repeats > 1 ? "repeat " + Numbered(n, fields.repeats) : "", results);
+  }
 }
 
 }  // namespace
 
-void SendSnpp(SnppFields fields) {
+RunOutput SendSnpp(SnppFields fields) {
   if (const std::optional<int> failed = FirstFailedCheck(fields)) {
     ReportError(*failed);
-    return;
+    return {};
   }
-  if (!EnsureDialUp(fields.dial_up)) return;
+  if (!EnsureDialUp(fields.dial_up)) return {};
   if (fields.ping && !PingHost(fields.server)) {
     ReportError(MErrNoPing);
-    return;
+    return {};
   }
   LogSummary(fields);
   ConvertTexts(&fields);
-  SendAll(fields);
+  SendResults results(kSnppVerb, fields.dial_up);
+  SendAll(fields, results);
+  return FinishSend(results);
 }
 
-void SnppForm() {
+RunOutput SnppForm() {
   LoadSettings();
   SnppFields fields;
-  if (!AskSnppFields(&fields)) return;
-  SendSnpp(std::move(fields));
+  if (!AskSnppFields(&fields)) return {};
+  return SendSnpp(std::move(fields));
+}
+
+bool ResendSnpp(const PageValues& page, const std::string& part, SendResults& results) {
+  const std::optional<SnppValues> values = SnppValuesFrom(page);
+  if (!values) return false;
+  if (!DialUpBeforeResend(page, {values->pager_ids, part}, results)) return true;
+  SavedWholeScreen screen;
+  SnppConversation(*values, part, results);
+  return true;
 }
 
 }  // namespace velqo

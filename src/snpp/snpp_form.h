@@ -3,14 +3,24 @@
 // or repeat.
 #pragma once
 
+#include <string>
+
+#include "common/page_values.h"
+#include "common/send_results.h"
 #include "snpp/snpp_dialog.h"
 
 namespace velqo {
 
-void SnppForm();
+inline constexpr const char kSnppVerb[] = "snpp";
+
+RunOutput SnppForm();
 
 // The checks and the send of what the fields hold, as the form runs them
-// once its dialog has closed with Send.
-void SendSnpp(SnppFields fields);
+// once its dialog has closed with Send; the results of its pages.
+RunOutput SendSnpp(SnppFields fields);
+
+// Sends one page kept by the outbox again, with the same conversation; its
+// result goes into `results`. False when the kept values do not make a page.
+bool ResendSnpp(const PageValues& page, const std::string& part, SendResults& results);
 
 }  // namespace velqo

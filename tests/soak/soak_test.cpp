@@ -121,7 +121,8 @@ TEST_F(SoakTest, AThousandSnppConversations) {
     values.port = server.port();
     values.timeout = kTimeoutMs;
     values.text = Text(i);
-    SnppConversation(values);
+    SendResults results("snpp", false);
+    SnppConversation(values, "", results);
   });
   ASSERT_TRUE(server.WaitForClosed(kConversations));
   ASSERT_EQ(server.Connections(), kConversations);
@@ -134,7 +135,8 @@ TEST_F(SoakTest, AThousandSnppConversations) {
           kLogInner + ("PAGE " + PagerId(i)) + ". Server response: 250 OK\r",
           kLogInner + ("MESS  " + Text(i) + " ") + ". Server response: 250 OK\r",
           std::string(kLogInner) + "SEND. Server response: 250 OK\r",
-          std::string(" QUIT. Server response: 221 Goodbye\r")}) {
+          std::string(" QUIT. Server response: 221 Goodbye\r"),
+          kLogClosing + ("Result for " + PagerId(i)) + ": accepted"}) {
       expected.push_back(line);
     }
   }
@@ -154,7 +156,8 @@ TEST_F(SoakTest, AThousandSmtpConversations) {
     message.mode = 2;
     message.gateway = "gate.example";
     message.sender = "me@example.org";
-    SmtpConversation(message);
+    SendResults results("smtp", false);
+    SmtpConversation(message, "", results);
   });
   // Every message arrived once, to its own pager.
   const std::vector<StoredMail> mails = sink.Messages();
@@ -176,7 +179,8 @@ TEST_F(SoakTest, AThousandSmtpConversations) {
           kLogInner + ("RCPT TO:<" + PagerId(i) + "@gate.example>") + ". Server response: 250 OK\r",
           std::string(kLogInner) + "DATA. Server response: 354 End data with <CR><LF>.<CR><LF>\r",
           kLogInner + Text(i) + ". Server response: 250 Message accepted for delivery\r",
-          std::string(kLogClosing) + "Disconnecting from SMTP server"}) {
+          std::string(kLogClosing) + "Disconnecting from SMTP server",
+          kLogClosing + ("Result for " + PagerId(i)) + ": accepted"}) {
       expected.push_back(line);
     }
   }

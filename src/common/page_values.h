@@ -1,0 +1,80 @@
+// A route's values for sending one page again, as named texts: what the
+// outbox keeps of a page. Each route turns its values struct into these and
+// back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velqo {
+
+struct PageValue {
+  std::string name;  // letters, digits and "_"
+  std::string text;  // any bytes
+  bool secret = false;  // kept sealed for the user, never in the clear
+};
+
+class PageValues {
+ public:
+  void Put(std::string name, std::string text, bool secret = false);
+  void PutNumber(std::string name, int64_t number);
+  void PutFlag(std::string name, bool flag) { PutNumber(std::move(name), flag ? 1 : 0); }
+
+  // The text of `name`; nothing when there is no such value.
+  std::optional<std::string> Get(std::string_view name) const;
+  // A whole number in plain decimal that fits in 32 bits; nothing otherwise.
+  std::optional<int32_t> GetNumber(std::string_view name) const;
+  // 0 or 1; nothing otherwise.
+  std::optional<bool> GetFlag(std::string_view name) const;
+
+  const std::vector<PageValue>& all() const { return values_; }
+  bool operator==(const PageValues& other) const;
+
+ private:
+  std::vector<PageValue> values_;
+};
+
+// How a route's values struct is kept: its texts and numbers, each under a
+// name of its own.
+template <typename Values>
+struct PageLayout {
+  struct Text {
+    const char* name;
+    std::string Values::*member;
+    bool secret = false;
+  };
+  struct Number {
+    const char* name;
+    int Values::*member;
+  };
+  std::vector<Text> texts;
+  std::vector<Number> numbers;
+
+  PageValues Keep(const Values& values) const {
+    PageValues page;
+    for (const Text& text : texts) page.Put(text.name, values.*text.member, text.secret);
+    for (const Number& number : numbers) page.PutNumber(number.name, values.*number.member);
+    return page;
+  }
+
+  // Nothing when a value is missing or a number is no number.
+  std::optional<Values> Read(const PageValues& page) const {
+    Values values;
+    for (const Text& text : texts) {
+      std::optional<std::string> kept = page.Get(text.name);
+      if (!kept) return std::nullopt;
+      values.*text.member = std::move(*kept);
+    }
+    for (const Number& number : numbers) {
+      const std::optional<int32_t> kept = page.GetNumber(number.name);
+      if (!kept) return std::nullopt;
+      values.*number.member = *kept;
+    }
+    return values;
+  }
+};
+
+}  // namespace velqo

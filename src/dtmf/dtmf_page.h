@@ -1,0 +1,16 @@
+// One modem page as the outbox keeps it: the sequence's values as named
+// texts, and back. Pure.
+#pragma once
+
+#include <optional>
+
+#include "common/page_values.h"
+#include "dtmf/dtmf_dial.h"
+
+namespace velqo {
+
+PageValues DtmfPageValues(const DtmfValues& values);
+// Nothing when a value is missing or a number is no number.
+std::optional<DtmfValues> DtmfValuesFrom(const PageValues& values);
+
+}  // namespace velqo

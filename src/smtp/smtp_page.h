@@ -1,0 +1,16 @@
+// One mail as the outbox keeps it: the conversation's values as named texts,
+// and back. Pure.
+#pragma once
+
+#include <optional>
+
+#include "common/page_values.h"
+#include "smtp/smtp_conversation.h"
+
+namespace velqo {
+
+PageValues SmtpPageValues(const SmtpMessage& message);
+// Nothing when a value is missing or a number is no number.
+std::optional<SmtpMessage> SmtpMessageFrom(const PageValues& values);
+
+}  // namespace velqo
