@@ -124,6 +124,7 @@ class QueueConsole final : public ConsoleInput {
 class FixedClock final : public Clock {
  public:
   LocalTime Now() override { return {5, 3, 14, 7, 9}; }
+  int64_t EpochSeconds() override { return 1700000000; }
 };
 
 class CountingTimer final : public Timer {

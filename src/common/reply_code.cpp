@@ -33,9 +33,9 @@ void Decide(ParsedReply* reply, std::string_view line) {
 }
 
 // An unfinished line that may still become a code: fewer than three
-// characters so far, all digits.
-bool CodeToCome(std::string_view line, bool finished) {
-  if (finished || line.size() >= 3) return false;
+// characters so far, all digits, and no CR that starts its line end.
+bool CodeToCome(std::string_view line, bool finished, std::string_view raw) {
+  if (finished || line.size() >= 3 || (!raw.empty() && raw.back() == '\r')) return false;
   for (char c : line) {
     if (!IsDigit(c)) return false;
   }
@@ -67,12 +67,12 @@ std::vector<ParsedReply> ParseReplies(const std::vector<std::string>& reads) {
       text.remove_prefix(rest_of_line.size());
       bool finished = false;
       Decide(&replies[*open], LastLine(open_line, &finished));
-      if (!CodeToCome(replies[*open].line, finished)) open.reset();
+      if (!CodeToCome(replies[*open].line, finished, open_line)) open.reset();
     }
     if (text.empty()) continue;
     bool finished = false;
     Decide(&replies[i], LastLine(text, &finished));
-    if (CodeToCome(replies[i].line, finished)) {
+    if (CodeToCome(replies[i].line, finished, text)) {
       open = i;
       open_line = replies[i].line;
     }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/retry_schedule.h"
+#include "common/whole_number.h"
 #include "platform/platform.h"
 #include "plugin/msg_ids.h"
 
@@ -79,6 +81,20 @@ void LoadSettings() {
 
 int ProtectionReport(int otherwise) {
   return platform::Current().protection->KeyRefused() ? MErrKeyRefused : otherwise;
+}
+
+int RetryLimitHours() {
+  std::unique_ptr<RegistryKey> key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kFull);
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  if (!key || !key->ReadValue(kRetryHoursValue, &type, &data)) return kDefaultRetryHours;
+  int64_t hours = 0;
+  if (type == platform::kRegDword && data.size() == 4) {
+    hours = static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24);
+  } else if (IsTextType(type)) {
+    hours = WholeNumberOr(TextOf(data), 0);
+  }
+  return hours > 0 ? static_cast<int>(hours) : kDefaultRetryHours;
 }
 
 bool SaveSetting(const std::string& name, const std::string& text) {

@@ -12,6 +12,8 @@ inline constexpr const char kSettingsKey[] = "Software\\Far\\Plugins\\Velqo\\";
 inline constexpr const char kRasEntryValue[] = "ras_entry";
 inline constexpr const char kRasLoginValue[] = "ras_login";
 inline constexpr const char kRasPassValue[] = "ras_pass";
+// How many hours the outbox tries a page that was not delivered.
+inline constexpr const char kRetryHoursValue[] = "retry_hours";
 
 extern std::string RasEntry;
 extern std::string RasLogin;
@@ -29,6 +31,9 @@ int ProtectionReport(int otherwise);
 // Reads the three settings into RasEntry, RasLogin and RasPass. Values that
 // are missing, or of a type that holds no text, read as empty.
 void LoadSettings();
+// The hours the outbox tries a page: the stored "retry_hours" when it is a
+// positive whole number (a REG_DWORD, or a text), else 24.
+int RetryLimitHours();
 // Writes one text value under the settings key; false when it was not stored
 // (the stored value, if any, is then unchanged).
 bool SaveSetting(const std::string& name, const std::string& text);

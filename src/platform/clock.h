@@ -1,5 +1,7 @@
-// The machine's local time.
+// The machine's local time, and the time of day the world over.
 #pragma once
+
+#include <cstdint>
 
 namespace velqo::platform {
 
@@ -16,6 +18,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime Now() = 0;
+  // Seconds since 1970-01-01 00:00 UTC: what outlasts a change of time zone
+  // or summer time, for when a page is due again.
+  virtual int64_t EpochSeconds() = 0;
 };
 
 }  // namespace velqo::platform

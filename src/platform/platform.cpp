@@ -13,6 +13,16 @@ void Take(T*& slot, T* replacement, T* fallback) {
 
 }  // namespace
 
+bool UsableFileName(const std::string& name) {
+  if (name.empty() || name.size() > 100 || name[0] == '.') return false;
+  for (char c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
 Platform& Current() {
   if (!g_initialised) {
     g_current = DefaultPlatform();
@@ -35,6 +45,7 @@ void Replace(const Platform& services) {
   Take(g_current.timer, services.timer, base.timer);
   Take(g_current.http, services.http, base.http);
   Take(g_current.xml, services.xml, base.xml);
+  Take(g_current.folders, services.folders, base.folders);
   g_initialised = true;
 }
 

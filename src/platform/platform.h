@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/console_input.h"
+#include "platform/data_folder.h"
 #include "platform/data_protection.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
@@ -31,6 +32,7 @@ struct Platform {
   Timer* timer = nullptr;
   HttpClient* http = nullptr;
   XmlParser* xml = nullptr;
+  DataFolders* folders = nullptr;
 };
 
 // The implementation for this operating system; defined in posix/ or win32/.

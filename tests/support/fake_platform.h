@@ -32,7 +32,9 @@ class FakeConsole : public platform::ConsoleInput {
 class FakeClock : public platform::Clock {
  public:
   platform::LocalTime Now() override { return now; }
+  int64_t EpochSeconds() override { return epoch; }
   platform::LocalTime now{5, 3, 14, 7, 9};
+  int64_t epoch = 1700000000;  // 2023-11-14 22:13:20 UTC
 };
 
 // Pauses and beeps that are only counted; the ticks are the machine's own,

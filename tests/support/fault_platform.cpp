@@ -329,6 +329,10 @@ class FaultyClock final : public Clock {
     plan_.Hit("now");
     return real_.Now();
   }
+  int64_t EpochSeconds() override {
+    plan_.Hit("epoch");
+    return real_.EpochSeconds();
+  }
 
  private:
   Clock& real_;
@@ -366,6 +370,45 @@ class FaultyXmlParser final : public XmlParser {
   FaultPlan& plan_;
 };
 
+class FaultyDataFolder final : public DataFolder {
+ public:
+  FaultyDataFolder(std::unique_ptr<DataFolder> real, FaultPlan& plan) : real_(std::move(real)), plan_(plan) {}
+  bool Create(const std::string& suffix, const std::string& content, std::string* name) override {
+    return !plan_.Hit("create file") && real_->Create(suffix, content, name);
+  }
+  bool Replace(const std::string& name, const std::string& content) override {
+    return !plan_.Hit("replace file") && real_->Replace(name, content);
+  }
+  bool Read(const std::string& name, std::size_t limit, std::string* content) override {
+    return !plan_.Hit("read file") && real_->Read(name, limit, content);
+  }
+  bool List(std::vector<std::string>* names) override { return !plan_.Hit("list files") && real_->List(names); }
+  bool Remove(const std::string& name) override { return !plan_.Hit("remove file") && real_->Remove(name); }
+  LockResult Lock(std::unique_ptr<FolderLock>* lock) override {
+    if (plan_.Hit("lock folder")) return LockResult::kFailed;
+    return real_->Lock(lock);
+  }
+
+ private:
+  std::unique_ptr<DataFolder> real_;
+  FaultPlan& plan_;
+};
+
+class FaultyDataFolders final : public DataFolders {
+ public:
+  FaultyDataFolders(DataFolders& real, FaultPlan& plan) : real_(real), plan_(plan) {}
+  std::unique_ptr<DataFolder> Open(const std::string& name) override {
+    if (plan_.Hit("open folder")) return nullptr;
+    std::unique_ptr<DataFolder> folder = real_.Open(name);
+    if (folder == nullptr) return nullptr;
+    return std::make_unique<FaultyDataFolder>(std::move(folder), plan_);
+  }
+
+ private:
+  DataFolders& real_;
+  FaultPlan& plan_;
+};
+
 }  // namespace
 
 struct FaultyPlatform::Wrappers {
@@ -381,7 +424,8 @@ struct FaultyPlatform::Wrappers {
         serial_ports(*Or(base.serial_ports, DefaultPlatform().serial_ports), plan),
         timer(*Or(base.timer, DefaultPlatform().timer), plan),
         http(*Or(base.http, DefaultPlatform().http), plan),
-        xml(*Or(base.xml, DefaultPlatform().xml), plan) {}
+        xml(*Or(base.xml, DefaultPlatform().xml), plan),
+        folders(*Or(base.folders, DefaultPlatform().folders), plan) {}
 
   FaultyConsole console;
   FaultyClock clock;
@@ -395,6 +439,7 @@ struct FaultyPlatform::Wrappers {
   FaultyTimer timer;
   FaultyHttpClient http;
   FaultyXmlParser xml;
+  FaultyDataFolders folders;
 };
 
 FaultyPlatform::FaultyPlatform(const platform::Platform& base)
@@ -404,8 +449,8 @@ FaultyPlatform::~FaultyPlatform() = default;
 
 platform::Platform FaultyPlatform::services() const {
   Wrappers& w = *wrappers_;
-  return {&w.console,       &w.clock,  &w.files,   &w.registry,     &w.protection, &w.remote_access,
-          &w.pinger,        &w.network, &w.serial_ports, &w.timer, &w.http,       &w.xml};
+  return {&w.console, &w.clock,   &w.files,        &w.registry, &w.protection, &w.remote_access, &w.pinger,
+          &w.network, &w.serial_ports, &w.timer, &w.http,     &w.xml,        &w.folders};
 }
 
 int FaultyPlatform::LiveClients() const { return wrappers_->network.live; }

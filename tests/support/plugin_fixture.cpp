@@ -27,6 +27,7 @@ void PluginTest::UsePlatform(platform::Platform more) {
   merge(services.network, more.network);
   merge(services.serial_ports, more.serial_ports);
   merge(services.timer, more.timer);
+  merge(services.folders, more.folders);
   platform::Replace(services);
 }
 

@@ -1,5 +1,6 @@
-// The common ground of plugin tests: a module folder, the test host started
-// on it, and the console, clock and pauses replaced by fakes.
+// The common ground of plugin tests: a module folder, a configuration folder
+// of its own (settings, outbox), the test host started on it, and the
+// console, clock and pauses replaced by fakes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "support/fake_platform.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -22,6 +24,8 @@ class PluginTest : public ::testing::Test {
   void UsePlatform(platform::Platform more);
 
   TempDir dir;
+  TempDir user;
+  ScopedEnv config_home{"XDG_CONFIG_HOME", user.Make("config")};
   FakeConsole console;
   FakeClock clock;
   FakeTimer timer;

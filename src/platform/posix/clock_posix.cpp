@@ -14,6 +14,7 @@ class PosixClock final : public Clock {
     return LocalTime{parts.tm_mday, parts.tm_mon + 1, parts.tm_hour, parts.tm_min, parts.tm_sec,
                      parts.tm_year + 1900};
   }
+  int64_t EpochSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
 };
 
 }  // namespace

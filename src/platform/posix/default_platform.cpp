@@ -7,6 +7,7 @@ Platform& DefaultPlatform() {
       &posix::Console(),       &posix::LocalClock(), &posix::Files(),      &posix::SettingsStore(),
       &posix::Protection(),    &posix::Dialer(),     &posix::IcmpPinger(), &posix::Sockets(),
       &posix::Ports(),         &posix::Pauses(),    &posix::Http(),       &posix::Xml(),
+      &posix::UserDataFolders(),
   };
   return services;
 }

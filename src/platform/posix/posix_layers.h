@@ -22,5 +22,6 @@ SerialPorts& Ports();
 Timer& Pauses();
 HttpClient& Http();
 XmlParser& Xml();
+DataFolders& UserDataFolders();
 
 }  // namespace velqo::platform::posix

@@ -12,6 +12,13 @@ class Win32Clock final : public Clock {
     GetLocalTime(&now);
     return LocalTime{now.wDay, now.wMonth, now.wHour, now.wMinute, now.wSecond, now.wYear};
   }
+  int64_t EpochSeconds() override {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    // 100-nanosecond steps since 1601-01-01, 11644473600 seconds before 1970.
+    const uint64_t steps = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<int64_t>(steps / 10000000) - 11644473600LL;
+  }
 };
 
 }  // namespace

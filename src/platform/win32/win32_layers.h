@@ -19,6 +19,7 @@ SerialPorts& Ports();
 Timer& Pauses();
 HttpClient& Http();
 XmlParser& Xml();
+DataFolders& UserDataFolders();
 
 // Takes over an open serial port (a HANDLE, opened with `access`): its writes
 // give up after `write_stall_ms` without progress (Ports() opens with
