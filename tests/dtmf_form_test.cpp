@@ -42,10 +42,11 @@ class DtmfFormTest : public PluginTest {
     return {{2, ids}, {4, "5551234"}, {8, "5"}, {10, "777"}};
   }
 
+  // The error boxes: the box of pages not delivered is none of them.
   std::vector<const HostCall*> Warnings() const {
     std::vector<const HostCall*> found;
     for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {
-      if (box->flags == FMSG_WARNING) found.push_back(box);
+      if (box->flags == FMSG_WARNING && box->texts.at(0) == host->Msg(MErrorTitle)) found.push_back(box);
     }
     return found;
   }
@@ -192,8 +193,13 @@ TEST_F(DtmfFormTest, EscEndsOnlyTheSequenceThatIsRunning) {
   EXPECT_EQ(host->Saves(), 3);
   EXPECT_EQ(host->Restores(), 3);
   const std::vector<std::string> log = host->LogTexts();
-  ASSERT_EQ(log.size(), 1u + 6u + 2u + 6u);  // each sequence's lines and its result
+  ASSERT_EQ(log.size(), 1u + 6u + 2u + 6u + 1u);  // each sequence's lines and its result, then the report's
   EXPECT_EQ(log[8], std::string(kLogClosing) + "Result for 102: not sent (stopped by Esc)");
+  EXPECT_EQ(host->Reports(),
+            (std::vector<std::vector<std::string>>{{host->Msg(MReportHeader) + " 1/3",
+                                                    "DTMF 102: " + host->Msg(MOutcomeNotSent) + " (" +
+                                                        host->Msg(MErrAborted) + "), " + host->Msg(MFateQueued),
+                                                    host->Msg(MOkButton)}}));
 }
 
 TEST_F(DtmfFormTest, AMissingPortIsReportedForEachId) {
@@ -208,7 +214,11 @@ TEST_F(DtmfFormTest, AMissingPortIsReportedForEachId) {
   };
   EXPECT_EQ(host->LogTexts(), (std::vector<std::string>{"[DTMF] To: 101,102. Message: \"777\" via 5551234",
                                                         ErrorLine(MErrComPort), result("101"),
-                                                        ErrorLine(MErrComPort), result("102")}));
+                                                        ErrorLine(MErrComPort), result("102"),
+                                                        host->Msg(MReportTitle) + ": " + host->Msg(MReportHeader) +
+                                                            " 2/2"}));
+  ASSERT_EQ(host->Reports().size(), 1u);
+  EXPECT_EQ(host->Reports()[0].size(), 4u);  // the header, both pages, the button
   EXPECT_EQ(host->Saves(), 2);
   EXPECT_EQ(host->Restores(), 2);
   EXPECT_EQ(pty.Drain(), "");
@@ -274,15 +284,19 @@ TEST_F(DtmfFormTest, AFieldThatIsNoNumberIsReportedAndEndsTheForm) {
     EXPECT_EQ(warnings[0]->texts,
               (std::vector<std::string>{host->Msg(MErrorTitle), host->Msg(MErrNotANumber), host->Msg(MOkButton)}));
     const std::vector<std::string> log = host->LogTexts();
-    ASSERT_GE(log.size(), 3u);  // the summary, the error, then a result for each id of the list
+    ASSERT_GE(log.size(), 4u);  // the summary, the error, a result for each id of the list, the report
     EXPECT_EQ(log[1], ErrorLine(MErrNotANumber));
-    for (std::size_t i = 2; i < log.size(); ++i) {
+    for (std::size_t i = 2; i + 1 < log.size(); ++i) {
       EXPECT_EQ(log[i].rfind(std::string(kLogClosing) + "Result for ", 0), 0u) << log[i];
       EXPECT_TRUE(log[i].ends_with(": not sent (a field holds no number)")) << log[i];
     }
     EXPECT_EQ(host->Saves(), saves + 1);  // the form ends at the first id
     EXPECT_EQ(host->OpenScreens(), 0);
-    EXPECT_EQ(host->calls().back().kind, HostCall::kRestoreScreen);
+    // The screen comes back before the report: such a page is not kept.
+    ASSERT_GE(host->calls().size(), 2u);
+    EXPECT_EQ(host->calls()[host->calls().size() - 2].kind, HostCall::kRestoreScreen);
+    ASSERT_EQ(host->Reports().size(), 1u);
+    EXPECT_TRUE(host->Reports()[0][1].ends_with(", " + host->Msg(MFateDropped))) << host->Reports()[0][1];
   }
   EXPECT_EQ(pty.Drain(), "");
 }
@@ -292,8 +306,8 @@ TEST_F(DtmfFormTest, AnIdThatIsNoNumberEndsTheFormAfterTheIdsBeforeIt) {
   EXPECT_EQ(pty.Drain(), Sequence("ATZ", "ATDP5551234", "101", "777"));
   ASSERT_EQ(Warnings().size(), 1u);
   const std::vector<std::string> log = host->LogTexts();
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end() - 1),
             (std::vector<std::string>{std::string(kLogClosing) + "Result for 101: sent", ErrorLine(MErrNotANumber),
                                       std::string(kLogClosing) + "Result for x: not sent (a field holds no number)",
                                       std::string(kLogClosing) + "Result for 103: not sent (a field holds no number)"}));

@@ -67,11 +67,12 @@ TEST_F(SerialFaultTest, APortThatFailsAtOpeningOrAtAnyWriteEndsOnlyItsOwnSequenc
     EXPECT_EQ(pty.Drain(), n == 1 ? Joined(second, 8) : Joined(first, 8));
     EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrComPort)});
     const std::vector<std::string> log = host->LogTexts();
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2], n == 1 ? std::string("\xC0\xC4\xC4\xC4 Hanging up the modem")
+    ASSERT_GE(log.size(), 3u);  // the last sequence's end, its result, the line of the report
+    EXPECT_EQ(log[log.size() - 3], n == 1 ? std::string("\xC0\xC4\xC4\xC4 Hanging up the modem")
                                            : host->ErrorLogLine(MErrComPort));
-    EXPECT_EQ(log.back(), n == 1 ? std::string("\xC0\xC4\xC4\xC4 Result for 102: sent")
-                                 : std::string("\xC0\xC4\xC4\xC4 Result for 102: not sent (COM port not opened)"));
+    EXPECT_EQ(log[log.size() - 2], n == 1 ? std::string("\xC0\xC4\xC4\xC4 Result for 102: sent")
+                                           : std::string("\xC0\xC4\xC4\xC4 Result for 102: not sent (COM port not opened)"));
+    EXPECT_EQ(host->Reports().size(), 1u);
     EXPECT_EQ(faults->plan.Count("close port"), 1);
     EXPECT_EQ(faults->OpenPorts(), 0);
     EXPECT_EQ(host->OpenScreens(), 0);

@@ -78,14 +78,17 @@ TEST(LanguageFileTest, HeaderThenOneQuotedTextPerMessageNumber) {
 }
 
 TEST(LanguageFileTest, MenuItemsAndBoxLinesFit) {
-  const int menu_items[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog};
+  const int menu_items[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog, MMenuOutbox, MOutboxSendAll};
   // Lines of error and status boxes: keep the boxes narrow enough for any console.
   const int box_lines[] = {MStatusTitle, MServerReplyLine, MErrorTitle, MErrNoRasEntry, MErrNoSnppServer,
                            MErrNoPagerId, MErrNoMessage, MErrNoPing, MErrNoReply, MErrConnect, MErrAborted,
                            MErrNoSmtpServer, MErrNoGateway, MErrNoSender, MErrGatewayAt, MStatusBottom,
                            MDialingLine, MErrDialUp, MErrNoEntry, MErrComPort, MErrNoPhone, MErrNoComPort,
                            MErrNotANumber, MErrRasTooLong, MErrSaveFailed, MErrBadCut, MErrPingSetup,
-                           MErrRasPassUnreadable, MErrKeyRefused, MOkButton};
+                           MErrRasPassUnreadable, MErrKeyRefused, MOkButton, MReportTitle, MReportHeader,
+                           MOutboxTitle, MOutboxEmpty, MOutboxAsk, MErrOutboxBusy, MErrOutboxDamaged,
+                           MErrOutboxNewer, MErrOutboxFolder, MErrOutboxArgs, MOutboxGone, MErrOutboxUnwritable,
+                           MOutboxSendButton, MOutboxRemoveButton};
   for (const std::string language : kLanguages) {
     const std::vector<std::string> texts = ReadLanguageFile(LangPath(language, ".lng"));
     ASSERT_EQ(static_cast<int>(texts.size()), kMsgCount) << language;

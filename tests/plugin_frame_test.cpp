@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "plugin/entry_points.h"
 #include "plugin/host_services.h"
@@ -182,6 +183,17 @@ TEST_F(PluginFrameTest, TextsLongerThanTheirFieldAreCut) {
 TEST_F(PluginFrameTest, GetMsgMasksTheNumberAndCopesWithoutAHost) {
   host->OpenFromMenu();
   EXPECT_EQ(std::string(GetMsg(MErrorTitle + 128)), host->Msg(MErrorTitle));
+  // Texts from 128 on are asked for by their own number.
+  std::vector<int> asked;
+  static std::vector<int>* record = nullptr;
+  record = &asked;
+  Startup.GetMsg = [](int32_t, int32_t id) -> const char* {
+    record->push_back(id);
+    return "text";
+  };
+  GetText(MErrorTitle + 128);
+  GetMsg(MErrorTitle + 128);
+  EXPECT_EQ(asked, (std::vector<int>{MErrorTitle + 128, MErrorTitle}));
   Startup.GetMsg = nullptr;
   EXPECT_STREQ(GetMsg(MErrorTitle), "");
 }

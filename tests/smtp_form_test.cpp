@@ -54,13 +54,7 @@ class SmtpFormTest : public PluginTest {
   }
 
   // The error boxes shown, by their text.
-  Lines ErrorTexts() const {
-    Lines texts;
-    for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {
-      if (box->flags == FMSG_WARNING) texts.push_back(box->texts.at(1));
-    }
-    return texts;
-  }
+  Lines ErrorTexts() const { return host->Warnings(); }
 
   Lines Bodies() const {
     Lines bodies;

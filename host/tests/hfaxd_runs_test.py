@@ -3,7 +3,7 @@ driven through --answers."""
 import re
 import unittest
 
-from host_support import DONE, HfaxdPeer, HostCase
+from host_support import DONE, HfaxdPeer, HostCase, msg
 
 NOT_LOGGED_IN = "530 Please login with LOGIN."
 
@@ -34,6 +34,7 @@ class WithoutALoginTest(HostCase):
             # Every page is refused for good by its PAGE, and none is kept.
             "└─── Result for 1001: refused for good (PAGE: " + NOT_LOGGED_IN + ")",
             "└─── Result for 1002: refused for good (PAGE: " + NOT_LOGGED_IN + ")",
+            msg(78) + ": " + msg(79) + " 2/2",
         ])
 
 

@@ -493,9 +493,10 @@ class SnppRouteTest(HostCase):
             port = server.port
         run = self.velqo(answers="menu 0\n" + snpp_answers(port))
         self.assertStatus(run, DONE)
-        self.assertEqual(self.log_texts()[-3:], [msg(22) + ": " + msg(31),
+        self.assertEqual(self.log_texts()[-4:], [msg(22) + ": " + msg(31),
                                                  "└─── Result for 1001: not sent (no connection)",
-                                                 "└─── Result for 1002: not sent (no connection)"])
+                                                 "└─── Result for 1002: not sent (no connection)",
+                                                 msg(78) + ": " + msg(79) + " 2/2"])
 
 
 
@@ -571,8 +572,9 @@ class DtmfRouteTest(HostCase):
     def test_a_port_that_is_not_there(self):
         run = self.velqo(answers="menu 2\nset 2 1\nset 4 2\nset 6 5\nset 8 7\nset 10 3\npress 16\n")
         self.assertStatus(run, DONE)
-        self.assertEqual(self.log_texts()[-2:], [msg(22) + ": " + msg(60),
-                                                 "└─── Result for 1: not sent (COM port not opened)"])
+        self.assertEqual(self.log_texts()[-3:], [msg(22) + ": " + msg(60),
+                                                 "└─── Result for 1: not sent (COM port not opened)",
+                                                 msg(78) + ": " + msg(79) + " 1/1"])
 
 
 class ConfigureTest(HostCase):

@@ -209,6 +209,11 @@ class SnppTerminalTest(HostCase):
             screen = term.wait_for(msg(32))
             self.assertIn("[ OK ]", screen)
             term.keys("Enter")
+            # Then the box of what was not delivered, whole on the screen.
+            screen = term.wait_for(msg(78))
+            self.assertIn("SNPP 1001: " + msg(82), screen)
+            self.assertIn(msg(84), screen)
+            term.keys("Enter")
             self.assertEqual(term.exit_status(), 0)
         self.assertNotIn(b"SEND", server.conversations[0])
 

@@ -158,14 +158,18 @@ std::string PageName(const PageResult& page) {
   return name;
 }
 
+std::string OutcomeLogText(const PageVerdict& verdict) {
+  std::string text = OutcomeWords(verdict.outcome);
+  const std::string reason = ReasonWords(verdict);
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text;
+}
+
 std::string ResultLogText(const PageResult& page) {
   // Nothing typed may start a line of its own in the log.
   std::string text = "Result for " + OneLine(page.pager_id);
   if (!page.part.empty()) text += " " + OneLine(page.part);
-  text += ": " + OutcomeWords(page.verdict.outcome);
-  const std::string reason = OneLine(ReasonWords(page.verdict));
-  if (!reason.empty()) text += " (" + reason + ")";
-  return text;
+  return text + ": " + OneLine(OutcomeLogText(page.verdict));
 }
 
 }  // namespace velqo

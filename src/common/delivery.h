@@ -97,6 +97,15 @@ struct DialReport {
 
 PageVerdict DialVerdict(const DialReport& report);
 
+// What was done with a page that was not delivered.
+enum class Fate {
+  kNone,     // nothing to do: it was delivered
+  kQueued,   // it waits in the outbox
+  kDropped,  // not kept: it was refused for good, or cannot be sent as it is
+  kNotKept,  // the outbox could not keep it
+  kGivenUp,  // its hours of tries are over; it left the outbox
+};
+
 // One page's result.
 struct PageResult {
   std::string route;     // the route's verb: "snpp", "smtp", "dtmf"
@@ -104,6 +113,7 @@ struct PageResult {
   std::string part;      // "2/3", "repeat 2/5", or "" for a page of its own
   PageVerdict verdict;
   PageValues resend;     // everything needed to send this page again
+  Fate fate = Fate::kNone;
 };
 
 // "snpp 1001 2/3" as the log and the boxes name a page: the route in capitals.
@@ -111,5 +121,7 @@ std::string PageName(const PageResult& page);
 
 // The words of the log line of a result, after its tree prefix.
 std::string ResultLogText(const PageResult& page);
+// The outcome and why, as the log line gives them: "refused for now (PAGE: 450 busy)".
+std::string OutcomeLogText(const PageVerdict& verdict);
 
 }  // namespace velqo

@@ -1,11 +1,123 @@
 #include "common/send_report.h"
 
+#include "common/delivery.h"
+#include "common/outbox.h"
+#include "common/retry_schedule.h"
+#include "common/send_log.h"
+#include "common/status.h"
+#include "platform/platform.h"
+#include "plugin/host_records.h"
+#include "plugin/msg_ids.h"
+
 namespace velqo {
+namespace {
+
+std::string OutcomeText(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kRefusedTemporary: return GetMsg(MOutcomeRefusedTemporary);
+    case Outcome::kRefusedPermanent: return GetMsg(MOutcomeRefusedPermanent);
+    case Outcome::kNotSent: return GetMsg(MOutcomeNotSent);
+    case Outcome::kUnknown: return GetMsg(MOutcomeUnknown);
+    case Outcome::kAccepted:
+    case Outcome::kSent: break;
+  }
+  return "";
+}
+
+// Why, in the words of the box: the server's own, or the error text the
+// user saw when it happened.
+std::string ReasonText(const PageVerdict& verdict) {
+  switch (verdict.cause) {
+    case Cause::kServerWords:
+    case Cause::kUnclearReply:
+      return verdict.command == "greeting" ? verdict.words : verdict.command + ": " + verdict.words;
+    case Cause::kConnectFailed: return GetMsg(MErrConnect);
+    case Cause::kNoReply:
+    case Cause::kNotWritten: return GetMsg(MErrNoReply);
+    case Cause::kAborted: return GetMsg(MErrAborted);
+    case Cause::kPortNotOpened:
+    case Cause::kPortWriteFailed: return GetMsg(MErrComPort);
+    case Cause::kNotANumber: return GetMsg(MErrNotANumber);
+    case Cause::kDialUpFailed: return GetMsg(MErrDialUp);
+    case Cause::kNone: break;
+  }
+  return "";
+}
+
+std::string FateText(Fate fate) {
+  switch (fate) {
+    case Fate::kQueued: return GetMsg(MFateQueued);
+    case Fate::kDropped: return GetMsg(MFateDropped);
+    case Fate::kNotKept: return GetMsg(MFateNotKept);
+    case Fate::kGivenUp: return GetMsg(MFateGivenUp);
+    case Fate::kNone: break;
+  }
+  return "";
+}
+
+// One page a line: what became of it and of the page stays whole, the
+// reason is cut to what room is left.
+std::string PageLine(const PageResult& page) {
+  const std::string head = OneLine(PageName(page)) + ": " + OutcomeText(page.verdict.outcome);
+  const std::string fate = FateText(page.fate);
+  const std::string tail = fate.empty() ? std::string() : ", " + fate;
+  std::string reason = OneLine(ReasonText(page.verdict));
+  const std::size_t used = head.size() + tail.size() + 3;  // " (" and ")"
+  const std::size_t room = used < kReportWidth ? kReportWidth - used : 0;
+  if (reason.size() > room) reason = room > 3 ? reason.substr(0, room - 3) + "..." : std::string();
+  const std::string line = head + (reason.empty() ? std::string() : " (" + reason + ")") + tail;
+  return line.substr(0, kReportWidth);
+}
+
+// A page that was not delivered goes to the outbox unless it cannot go again.
+Fate Keep(const PageResult& page, int64_t now, Outbox* outbox, bool* opened) {
+  if (page.verdict.outcome == Outcome::kRefusedPermanent || page.resend.all().empty()) return Fate::kDropped;
+  OutboxEntry entry;
+  entry.route = page.route;
+  entry.pager_id = page.pager_id;
+  entry.part = page.part;
+  entry.created = now;
+  entry.tries = 1;
+  entry.due = now + RetryDelaySeconds(1);
+  entry.state = page.verdict.outcome == Outcome::kUnknown ? EntryState::kUnknown : EntryState::kWaiting;
+  entry.last = page.verdict;
+  entry.values = page.resend;
+  if (!*opened) *opened = outbox->Open();
+  return *opened && outbox->Add(entry) ? Fate::kQueued : Fate::kNotKept;
+}
+
+}  // namespace
 
 RunOutput FinishSend(SendResults& results) {
+  Outbox outbox;
+  bool opened = false;
+  int64_t now = 0;
+  for (PageResult& page : results.pages()) {
+    if (Delivered(page.verdict.outcome)) continue;
+    if (now == 0) now = platform::Current().clock->EpochSeconds();
+    page.fate = Keep(page, now, &outbox, &opened);
+  }
+  ReportUndelivered(results.pages());
   RunOutput output;
   output.pages = results.pages();
   return output;
+}
+
+void ReportUndelivered(const std::vector<PageResult>& pages) {
+  std::vector<const PageResult*> failed;
+  for (const PageResult& page : pages) {
+    if (!Delivered(page.verdict.outcome)) failed.push_back(&page);
+  }
+  if (failed.empty()) return;
+  const std::string header =
+      std::string(GetMsg(MReportHeader)) + " " + std::to_string(failed.size()) + "/" + std::to_string(pages.size());
+  std::vector<std::string> texts = {GetMsg(MReportTitle), header};
+  const std::size_t listed = failed.size() <= kReportPageLines ? failed.size() : kReportPageLines - 1;
+  for (std::size_t i = 0; i < listed; ++i) texts.push_back(PageLine(*failed[i]));
+  if (listed < failed.size()) texts.push_back(std::string(GetMsg(MReportMore)) + " " + std::to_string(failed.size() - listed));
+  texts.push_back(GetMsg(MOkButton));
+  ShowBox(FMSG_WARNING, texts, 1);
+  SendLog(std::string(GetMsg(MReportTitle)) + ": " + header);
 }
 
 }  // namespace velqo

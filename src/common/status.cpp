@@ -1,5 +1,6 @@
 #include "common/status.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ void ShowStatus(std::initializer_list<const char*> texts) {
     MessageLines[count++] = text;
   }
   ShowMessage(0, count, 0);
+}
+
+int ShowBox(uint32_t flags, const std::vector<std::string>& texts, int buttons) {
+  const int count = std::min(static_cast<int>(texts.size()), kMaxMessageLines);
+  for (int i = 0; i < count; ++i) MessageLines[i] = texts[static_cast<std::size_t>(i)].c_str();
+  return ShowMessage(flags, count, std::min(buttons, count));
 }
 
 bool PollEscape(uint16_t key) {

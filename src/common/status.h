@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace velqo {
 
@@ -11,6 +13,10 @@ inline constexpr uint16_t kEscKey = 27;
 // A plain box without buttons: drawn, and the call returns at once. The first
 // text is the title; at most six texts.
 void ShowStatus(std::initializer_list<const char*> texts);
+
+// A box of `texts` (the title first, the last `buttons` of them its buttons),
+// as many as the box holds; the button chosen, -1 on Esc.
+int ShowBox(uint32_t flags, const std::vector<std::string>& texts, int buttons);
 
 // True when a press of `key` waits in the console input; it and everything
 // queued before it are removed. Otherwise nothing is removed.

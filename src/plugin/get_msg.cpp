@@ -3,10 +3,12 @@
 
 namespace velqo {
 
-const char* GetMsg(int id) {
+const char* GetText(int id) {
   if (Startup.GetMsg == nullptr) return "";
-  const char* text = Startup.GetMsg(Startup.ModuleNumber, id & 0x7F);
+  const char* text = Startup.GetMsg(Startup.ModuleNumber, id);
   return text != nullptr ? text : "";
 }
+
+const char* GetMsg(int id) { return GetText(id & 0x7F); }
 
 }  // namespace velqo

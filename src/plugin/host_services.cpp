@@ -25,9 +25,9 @@ int ShowDialog(int width, int height, const char* help_topic, int count) {
   return Startup.Dialog(Startup.ModuleNumber, -1, -1, width, height, help_topic, DialogItems, count);
 }
 
-void ShowMessage(uint32_t flags, int count, int buttons) {
-  if (Startup.Message == nullptr) return;
-  Startup.Message(Startup.ModuleNumber, flags, nullptr, MessageLines, count, buttons);
+int ShowMessage(uint32_t flags, int count, int buttons) {
+  if (Startup.Message == nullptr) return -1;
+  return Startup.Message(Startup.ModuleNumber, flags, nullptr, MessageLines, count, buttons);
 }
 
 void SaveWholeScreen() {

@@ -17,8 +17,9 @@ void CopyField(char* field, std::size_t capacity, const std::string& text);
 int ShowMenu(const char* title, const char* bottom, const char* help_topic, const MenuItem* items, int count);
 // Dialog of DialogItems[0..count), centred; the index of the closing item, -1 on Esc.
 int ShowDialog(int width, int height, const char* help_topic, int count);
-// Box of MessageLines[0..count).
-void ShowMessage(uint32_t flags, int count, int buttons);
+// Box of MessageLines[0..count); the button chosen, -1 on Esc (0 for a box
+// without buttons).
+int ShowMessage(uint32_t flags, int count, int buttons);
 // Saves the whole screen into SavedScreen; restores it.
 void SaveWholeScreen();
 void RestoreSavedScreen();

@@ -9,7 +9,9 @@
 namespace velqo {
 
 inline constexpr int kMaxDialogItems = 40;
-inline constexpr int kMaxMessageLines = 6;
+// A box holds its title, its lines and its buttons: room for a report of
+// several pages on a screen of 25 rows.
+inline constexpr int kMaxMessageLines = 16;
 
 // The copy of the host's startup block; the only road to the host's services.
 extern StartupInfo Startup;

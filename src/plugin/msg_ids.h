@@ -84,11 +84,44 @@ enum MsgId : int {
   MErrPingSetup = 74,        // the ping could not be set up on this machine
   MErrRasPassUnreadable = 75,  // the stored dial-up password cannot be turned back
   MErrKeyRefused = 76,         // the user's protection key is refused as unsafe
+  // The results of a send and the outbox of what was not delivered.
+  MMenuOutbox = 77,               // main menu item 4: the outbox
+  MReportTitle = 78,              // title of the box of pages not delivered
+  MReportHeader = 79,             // its first line, before "not delivered/all"
+  MOutcomeRefusedTemporary = 80,  // what became of a page: refused with a 4xx code
+  MOutcomeRefusedPermanent = 81,  // refused with a 5xx code
+  MOutcomeNotSent = 82,           // never went out whole
+  MOutcomeUnknown = 83,           // went out, no clear answer came
+  MFateQueued = 84,               // the page waits in the outbox
+  MFateDropped = 85,              // the page is not kept (refused for good, or no number to dial)
+  MFateNotKept = 86,              // the outbox could not keep it
+  MFateGivenUp = 87,              // its hours of tries are over
+  MReportMore = 88,               // the box's last line when it cannot list every page, before their number
+  MOutboxTitle = 89,              // title of the outbox menu
+  MOutboxSendAll = 90,            // the outbox menu's first item
+  MOutboxEmpty = 91,              // box: nothing waits
+  MOutboxAsk = 92,                // box of one chosen page
+  MOutboxSendButton = 93,         // its buttons
+  MOutboxRemoveButton = 94,
+  MErrOutboxBusy = 95,            // error: another run holds the outbox's lock
+  MErrOutboxDamaged = 96,         // error: an entry that cannot be read, kept as it is
+  MErrOutboxNewer = 97,           // error: an entry of a newer format, kept as it is
+  MErrOutboxFolder = 98,          // error: the outbox folder cannot be opened or made
+  MErrOutboxArgs = 99,            // error: the outbox verb was given words it does not know
+  MOutboxTries = 100,             // in an outbox line, before the number of tries
+  MOutboxMayHaveArrived = 101,    // in an outbox line: a page whose outcome is unknown
+  MOutboxGone = 102,              // error: the chosen page was sent or removed meanwhile
+  MErrOutboxUnwritable = 103,     // error: an entry could not be written or removed
 };
 
-inline constexpr int kMsgCount = 77;
+inline constexpr int kMsgCount = 104;
 
-// The text of a number, fetched from the host at the moment of use.
+// The text of a number, fetched from the host at the moment of use. The
+// number is masked with 0x7F, as the host's first plugins did: only 0 to 127
+// can be reached this way.
 const char* GetMsg(int id);
+// The same for texts numbered 128 and above: the number goes to the host
+// whole.
+const char* GetText(int id);
 
 }  // namespace velqo

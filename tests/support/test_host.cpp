@@ -123,11 +123,23 @@ const std::string& TestHost::Msg(int id) const {
 std::vector<std::string> TestHost::Warnings() const {
   std::vector<std::string> texts;
   for (const HostCall& call : calls_) {
-    if (call.kind == HostCall::kMessage && call.flags == FMSG_WARNING && call.texts.size() > 1) {
+    if (call.kind == HostCall::kMessage && call.flags == FMSG_WARNING && call.texts.size() > 1 &&
+        call.texts[0] != Msg(MReportTitle)) {
       texts.push_back(call.texts[1]);
     }
   }
   return texts;
+}
+
+std::vector<std::vector<std::string>> TestHost::Reports() const {
+  std::vector<std::vector<std::string>> reports;
+  for (const HostCall& call : calls_) {
+    if (call.kind == HostCall::kMessage && call.flags == FMSG_WARNING && !call.texts.empty() &&
+        call.texts[0] == Msg(MReportTitle)) {
+      reports.emplace_back(call.texts.begin() + 1, call.texts.end());
+    }
+  }
+  return reports;
 }
 
 std::string TestHost::ErrorLogLine(int logged) const { return Msg(MErrorTitle) + ": " + Msg(logged); }

@@ -91,8 +91,11 @@ class TestHost {
 
   // A text of the language file.
   const std::string& Msg(int id) const;
-  // The text of every warning box shown so far, in order.
+  // The text of every error box shown so far, in order.
   std::vector<std::string> Warnings() const;
+  // The lines of every box of pages not delivered shown so far (the title
+  // left out), in order.
+  std::vector<std::vector<std::string>> Reports() const;
   // The log line of an error report: the title, ": " and the text of `logged`.
   std::string ErrorLogLine(int logged) const;
   const std::string& plugin_dir() const { return plugin_dir_; }
