@@ -125,6 +125,7 @@ class FixedClock final : public Clock {
  public:
   LocalTime Now() override { return {5, 3, 14, 7, 9}; }
   int64_t EpochSeconds() override { return 1700000000; }
+  LocalTime LocalTimeAt(int64_t) override { return {5, 3, 14, 7, 9}; }
 };
 
 class CountingTimer final : public Timer {

@@ -48,7 +48,7 @@ void CheckEntry(FuzzedDataProvider& input) {
   entry.due = input.ConsumeIntegralInRange<int64_t>(0, INT64_MAX / 2);
   entry.state = static_cast<velqo::EntryState>(input.ConsumeIntegralInRange<int>(0, 2));
   entry.last.outcome = static_cast<velqo::Outcome>(input.ConsumeIntegralInRange<int>(0, 5));
-  entry.last.cause = static_cast<velqo::Cause>(input.ConsumeIntegralInRange<int>(0, 10));
+  entry.last.cause = static_cast<velqo::Cause>(input.ConsumeIntegralInRange<int>(0, 11));
   entry.last.command = input.ConsumeRandomLengthString(8);
   entry.last.words = input.ConsumeRandomLengthString(32);
   const char* names[] = {"host", "text", "password", "port", "a_b9"};

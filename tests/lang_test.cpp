@@ -239,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, FormTextsTest,
                                             ::testing::Values("SNPP", "SMTP", "DTMF", "CONFIG")),
                          [](const auto& info) { return std::get<0>(info.param) + std::get<1>(info.param); });
 
-TEST(HelpFileTest, HoldsTheFiveTopicsWithTitlesAndLinksThatLead) {
-  const std::set<std::string> wanted = {"Contents", "SNPP", "SMTP", "DTMF", "CONFIG"};
+TEST(HelpFileTest, HoldsEveryTopicWithTitlesAndLinksThatLead) {
+  const std::set<std::string> wanted = {"Contents", "SNPP", "SMTP", "DTMF", "CONFIG", "OUTBOX"};
   for (const std::string language : kLanguages) {
     SCOPED_TRACE(language);
     const std::vector<std::string> lines = FileLines(LangPath(language, ".hlf"));

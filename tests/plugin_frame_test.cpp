@@ -31,7 +31,7 @@ TEST_F(PluginFrameTest, PluginInfoOffersThePanelsEditorAndConfiguration) {
   EXPECT_STREQ(info.CommandPrefix, "pager");
 }
 
-TEST_F(PluginFrameTest, MainMenuAndItsFourItems) {
+TEST_F(PluginFrameTest, MainMenuAndItsItems) {
   host->OpenFromMenu();
   auto menus = host->CallsOf(HostCall::kMenu);
   ASSERT_EQ(menus.size(), 1u);
@@ -44,9 +44,10 @@ TEST_F(PluginFrameTest, MainMenuAndItsFourItems) {
   EXPECT_EQ(menu.title, "Velqo 1.2");
   EXPECT_FALSE(menu.bottom.empty());
   EXPECT_EQ(menu.help, "Contents");
-  ASSERT_EQ(menu.menu_items.size(), 4u);
-  const int texts[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog};
-  for (int i = 0; i < 4; ++i) {
+  // The four routes keep their places; the outbox comes after them.
+  ASSERT_EQ(menu.menu_items.size(), 5u);
+  const int texts[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog, MMenuOutbox};
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(std::string(menu.menu_items[i].Text), host->Msg(texts[i]));
     EXPECT_EQ(menu.menu_items[i].Selected, 0);
     EXPECT_EQ(menu.menu_items[i].Checked, 0);
@@ -109,7 +110,7 @@ TEST_F(PluginFrameTest, VerbsAreMatchedWholeWithoutRegardToLatinCase) {
     EXPECT_EQ(host->calls().back().kind, HostCall::kMenu);
   }
   RunOutput output;
-  EXPECT_FALSE(RunVerb("pager", &output));
+  EXPECT_EQ(RunVerb("pager", &output), VerbRun::kNone);
 }
 
 TEST_F(PluginFrameTest, AVerbInAnyCaseOpensItsOwnFormAndThenTheMainMenu) {

@@ -92,6 +92,7 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kPortWriteFailed: return "COM port write failed";
     case Cause::kNotANumber: return "a field holds no number";
     case Cause::kDialUpFailed: return "dial-up failed";
+    case Cause::kOutboxUnwritable: return "outbox not writable";
   }
   return "";
 }
@@ -148,15 +149,17 @@ PageVerdict DialVerdict(const DialReport& report) {
   return Verdict(Outcome::kNotSent, report.stop, "");
 }
 
-std::string PageName(const PageResult& page) {
-  std::string route = page.route;
-  for (char& c : route) {
+std::string PageName(const std::string& route, const std::string& pager_id, const std::string& part) {
+  std::string name = route;
+  for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  std::string name = route + " " + page.pager_id;
-  if (!page.part.empty()) name += " " + page.part;
+  name += " " + pager_id;
+  if (!part.empty()) name += " " + part;
   return name;
 }
+
+std::string PageName(const PageResult& page) { return PageName(page.route, page.pager_id, page.part); }
 
 std::string OutcomeLogText(const PageVerdict& verdict) {
   std::string text = OutcomeWords(verdict.outcome);

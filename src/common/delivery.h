@@ -34,6 +34,7 @@ enum class Cause {
   kPortWriteFailed, // a command did not go out whole to the modem
   kNotANumber,      // a field that must hold a number does not
   kDialUpFailed,    // the dial-up connection could not be brought up
+  kOutboxUnwritable,  // its entry could not be marked as being sent, so it was not sent
 };
 
 struct PageVerdict {
@@ -116,7 +117,8 @@ struct PageResult {
   Fate fate = Fate::kNone;
 };
 
-// "snpp 1001 2/3" as the log and the boxes name a page: the route in capitals.
+// "SNPP 1001 2/3" as the log and the boxes name a page: the route in capitals.
+std::string PageName(const std::string& route, const std::string& pager_id, const std::string& part);
 std::string PageName(const PageResult& page);
 
 // The words of the log line of a result, after its tree prefix.

@@ -1,6 +1,7 @@
 #include "common/outbox.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/platform.h"
 
@@ -85,9 +86,12 @@ std::vector<StoredEntry> Outbox::Load(std::vector<BadEntry>* bad) {
     }
     entries.push_back({file, std::move(*entry)});
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const StoredEntry& a, const StoredEntry& b) {
-    return a.entry.created != b.entry.created ? a.entry.created < b.entry.created : a.file < b.file;
+  // Oldest first; the pages of one send in the order of their ids and parts.
+  std::sort(entries.begin(), entries.end(), [](const StoredEntry& a, const StoredEntry& b) {
+    return std::tie(a.entry.created, a.entry.pager_id, a.entry.part, a.file) <
+           std::tie(b.entry.created, b.entry.pager_id, b.entry.part, b.file);
   });
+  std::sort(bad->begin(), bad->end(), [](const BadEntry& a, const BadEntry& b) { return a.file < b.file; });
   return entries;
 }
 

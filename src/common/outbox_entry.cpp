@@ -23,7 +23,7 @@ constexpr std::array<std::pair<Outcome, const char*>, 6> kOutcomes = {{{Outcome:
                                                                       {Outcome::kRefusedPermanent, "refused-permanent"},
                                                                       {Outcome::kNotSent, "not-sent"},
                                                                       {Outcome::kUnknown, "unknown"}}};
-constexpr std::array<std::pair<Cause, const char*>, 11> kCauses = {{{Cause::kNone, "none"},
+constexpr std::array<std::pair<Cause, const char*>, 12> kCauses = {{{Cause::kNone, "none"},
                                                                    {Cause::kServerWords, "server"},
                                                                    {Cause::kUnclearReply, "unclear"},
                                                                    {Cause::kConnectFailed, "no-connection"},
@@ -33,7 +33,8 @@ constexpr std::array<std::pair<Cause, const char*>, 11> kCauses = {{{Cause::kNon
                                                                    {Cause::kPortNotOpened, "port-not-opened"},
                                                                    {Cause::kPortWriteFailed, "port-write-failed"},
                                                                    {Cause::kNotANumber, "not-a-number"},
-                                                                   {Cause::kDialUpFailed, "dial-up-failed"}}};
+                                                                   {Cause::kDialUpFailed, "dial-up-failed"},
+                                                                   {Cause::kOutboxUnwritable, "outbox-unwritable"}}};
 
 template <typename T, std::size_t N>
 const char* WordOf(const std::array<std::pair<T, const char*>, N>& words, T value) {

@@ -3,6 +3,13 @@
 namespace velqo {
 
 void PageValues::Put(std::string name, std::string text, bool secret) {
+  for (PageValue& value : values_) {
+    if (value.name == name) {
+      value.text = std::move(text);
+      value.secret = secret;
+      return;
+    }
+  }
   values_.push_back({std::move(name), std::move(text), secret});
 }
 

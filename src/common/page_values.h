@@ -19,6 +19,7 @@ struct PageValue {
 
 class PageValues {
  public:
+  // Sets the value of `name`, in place of the one it had.
   void Put(std::string name, std::string text, bool secret = false);
   void PutNumber(std::string name, int64_t number);
   void PutFlag(std::string name, bool flag) { PutNumber(std::move(name), flag ? 1 : 0); }

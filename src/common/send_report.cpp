@@ -39,6 +39,7 @@ std::string ReasonText(const PageVerdict& verdict) {
     case Cause::kPortWriteFailed: return GetMsg(MErrComPort);
     case Cause::kNotANumber: return GetMsg(MErrNotANumber);
     case Cause::kDialUpFailed: return GetMsg(MErrDialUp);
+    case Cause::kOutboxUnwritable: return GetMsg(MErrOutboxUnwritable);
     case Cause::kNone: break;
   }
   return "";
@@ -54,6 +55,15 @@ std::string FateText(Fate fate) {
   }
   return "";
 }
+
+}  // namespace
+
+std::string VerdictText(const PageVerdict& verdict) {
+  const std::string reason = OneLine(ReasonText(verdict));
+  return OutcomeText(verdict.outcome) + (reason.empty() ? std::string() : " (" + reason + ")");
+}
+
+namespace {
 
 // One page a line: what became of it and of the page stays whole, the
 // reason is cut to what room is left.

@@ -18,6 +18,10 @@ inline constexpr std::size_t kReportWidth = 68;
 // reports them all. The results of the send, for the host.
 RunOutput FinishSend(SendResults& results);
 
+// What became of a page and why, in the user's words: "refused for now
+// (PAGE: 450 Try later)".
+std::string VerdictText(const PageVerdict& verdict);
+
 // When any of `pages` was not delivered: one warning box that lists them
 // with why and what became of them, and its log line. Nothing otherwise.
 void ReportUndelivered(const std::vector<PageResult>& pages);

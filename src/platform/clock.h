@@ -21,6 +21,8 @@ class Clock {
   // Seconds since 1970-01-01 00:00 UTC: what outlasts a change of time zone
   // or summer time, for when a page is due again.
   virtual int64_t EpochSeconds() = 0;
+  // The local time at a moment given as EpochSeconds gives it.
+  virtual LocalTime LocalTimeAt(int64_t epoch_seconds) = 0;
 };
 
 }  // namespace velqo::platform

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "plugin/command_text.h"
 #include "plugin/host_services.h"
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
@@ -47,11 +48,18 @@ std::string CaptureEditorText() {
   return text;
 }
 
-bool RunVerb(const std::string& command, RunOutput* output) {
-  const Route* route = FindRoute(command);
-  if (route == nullptr) return false;
-  output->Append(route->open());
-  return true;
+VerbRun RunVerb(const std::string& command, RunOutput* output) {
+  if (const Route* route = FindRoute(command)) {
+    output->Append(route->open());
+    return VerbRun::kVerb;
+  }
+  // A verb and its words: "snpp " or "snpp x" name nothing, as a verb is
+  // matched whole unless its row takes words.
+  const CommandText split = SplitCommand(command);
+  const Route* route = FindRoute(split.verb);
+  if (route == nullptr || route->command == nullptr || !split.words || split.words->empty()) return VerbRun::kNone;
+  output->Append(route->command(*split.words));
+  return VerbRun::kCommand;
 }
 
 void ShowMainMenu(RunOutput* output) {
@@ -72,7 +80,10 @@ void OpenPluginFrom(int32_t open_from, std::intptr_t item) {
   LastRun = {};
   WorkOutPluginDir();
   EditorText = open_from == OPEN_EDITOR ? CaptureEditorText() : std::string();
-  if (open_from == OPEN_COMMANDLINE && item != 0) RunVerb(reinterpret_cast<const char*>(item), &LastRun);
+  if (open_from == OPEN_COMMANDLINE && item != 0 &&
+      RunVerb(reinterpret_cast<const char*>(item), &LastRun) == VerbRun::kCommand) {
+    return;
+  }
   ShowMainMenu(&LastRun);
 }
 

@@ -17,9 +17,14 @@ const RunOutput& LastRunOutput();
 // The selected text of the editor's cursor line, or else the whole text.
 std::string CaptureEditorText();
 
-// Runs what a command-line verb names; false for no verb. What it did goes
-// into `output`.
-bool RunVerb(const std::string& command, RunOutput* output);
+enum class VerbRun {
+  kNone,     // the text names nothing
+  kVerb,     // a verb ran: the main menu follows
+  kCommand,  // a verb ran with the words after it: no menu follows
+};
+
+// Runs what the command text names. What it did goes into `output`.
+VerbRun RunVerb(const std::string& command, RunOutput* output);
 
 // The main menu, one item per route; the chosen one runs, and what it did
 // goes into `output`.

@@ -2,6 +2,8 @@
 
 #include "common/send_log.h"
 #include "dtmf/dtmf_form.h"
+#include "outbox/outbox_command.h"
+#include "outbox/outbox_menu.h"
 #include "plugin/msg_ids.h"
 #include "smtp/smtp_form.h"
 #include "snpp/snpp_form.h"
@@ -23,14 +25,27 @@ RunOutput ViewTheLog() {
   return {};
 }
 
+// The outbox sends each kept page again through the row of its route.
+Resenders OutboxResenders() {
+  Resenders resenders;
+  for (const Route& route : Routes()) {
+    if (route.resend != nullptr) resenders.push_back({route.verb, route.resend});
+  }
+  return resenders;
+}
+
+RunOutput OpenOutbox() { return OutboxMenu(OutboxResenders()); }
+RunOutput OutboxWords(const std::string& words) { return OutboxCommand(words, OutboxResenders()); }
+
 }  // namespace
 
 const std::vector<Route>& Routes() {
   static const std::vector<Route> rows = {
-      {kSnppVerb, MMenuSnpp, kSnppHelpTopic, SnppForm, ResendSnpp},
-      {kSmtpVerb, MMenuSmtp, kSmtpHelpTopic, SmtpForm, ResendSmtp},
-      {kDtmfVerb, MMenuDtmf, kDtmfHelpTopic, DtmfForm, ResendDtmf},
-      {"logfile", MMenuLog, "Contents", ViewTheLog, nullptr},
+      {kSnppVerb, MMenuSnpp, kSnppHelpTopic, SnppForm, ResendSnpp, nullptr},
+      {kSmtpVerb, MMenuSmtp, kSmtpHelpTopic, SmtpForm, ResendSmtp, nullptr},
+      {kDtmfVerb, MMenuDtmf, kDtmfHelpTopic, DtmfForm, ResendDtmf, nullptr},
+      {"logfile", MMenuLog, "Contents", ViewTheLog, nullptr, nullptr},
+      {kOutboxVerb, MMenuOutbox, kOutboxHelpTopic, OpenOutbox, nullptr, OutboxWords},
   };
   return rows;
 }

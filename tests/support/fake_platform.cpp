@@ -44,6 +44,23 @@ void FakeConsole::PushOther() {
   queue.push_back(record);
 }
 
+platform::LocalTime FakeClock::LocalTimeAt(int64_t epoch_seconds) {
+  // Days since 1970 to a civil date (the proleptic Gregorian calendar).
+  const int64_t days = epoch_seconds / 86400 - (epoch_seconds % 86400 < 0);
+  const int64_t seconds = epoch_seconds - days * 86400;
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
+  return {day, month, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+          static_cast<int>(seconds % 60), year};
+}
+
 uint64_t FakeTimer::TotalSleep() const { return std::accumulate(sleeps.begin(), sleeps.end(), uint64_t{0}); }
 
 namespace {

@@ -33,6 +33,8 @@ class FakeClock : public platform::Clock {
  public:
   platform::LocalTime Now() override { return now; }
   int64_t EpochSeconds() override { return epoch; }
+  // The time of day in UTC: a fake zone that is easy to reckon with.
+  platform::LocalTime LocalTimeAt(int64_t epoch_seconds) override;
   platform::LocalTime now{5, 3, 14, 7, 9};
   int64_t epoch = 1700000000;  // 2023-11-14 22:13:20 UTC
 };

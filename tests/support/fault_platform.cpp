@@ -333,6 +333,10 @@ class FaultyClock final : public Clock {
     plan_.Hit("epoch");
     return real_.EpochSeconds();
   }
+  LocalTime LocalTimeAt(int64_t epoch_seconds) override {
+    plan_.Hit("local time");
+    return real_.LocalTimeAt(epoch_seconds);
+  }
 
  private:
   Clock& real_;

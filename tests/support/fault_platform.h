@@ -80,7 +80,7 @@ class FaultPlan {
 //   protection:   "protect", "unprotect", "key refused" (the key is refused)
 //   log files:    "log folder", "open log", "write log", "close log"
 //   console:      "peek", "read console"
-//   timer, clock: "sleep", "beep", "ticks", "now", "epoch" (throw only)
+//   timer, clock: "sleep", "beep", "ticks", "now", "epoch", "local time" (throw only)
 //   HTTP:         "post" (the connection fails: nothing posted)
 //   XML:          "parse xml" (the document is not read)
 //   data folders: "open folder", "create file", "replace file", "read file",

@@ -36,7 +36,7 @@ bool Readable(int fd, int ms) {
 
 }  // namespace
 
-ScriptServer::ScriptServer(Family family) : family_(family), greeting_(Reply::Text("220 ready\r\n")) {
+ScriptServer::ScriptServer(Family family, int port) : family_(family), greeting_(Reply::Text("220 ready\r\n")) {
   const int domain = family == Family::kIPv4 ? AF_INET : AF_INET6;
   const int fd = socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
@@ -48,11 +48,13 @@ ScriptServer::ScriptServer(Family family) : family_(family), greeting_(Reply::Te
     auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
     v4->sin_family = AF_INET;
     v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    v4->sin_port = htons(static_cast<uint16_t>(port));
     size = sizeof *v4;
   } else {
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
     v6->sin6_family = AF_INET6;
     v6->sin6_addr = in6addr_loopback;
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
     size = sizeof *v6;
   }
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 8) != 0 ||

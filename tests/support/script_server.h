@@ -65,7 +65,9 @@ class ScriptServer {
     }
   };
 
-  explicit ScriptServer(Family family = Family::kIPv4);
+  // Listens on `port` of the loopback address, or on a free one for 0 (a
+  // server that comes back where one was down).
+  explicit ScriptServer(Family family = Family::kIPv4, int port = 0);
   ~ScriptServer();
   ScriptServer(const ScriptServer&) = delete;
   ScriptServer& operator=(const ScriptServer&) = delete;

@@ -7,14 +7,15 @@ namespace {
 
 class PosixClock final : public Clock {
  public:
-  LocalTime Now() override {
-    std::time_t now = std::time(nullptr);
+  LocalTime Now() override { return LocalTimeAt(EpochSeconds()); }
+  int64_t EpochSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
+  LocalTime LocalTimeAt(int64_t epoch_seconds) override {
+    const std::time_t at = static_cast<std::time_t>(epoch_seconds);
     std::tm parts{};
-    localtime_r(&now, &parts);
+    localtime_r(&at, &parts);
     return LocalTime{parts.tm_mday, parts.tm_mon + 1, parts.tm_hour, parts.tm_min, parts.tm_sec,
                      parts.tm_year + 1900};
   }
-  int64_t EpochSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
 };
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "outbox/outbox_command.h"
+
+#include <set>
+#include <string>
+
+#include "common/outbox.h"
+#include "common/status.h"
+#include "outbox/outbox_listing.h"
+#include "platform/platform.h"
+#include "plugin/msg_ids.h"
+
+namespace velqo {
+
+std::optional<OutboxAction> ParseOutboxArgs(std::string_view args) {
+  std::multiset<std::string_view> words;
+  while (!args.empty()) {
+    const std::size_t blank = args.find(' ');
+    const std::string_view word = args.substr(0, blank);
+    if (!word.empty()) words.insert(word);
+    args = blank == std::string_view::npos ? std::string_view() : args.substr(blank + 1);
+  }
+  if (words == std::multiset<std::string_view>{"--retry"}) return OutboxAction::kRetryDue;
+  if (words == std::multiset<std::string_view>{"--retry", "--all"}) return OutboxAction::kRetryAll;
+  if (words == std::multiset<std::string_view>{"--list"}) return OutboxAction::kList;
+  return std::nullopt;
+}
+
+RunOutput ListOutbox() {
+  Outbox outbox;
+  if (!outbox.Open()) {
+    ReportError(MErrOutboxFolder);
+    return {};
+  }
+  std::vector<BadEntry> bad;
+  RunOutput output;
+  for (const StoredEntry& stored : outbox.Load(&bad)) {
+    output.listing.push_back(
+        ListingLine(stored.entry, platform::Current().clock->LocalTimeAt(stored.entry.created)));
+  }
+  for (const BadEntry& entry : bad) output.listing.push_back(BadListingLine(entry));
+  return output;
+}
+
+RunOutput OutboxCommand(const std::string& args, const Resenders& resenders) {
+  const std::optional<OutboxAction> action = ParseOutboxArgs(args);
+  if (!action) {
+    ReportError(MErrOutboxArgs);
+    return {};
+  }
+  switch (*action) {
+    case OutboxAction::kRetryDue: return RetryOutbox(RetryScope::kDue, resenders);
+    case OutboxAction::kRetryAll: return RetryOutbox(RetryScope::kAll, resenders);
+    case OutboxAction::kList: break;
+  }
+  return ListOutbox();
+}
+
+}  // namespace velqo
