@@ -21,9 +21,11 @@
 #include "language_file.h"
 #include "options.h"
 #include "plugin_module.h"
+#include "run_report.h"
 #include "scripted_frontend.h"
 #include "terminal/terminal_frontend.h"
 #include "transcript.h"
+#include "unattended_frontend.h"
 
 namespace velqo::host {
 namespace {
@@ -35,6 +37,7 @@ enum ExitStatus {
   kModuleWontLoad = 3,
   kEntryPointMissing = 4,
   kScriptMisfit = 6,
+  kNotDelivered = 7,
 };
 
 int Fail(int status, const std::string& message) {
@@ -52,6 +55,31 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
+// Writes the results of the run's pages to the transcript and the outbox
+// listing to the standard output; true when every page was delivered.
+bool TellResults(const std::optional<RunReport>& report, Transcript& transcript) {
+  if (!report) return true;
+  bool delivered = true;
+  for (const ReportedPage& page : report->pages) {
+    delivered = delivered && page.Delivered();
+    transcript.Write({{"result", JsonString("page")},
+                      {"route", JsonCp866(page.route.c_str())},
+                      {"pager", JsonCp866(page.pager.c_str())},
+                      {"part", JsonCp866(page.part.c_str())},
+                      {"outcome", JsonString(page.outcome)},
+                      {"cause", JsonString(page.cause)},
+                      {"command", JsonCp866(page.command.c_str())},
+                      {"words", JsonCp866(page.words.c_str())},
+                      {"fate", JsonString(page.fate)}});
+  }
+  for (const std::string& line : report->listing) {
+    transcript.Write({{"result", JsonString("outbox")}, {"line", JsonCp866(line.c_str())}});
+    std::printf("%s\n", Printable(Cp866ToUtf8(line)).c_str());
+  }
+  std::fflush(stdout);
+  return delivered;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   const std::optional<Options> parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
@@ -62,7 +90,8 @@ int Run(int argc, char** argv) {
     return kDone;
   }
   const bool scripted = !options.answers.empty();
-  if (!scripted && !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
+  const bool unattended = options.opening == Options::kRetry || options.opening == Options::kOutbox;
+  if (!scripted && !unattended && !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
     return Fail(kBadOptions, "the menus and dialogs need a terminal; without one, answer them with --answers FILE");
   }
 
@@ -120,8 +149,12 @@ int Run(int argc, char** argv) {
   HistoryStore history(HistoryStore::DefaultDir(), Note);
   std::unique_ptr<TerminalFrontend> terminal;
   std::unique_ptr<ScriptedFrontend> script_frontend;
+  std::unique_ptr<UnattendedFrontend> unattended_frontend;
   Frontend* frontend;
-  if (scripted) {
+  if (unattended) {
+    unattended_frontend = std::make_unique<UnattendedFrontend>(stderr);
+    frontend = unattended_frontend.get();
+  } else if (scripted) {
     script_frontend = std::make_unique<ScriptedFrontend>(script, stderr);
     frontend = script_frontend.get();
   } else {
@@ -157,6 +190,9 @@ int Run(int argc, char** argv) {
       return Fail(kBadOptions, "the plugin is not offered in the editor");
     }
     open_from = OPEN_EDITOR;
+  } else if (unattended) {
+    item = OutboxCommandText(options);
+    open_from = OPEN_COMMANDLINE;
   }
 
   if (terminal) {
@@ -176,6 +212,10 @@ int Run(int argc, char** argv) {
   if (terminal) terminal->Close();
   LeaveKeyMode();
   transcript.Write({{"entry", JsonString("returned")}});
+  // What the opening did, while the module is still loaded.
+  const std::optional<RunReport> report =
+      module.run_report != nullptr ? ReadRunReport(module.run_report()) : std::nullopt;
+  const bool delivered = TellResults(report, transcript);
   transcript.Close();
   module.Unload();
 
@@ -183,7 +223,7 @@ int Run(int argc, char** argv) {
     PrintError(std::to_string(script.Left()) + " answer(s) were not used, the first on line " +
                std::to_string(script.Next().line) + ": " + script.Next().Describe());
   }
-  return kDone;
+  return delivered ? kDone : kNotDelivered;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ const char kUsage[] =
     "Usage: velqo [OPTIONS] [pager:VERB]\n"
     "       velqo [OPTIONS] --editor FILE [--line N] [--select START:END]\n"
     "       velqo [OPTIONS] --configure\n"
+    "       velqo [OPTIONS] --retry [--all]\n"
+    "       velqo [OPTIONS] --outbox\n"
     "\n"
     "Opens the pager plugin in this terminal: as from the plugins menu, from the\n"
     "command line with VERB (snpp, smtp, dtmf, logfile), from the editor on FILE,\n"
@@ -19,6 +21,11 @@ const char kUsage[] =
     "  --line N             the cursor line, counted from 0 (default 0)\n"
     "  --select START:END   the selection in the cursor line; END -1 runs past its end\n"
     "  --configure          the plugin's configuration\n"
+    "  --retry              send again every page of the outbox that is due, with no\n"
+    "                       question and no terminal (for cron or a systemd timer)\n"
+    "  --all                with --retry: every page, due or not, those that may\n"
+    "                       have arrived included\n"
+    "  --outbox             print what waits in the outbox, one page a line\n"
     "  --plugin PATH        the module to load (default: ../lib/velqo/velqo.so from\n"
     "                       velqo's folder, else velqo.so beside velqo)\n"
     "  --lang en|ru         the language of the plugin's texts (default: the locale's)\n"
@@ -37,11 +44,16 @@ const char kUsage[] =
     "~/.config/velqo/); the key that seals the password: $XDG_DATA_HOME/velqo/ (by\n"
     "default ~/.local/share/velqo/). Histories of the edits: $XDG_STATE_HOME/velqo/.\n"
     "See velqo(1).\n"
-    "\n"    "Exit status: 0 the plugin returned; 1 a file could not be read or written;\n"
-    "2 bad options; 3 the module will not load; 4 an entry point is missing;\n"
-    "5 the answers ran out; 6 an answer does not fit the call.\n";
+    "\n"
+    "Exit status: 0 the plugin returned and every page of the run was accepted\n"
+    "(a DTMF page: sent); 1 a file could not be read or written; 2 bad options;\n"
+    "3 the module will not load; 4 an entry point is missing; 5 the answers ran\n"
+    "out; 6 an answer does not fit the call; 7 a page was not delivered (refused,\n"
+    "not sent, or of unknown delivery). 1 to 6 come before 7.\n";
 
 namespace {
+
+constexpr char kOneOpening[] = "give only one of pager:VERB, --editor, --configure, --retry and --outbox";
 
 bool ReadInt(const std::string& text, int* value) {
   if (text.empty()) return false;
@@ -54,6 +66,11 @@ bool ReadInt(const std::string& text, int* value) {
 }
 
 }  // namespace
+
+std::string OutboxCommandText(const Options& options) {
+  if (options.opening == Options::kOutbox) return "outbox --list";
+  return options.retry_all ? "outbox --retry --all" : "outbox --retry";
+}
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
   Options options;
@@ -84,9 +101,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.help = true;
       return options;
     }
-    if (arg == "--configure") {
-      if (inline_value) return fail("--configure takes no value");
-      if (!open_as(Options::kConfigure)) return fail("give only one of pager:VERB, --editor and --configure");
+    if (arg == "--configure" || arg == "--retry" || arg == "--outbox" || arg == "--all") {
+      if (inline_value) return fail(arg + " takes no value");
+      if (arg == "--all") {
+        options.retry_all = true;
+        continue;
+      }
+      const Options::Opening opening =
+          arg == "--configure" ? Options::kConfigure : arg == "--retry" ? Options::kRetry : Options::kOutbox;
+      if (!open_as(opening)) return fail(kOneOpening);
       continue;
     }
     if (arg == "--editor" || arg == "--line" || arg == "--select" || arg == "--plugin" || arg == "--lang" ||
@@ -94,7 +117,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       const std::optional<std::string> v = value();
       if (!v) return fail(arg + " needs a value");
       if (arg == "--editor") {
-        if (!open_as(Options::kEditor)) return fail("give only one of pager:VERB, --editor and --configure");
+        if (!open_as(Options::kEditor)) return fail(kOneOpening);
         options.editor_file = *v;
       } else if (arg == "--line") {
         if (!ReadInt(*v, &options.line) || options.line < 0) return fail("--line needs a line number from 0");
@@ -120,11 +143,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     if (arg.rfind("-", 0) == 0 && arg != "-") return fail("unknown option " + arg);
     if (arg.find(':') == std::string::npos) return fail("the command \"" + arg + "\" needs a prefix, as pager:VERB");
-    if (!open_as(Options::kCommandLine)) return fail("give only one of pager:VERB, --editor and --configure");
+    if (!open_as(Options::kCommandLine)) return fail(kOneOpening);
     options.command = arg;
   }
   if ((line_given || select_given) && options.opening != Options::kEditor) {
     return fail("--line and --select go with --editor");
+  }
+  if (options.retry_all && options.opening != Options::kRetry) return fail("--all goes with --retry");
+  if ((options.opening == Options::kRetry || options.opening == Options::kOutbox) && !options.answers.empty()) {
+    return fail("--retry and --outbox ask nothing: they take no --answers");
   }
   if (options.answers.empty() && options.transcript == "-") {
     return fail("--transcript - writes to standard output, which the terminal needs; give a file");

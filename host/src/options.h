@@ -8,9 +8,12 @@
 namespace velqo::host {
 
 struct Options {
-  enum Opening { kPluginsMenu, kCommandLine, kEditor, kConfigure };
+  // kRetry and kOutbox open the plugin with the outbox's own command text,
+  // a run without menus that needs neither a terminal nor answers.
+  enum Opening { kPluginsMenu, kCommandLine, kEditor, kConfigure, kRetry, kOutbox };
   Opening opening = kPluginsMenu;
   std::string command;      // kCommandLine: the whole argument, "pager:VERB"
+  bool retry_all = false;   // kRetry: every page, due or not
   std::string editor_file;  // kEditor
   int line = 0;
   int sel_start = -1, sel_end = -1;
@@ -20,6 +23,9 @@ struct Options {
   std::string transcript;
   bool help = false;
 };
+
+// The command text that kRetry and kOutbox open the plugin with.
+std::string OutboxCommandText(const Options& options);
 
 // The options, or nothing with `error` filled.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);

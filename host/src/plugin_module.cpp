@@ -32,6 +32,7 @@ bool PluginModule::Bind(bool need_configure, std::string* error) {
   get_plugin_info = reinterpret_cast<PluginGetPluginInfo>(find("GetPluginInfo"));
   open_plugin = reinterpret_cast<PluginOpenPlugin>(find("OpenPlugin"));
   configure = reinterpret_cast<PluginConfigure>(find("Configure"));
+  run_report = reinterpret_cast<const char* (*)()>(find("VelqoRunReport"));
   const char* missing = nullptr;
   if (set_startup_info == nullptr) {
     missing = "SetStartupInfo";
@@ -54,6 +55,7 @@ void PluginModule::Unload() {
   get_plugin_info = nullptr;
   open_plugin = nullptr;
   configure = nullptr;
+  run_report = nullptr;
 }
 
 std::string ModulePathFor(const std::string& program_path) {

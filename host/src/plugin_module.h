@@ -24,6 +24,9 @@ class PluginModule {
   PluginGetPluginInfo get_plugin_info = nullptr;
   PluginOpenPlugin open_plugin = nullptr;
   PluginConfigure configure = nullptr;
+  // The Linux module's own export: what the latest opening did (see
+  // run_report.h). Null for a module without it.
+  const char* (*run_report)() = nullptr;
 
   void Unload();
 

@@ -7,6 +7,7 @@
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "error_output.h"
+#include "unattended_frontend.h"
 
 namespace velqo::host {
 namespace {
@@ -82,15 +83,7 @@ int ScriptedFrontend::Dialog(const DialogRequest& request, const HistoryStore&) 
 }
 
 int ScriptedFrontend::Message(const MessageRequest& request) {
-  if (warnings_ != nullptr && (request.flags & FMSG_WARNING) != 0) {
-    std::string text;
-    for (std::size_t i = 0; i < request.lines.size(); ++i) {
-      if (request.lines[i] == kDividerLine) continue;
-      text += (text.empty() ? "" : i == 1 ? ": " : " ") + Cp866ToUtf8(request.lines[i]);
-    }
-    std::fprintf(warnings_, "velqo: %s\n", Printable(text).c_str());
-    std::fflush(warnings_);
-  }
+  if (warnings_ != nullptr && (request.flags & FMSG_WARNING) != 0) WriteWarning(warnings_, request);
   if (request.buttons.empty()) return 0;
   if (script_.Empty() || script_.Next().kind != Answer::kButton) return 0;
   const Answer answer = script_.Take();

@@ -3,7 +3,7 @@ driven through --answers."""
 import re
 import unittest
 
-from host_support import DONE, HfaxdPeer, HostCase, msg
+from host_support import NOT_DELIVERED, HfaxdPeer, HostCase, msg
 
 NOT_LOGGED_IN = "530 Please login with LOGIN."
 
@@ -19,7 +19,7 @@ class WithoutALoginTest(HostCase):
     def test_hfaxd_refuses_every_command_but_quit(self):
         with HfaxdPeer() as peer:
             run = self.velqo(answers=form_answers(peer.port))
-            self.assertStatus(run, DONE)
+            self.assertStatus(run, NOT_DELIVERED)
             self.assertEqual(peer.queued_pages(), [])
         log = self.log_texts()
         self.assertEqual(log[0], '[SMPP] To: 1001,1002. Message: " Disk full on db1" via 127.0.0.1')

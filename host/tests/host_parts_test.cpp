@@ -18,6 +18,7 @@
 #include "language_file.h"
 #include "options.h"
 #include "plugin_module.h"
+#include "run_report.h"
 #include "support/temp_dir.h"
 #include "terminal/line_edit.h"
 #include "transcript.h"
@@ -257,6 +258,20 @@ TEST(OptionsTest, ReadsEachWayOfOpening) {
   o = parse({"--configure", "--answers", "-", "--transcript", "-"});
   ASSERT_TRUE(o);
   EXPECT_EQ(o->opening, Options::kConfigure);
+  // The outbox's runs without menus, and the command text they open with.
+  const struct {
+    std::vector<std::string> args;
+    Options::Opening opening;
+    const char* command;
+  } outbox[] = {{{"--retry"}, Options::kRetry, "outbox --retry"},
+                {{"--all", "--retry"}, Options::kRetry, "outbox --retry --all"},
+                {{"--outbox", "--transcript", "t.jsonl"}, Options::kOutbox, "outbox --list"}};
+  for (const auto& c : outbox) {
+    o = parse(c.args);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->opening, c.opening);
+    EXPECT_EQ(OutboxCommandText(*o), c.command);
+  }
 }
 
 TEST(OptionsTest, RefusesWhatMakesNoSense) {
@@ -272,11 +287,40 @@ TEST(OptionsTest, RefusesWhatMakesNoSense) {
       {"--editor", "f", "--configure"},
       {"pager:snpp", "pager:smtp"},
       {"--transcript", "-"},
+      {"--all"},
+      {"--outbox", "--all"},
+      {"--retry", "--outbox"},
+      {"--retry", "pager:snpp"},
+      {"--retry", "--answers", "a.txt"},
+      {"--retry=yes"},
   };
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(ParseOptions(args, &error)) << args[0];
     EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(RunReportTest, ReadsThePagesAndTheListingAndRefusesWhatIsNoReport) {
+  const std::optional<RunReport> report = ReadRunReport(
+      "velqo-run-report 1\n"
+      "page\tsnpp\t1002\t2/3\trefused-temporary\tserver\tPAGE\t450 Try\\x09later\tqueued\n"
+      "page\tdtmf\t7\t\tsent\tnone\t\t\tnone\n"
+      "list\tSNPP 1002 2/3  \\x8f\\xe0  tries 1\n"
+      "end\n");
+  ASSERT_TRUE(report);
+  ASSERT_EQ(report->pages.size(), 2u);
+  const ReportedPage& first = report->pages[0];
+  EXPECT_EQ(first.route + "|" + first.pager + "|" + first.part + "|" + first.outcome + "|" + first.cause + "|" +
+                first.command + "|" + first.words + "|" + first.fate,
+            "snpp|1002|2/3|refused-temporary|server|PAGE|450 Try\tlater|queued");
+  EXPECT_FALSE(first.Delivered());
+  EXPECT_TRUE(report->pages[1].Delivered());
+  EXPECT_EQ(report->listing, std::vector<std::string>{"SNPP 1002 2/3  \x8f\xe0  tries 1"});
+  for (const char* bad : {"", "velqo-run-report 2\nend\n", "velqo-run-report 1\n",
+                          "velqo-run-report 1\npage\tsnpp\nend\n", "velqo-run-report 1\nlist\t\\x4\nend\n",
+                          "velqo-run-report 1\nother\tx\nend\n"}) {
+    EXPECT_FALSE(ReadRunReport(bad)) << bad;
   }
 }
 

@@ -16,7 +16,7 @@ SOURCE_DIR = os.environ.get("VELQO_SOURCE_DIR", "")
 RUN_TIMEOUT = 30
 
 # Statuses of velqo.
-DONE, FILE_ERROR, BAD_OPTIONS, WONT_LOAD, NO_ENTRY, RAN_OUT, MISFIT = 0, 1, 2, 3, 4, 5, 6
+DONE, FILE_ERROR, BAD_OPTIONS, WONT_LOAD, NO_ENTRY, RAN_OUT, MISFIT, NOT_DELIVERED = 0, 1, 2, 3, 4, 5, 6, 7
 
 
 def cp866(text):
@@ -127,12 +127,15 @@ class ProbeCase(HostCase):
 class PagingServer:
     """An SNPP server on 127.0.0.1 for the tests: it greets, answers every
     line with 250 (QUIT with 221, and closes), and keeps each connection's
-    lines as bytes. Runs in a thread of the test until stopped."""
+    lines as bytes. `refuse` maps a line to the replies it gets instead, one
+    each time it comes, in order; `port` 0 takes a free one. Runs in a thread
+    of the test until stopped."""
 
-    def __init__(self, greeting=b"220 Velqo test paging gateway ready"):
+    def __init__(self, greeting=b"220 Velqo test paging gateway ready", refuse=None, port=0):
         import socketserver
         import threading
         self.greeting = greeting
+        self.refuse = {line: list(replies) for line, replies in (refuse or {}).items()}
         self.conversations = []
         lock = threading.Lock()
         server = self
@@ -154,16 +157,23 @@ class PagingServer:
                     if line.upper() == b"QUIT":
                         self.wfile.write(b"221 OK, goodbye\r\n")
                         return
-                    self.wfile.write(b"250 Message OK\r\n")
+                    with lock:
+                        refusals = server.refuse.get(line)
+                        reply = refusals.pop(0) if refusals else b"250 Message OK"
+                    self.wfile.write(reply + b"\r\n")
 
         class Server(socketserver.ThreadingTCPServer):
             allow_reuse_address = True
             daemon_threads = True
 
-        self.server = Server(("127.0.0.1", 0), Handler)
+        self.server = Server(("127.0.0.1", port), Handler)
         self.port = self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05},
                                        daemon=True)
+
+    def paged(self, pager):
+        """How often PAGE came for `pager` (bytes), over every connection."""
+        return sum(lines.count(b"PAGE " + pager) for lines in self.conversations)
 
     def __enter__(self):
         self.thread.start()
@@ -208,12 +218,13 @@ class HelperScript:
 
 class MailSink:
     """The project's aiosmtpd mail sink on 127.0.0.1, keeping each message
-    in a folder; it stops when its standard input closes."""
+    in a folder; it stops when its standard input closes. `refusals` names
+    the file of the recipients it refuses (see smtp_sink.py)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, refusals=None):
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
-        self.helper = HelperScript("smtp_sink.py", folder)
+        self.helper = HelperScript("smtp_sink.py", folder, *([refusals] if refusals else []))
         self.port = int(self.helper.first_line(10) or 0)
         if not self.port:
             self.helper.stop()

@@ -1,8 +1,10 @@
 // A plugin that calls the host's services in known ways and writes what it
 // got back to the file named by $VELQO_PROBE_OUT, one fact a line, texts in
 // hexadecimal so that their exact bytes show. Opened from the command line
-// as "probe:WORD": dialog, boxes, menu, screens; from the editor it reads
-// the editor's text; Configure writes "configured".
+// as "probe:WORD": dialog, boxes, menu, screens; with the outbox's command
+// text ("outbox --retry", as --retry and --outbox give it), boxes, then a
+// menu; from the editor it reads the editor's text; Configure writes
+// "configured".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +155,12 @@ VELQO_EXPORT HostHandle OpenPlugin(int32_t open_from, std::intptr_t item) {
     if (word == "boxes") Boxes();
     if (word == "menu") Menu();
     if (word == "screens") Screens();
+    // The outbox's command text of --retry and --outbox: a run that nobody
+    // watches, and that asks anyway.
+    if (word.rfind("outbox ", 0) == 0) {
+      Boxes();
+      Menu();
+    }
   }
   return InvalidHostHandle();
 }

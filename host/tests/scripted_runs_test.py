@@ -5,8 +5,8 @@ import os
 import shutil
 import unittest
 
-from host_support import (BAD_OPTIONS, DONE, FILE_ERROR, MISFIT, NO_ENTRY, RAN_OUT, STUB, WONT_LOAD, HostCase,
-                          MailSink, PagingServer, ProbeCase, cp866, msg)
+from host_support import (BAD_OPTIONS, DONE, FILE_ERROR, MISFIT, NO_ENTRY, NOT_DELIVERED, RAN_OUT, STUB, WONT_LOAD,
+                          HostCase, MailSink, PagingServer, ProbeCase, cp866, msg)
 
 PRIVET = "Привет"
 
@@ -492,7 +492,7 @@ class SnppRouteTest(HostCase):
         with PagingServer() as server:
             port = server.port
         run = self.velqo(answers="menu 0\n" + snpp_answers(port))
-        self.assertStatus(run, DONE)
+        self.assertStatus(run, NOT_DELIVERED)
         self.assertEqual(self.log_texts()[-4:], [msg(22) + ": " + msg(31),
                                                  "└─── Result for 1001: not sent (no connection)",
                                                  "└─── Result for 1002: not sent (no connection)",
@@ -571,7 +571,7 @@ class DtmfRouteTest(HostCase):
 
     def test_a_port_that_is_not_there(self):
         run = self.velqo(answers="menu 2\nset 2 1\nset 4 2\nset 6 5\nset 8 7\nset 10 3\npress 16\n")
-        self.assertStatus(run, DONE)
+        self.assertStatus(run, NOT_DELIVERED)
         self.assertEqual(self.log_texts()[-3:], [msg(22) + ": " + msg(60),
                                                  "└─── Result for 1: not sent (COM port not opened)",
                                                  msg(78) + ": " + msg(79) + " 1/1"])

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from host_support import VELQO, HostCase, PagingServer, ProbeCase, cp866, msg
+from host_support import NOT_DELIVERED, VELQO, HostCase, PagingServer, ProbeCase, cp866, msg
 
 WAIT = 15  # seconds for the screen to show what a test waits for
 PRIVET = "Привет"
@@ -215,7 +215,7 @@ class SnppTerminalTest(HostCase):
             self.assertIn("SNPP 1001: " + msg(82), screen)
             self.assertIn(msg(84), screen)
             term.keys("Enter")
-            self.assertEqual(term.exit_status(), 0)
+            self.assertEqual(term.exit_status(), NOT_DELIVERED)
         self.assertNotIn(b"SEND", server.conversations[0])
 
     def test_an_error_box_for_a_form_sent_empty(self):
@@ -263,7 +263,7 @@ class ScriptedInTerminalTest(HostCase):
                 time.sleep(0.05)
             self.assertEqual(server.conversations[0][:1], [b"PAGE 1001"])
             term.keys("Escape")
-            self.assertEqual(term.exit_status(), 0)
+            self.assertEqual(term.exit_status(), NOT_DELIVERED)
             term.wait_for("velqo: %s: %s" % (msg(22), msg(32)))
         self.assertNotIn(b"SEND", server.conversations[0])
 

@@ -11,7 +11,7 @@ namespace velqo {
 // The most pages the box lists; the rest are in the send log.
 inline constexpr int kReportPageLines = 10;
 // The widest line of the box, so that it fits a screen of 80 columns.
-inline constexpr std::size_t kReportWidth = 68;
+inline constexpr std::size_t kReportWidth = 72;
 
 // Keeps each page of the send that was not delivered (refused for now, not
 // sent, or unknown) in the outbox; one refused for good is not kept. Then

@@ -1,0 +1,27 @@
+// What an opening of the plugin did, as the Linux module tells it through
+// its export VelqoRunReport (the text of src/common/run_report.h): the
+// results of its pages and the lines of an outbox listing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velqo::host {
+
+struct ReportedPage {
+  // Texts in CP866, as the plugin gave them; the words as written.
+  std::string route, pager, part, outcome, cause, command, words, fate;
+  // True for the outcomes that need nothing more: accepted, and sent.
+  bool Delivered() const { return outcome == "accepted" || outcome == "sent"; }
+};
+
+struct RunReport {
+  std::vector<ReportedPage> pages;
+  std::vector<std::string> listing;  // CP866
+};
+
+// Nothing when the text is no report of this version.
+std::optional<RunReport> ReadRunReport(const std::string& text);
+
+}  // namespace velqo::host

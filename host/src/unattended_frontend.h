@@ -1,0 +1,36 @@
+// Answers the plugin's calls in a run that nobody watches (--retry,
+// --outbox): no status box is drawn, a box with buttons takes its default
+// button, every error and report box is written to the error output, and a
+// menu or dialog, which only a person could answer, ends the run.
+#pragma once
+
+#include <cstdio>
+#include <set>
+
+#include "frontend.h"
+
+namespace velqo::host {
+
+// The status of a run ended by a call it cannot answer: as when answers run out.
+inline constexpr int kNothingAnswers = 5;
+
+class UnattendedFrontend final : public Frontend {
+ public:
+  explicit UnattendedFrontend(std::FILE* errors) : errors_(errors) {}
+
+  int Menu(const MenuRequest& request) override;
+  int Dialog(const DialogRequest& request, const HistoryStore& history) override;
+  int Message(const MessageRequest& request) override;
+  void SaveScreen(std::intptr_t handle) override { screens_.insert(handle); }
+  bool RestoreScreen(std::intptr_t handle) override { return screens_.erase(handle) != 0; }
+  bool Viewer(const std::string&) override { return false; }
+
+ private:
+  std::FILE* errors_;
+  std::set<std::intptr_t> screens_;
+};
+
+// A warning box as one line of the error output: "velqo: Title: line line".
+void WriteWarning(std::FILE* out, const MessageRequest& request);
+
+}  // namespace velqo::host

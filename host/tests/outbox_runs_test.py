@@ -1,0 +1,207 @@
+"""The outbox through velqo: a send whose pages are not all delivered exits
+7 and keeps what may still go; `velqo --retry` (for cron or a systemd timer)
+sends it again once the server is fixed; `--retry --all` and `--outbox`; the
+results as JSON lines in the transcript; and runs that nobody watches."""
+import glob
+import os
+import re
+import time
+import unittest
+
+from host_support import (BAD_OPTIONS, DONE, NOT_DELIVERED, RAN_OUT, HostCase, MailSink, PagingServer, ProbeCase,
+                          msg)
+
+
+def snpp_answers(port, ids):
+    """The SNPP form filled for a send to the loopback server, without the
+    dial-up and the ping, and sent."""
+    return ("menu 0\nset 2 %s\nset 4 127.0.0.1\nset 6 %d\nset 16 300\nset 28 Disk full\n"
+            "check 30 0\ncheck 32 0\npress 38\n" % (ids, port))
+
+
+class OutboxCase(HostCase):
+    def outbox_files(self):
+        return sorted(glob.glob(os.path.join(self.config, "velqo", "outbox", "*.page")))
+
+    def make_due(self):
+        """Moves every waiting page's next try into the past, as if the
+        minutes of its wait had gone by."""
+        for path in self.outbox_files():
+            with open(path, encoding="ascii") as entry:
+                text = entry.read()
+            with open(path, "w", encoding="ascii") as entry:
+                entry.write(re.sub(r"\ndue=\d+\n", "\ndue=%d\n" % (time.time() - 3600), text))
+
+    def results(self):
+        return [line for line in self.transcript() if line.get("result") == "page"]
+
+    def outbox(self):
+        """What `velqo --outbox` prints."""
+        run = self.velqo("--outbox")
+        self.assertStatus(run, DONE)
+        return run.stdout.decode().splitlines()
+
+
+class SnppOutboxTest(OutboxCase):
+    def test_one_id_of_three_refused_for_now_is_reported_kept_and_sent_once_when_fixed(self):
+        with PagingServer(refuse={b"PAGE 1002": [b"450 Busy"]}) as server:
+            run = self.velqo(answers=snpp_answers(server.port, "1001,1002,1003"))
+            self.assertStatus(run, NOT_DELIVERED)
+            # Exactly that id, in the report on the error output and in the results.
+            stderr = run.stderr.decode()
+            self.assertIn("SNPP 1002: %s (PAGE: 450 Busy), %s" % (msg(80), msg(84)), stderr)
+            self.assertNotIn("SNPP 1001", stderr)
+            self.assertEqual([(r["pager"], r["outcome"], r["fate"]) for r in self.results()],
+                             [("1001", "accepted", "none"), ("1002", "refused-temporary", "queued"),
+                              ("1003", "accepted", "none")])
+            self.assertEqual(self.results()[1]["words"], "450 Busy")
+            listing = self.outbox()
+            self.assertEqual(len(listing), 1)
+            self.assertRegex(listing[0], r"^SNPP 1002  \d\d/\d\d \d\d:\d\d  tries 1  waiting  "
+                                         r"refused for now \(PAGE: 450 Busy\)$")
+
+            # Not due yet: cron's run sends nothing and succeeds.
+            run = self.velqo("--retry")
+            self.assertStatus(run, DONE)
+            self.assertEqual(server.paged(b"1002"), 1)
+
+            # The server takes it now; a plain --retry sends it once.
+            self.make_due()
+            run = self.velqo("--retry")
+            self.assertStatus(run, DONE)
+            self.assertEqual(run.stderr, b"")
+            self.assertEqual(server.paged(b"1002"), 2)
+            self.assertEqual(server.paged(b"1001"), 1)
+            self.assertEqual([(r["pager"], r["outcome"]) for r in self.results()], [("1002", "accepted")])
+            self.assertEqual(self.outbox(), [])
+            self.assertEqual(self.outbox_files(), [])
+            # No menu was shown in any of these runs.
+            self.assertNotIn("menu", [c["call"] for c in self.calls()])
+            # And nothing is left to send twice.
+            self.assertStatus(self.velqo("--retry", "--all"), DONE)
+            self.assertEqual(server.paged(b"1002"), 2)
+        self.assertIn("[OUTBOX] Sending again: SNPP 1002, try 2", self.log_texts())
+
+    def test_pages_of_a_server_that_was_down_are_each_delivered_once_when_it_is_back(self):
+        with PagingServer() as server:
+            port = server.port
+        run = self.velqo(answers=snpp_answers(port, "1001,1002,1003"))
+        self.assertStatus(run, NOT_DELIVERED)
+        self.assertEqual([r["outcome"] for r in self.results()], ["not-sent"] * 3)
+        self.assertEqual(len(self.outbox()), 3)
+        self.make_due()
+        with PagingServer(port=port) as server:
+            run = self.velqo("--retry")
+            self.assertStatus(run, DONE)
+            for pager in (b"1001", b"1002", b"1003"):
+                self.assertEqual(server.paged(pager), 1, pager)
+        self.assertEqual(self.outbox(), [])
+
+    def test_a_server_that_is_still_down_keeps_the_page_and_the_retry_says_so(self):
+        with PagingServer() as server:
+            port = server.port
+        self.velqo(answers=snpp_answers(port, "1001"))
+        self.make_due()
+        run = self.velqo("--retry")
+        self.assertStatus(run, NOT_DELIVERED)
+        self.assertIn(("velqo: %s: %s 1/1" % (msg(78), msg(79))).encode(), run.stderr)
+        self.assertRegex(self.outbox()[0], r"  tries 2  waiting  not sent \(no connection\)$")
+
+    def test_a_page_that_may_have_arrived_goes_again_only_with_all(self):
+        with PagingServer(refuse={b"SEND": [b"Accepted, maybe"]}) as server:
+            run = self.velqo(answers=snpp_answers(server.port, "1001"))
+            self.assertStatus(run, NOT_DELIVERED)
+            self.assertEqual(self.results()[0]["outcome"], "unknown")
+            self.make_due()
+            self.assertStatus(self.velqo("--retry"), DONE)
+            self.assertEqual(server.paged(b"1001"), 1)
+            self.assertRegex(self.outbox()[0], r"  unknown  unknown \(unclear reply to SEND: Accepted, maybe\)$")
+            self.assertStatus(self.velqo("--retry", "--all"), DONE)
+            self.assertEqual(server.paged(b"1001"), 2)
+        self.assertEqual(self.outbox(), [])
+
+
+class MailOutboxTest(OutboxCase):
+    """Against a real mail server from Debian's packages."""
+
+    def send(self, port, ids):
+        answers = ("menu 1\nset 2 %s\nset 4 127.0.0.1\nset 6 %d\nset 10 300\nset 22 Disk full\nradio 19\n"
+                   "set 35 gate.example\nset 37 ops@example.org\ncheck 24 0\ncheck 26 0\npress 32\n" % (ids, port))
+        return self.velqo(answers=answers)
+
+    def test_a_recipient_refused_for_now_is_kept_and_mailed_once_when_the_server_takes_it(self):
+        refusals = os.path.join(self.root, "refusals")
+        with open(refusals, "w", encoding="utf-8") as out:
+            out.write("1002@gate.example 450 Mailbox busy, try again later\n")
+        with MailSink(os.path.join(self.root, "mail"), refusals) as sink:
+            run = self.send(sink.port, "1001,1002,1003")
+            self.assertStatus(run, NOT_DELIVERED)
+            self.assertEqual([(r["pager"], r["outcome"], r["command"]) for r in self.results()],
+                             [("1001", "accepted", ""), ("1002", "refused-temporary", "RCPT"),
+                              ("1003", "accepted", "")])
+            self.assertEqual([m[0][2] for m in sink.messages()], ["1001@gate.example", "1003@gate.example"])
+            os.remove(refusals)  # the server is fixed
+            self.make_due()
+            run = self.velqo("--retry")
+            self.assertStatus(run, DONE)
+            self.assertEqual([m[0][2] for m in sink.messages()],
+                             ["1001@gate.example", "1003@gate.example", "1002@gate.example"])
+        self.assertEqual(self.outbox(), [])
+
+    def test_a_recipient_refused_for_good_is_reported_and_not_kept(self):
+        refusals = os.path.join(self.root, "refusals")
+        with open(refusals, "w", encoding="utf-8") as out:
+            out.write("1002@gate.example 550 No such pager\n")
+        with MailSink(os.path.join(self.root, "mail"), refusals) as sink:
+            run = self.send(sink.port, "1002")
+            self.assertStatus(run, NOT_DELIVERED)
+            self.assertEqual(sink.messages(), [])
+        self.assertEqual(self.results()[0]["fate"], "dropped")
+        self.assertEqual(self.outbox(), [])
+
+
+class UnattendedTest(OutboxCase):
+    def test_needs_no_terminal_and_an_empty_outbox_is_no_failure(self):
+        run = self.velqo("--retry", transcript=False)
+        self.assertStatus(run, DONE)
+        self.assertEqual((run.stdout, run.stderr), (b"", b""))
+        self.assertEqual(self.outbox(), [])
+
+    def test_options_that_do_not_go_together(self):
+        for args in (["--all"], ["--outbox", "--all"], ["--retry", "--outbox"], ["--retry", "pager:snpp"]):
+            self.assertStatus(self.velqo(*args), BAD_OPTIONS)
+        self.assertStatus(self.velqo("--retry", answers="menu esc\n"), BAD_OPTIONS)
+
+    def test_damaged_and_newer_entries_are_reported_and_kept(self):
+        folder = os.path.join(self.config, "velqo", "outbox")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "0000000000000001.page"), "w") as out:
+            out.write("velqo-outbox 1\nroute=snpp\n")
+        with open(os.path.join(folder, "0000000000000002.page"), "w") as out:
+            out.write("velqo-outbox 9\nroute=snpp\nend\n")
+        run = self.velqo("--retry")
+        self.assertStatus(run, DONE)
+        self.assertIn(("velqo: %s: %s 0000000000000001.page" % (msg(22), msg(96))).encode(), run.stderr)
+        self.assertIn(("velqo: %s: %s 0000000000000002.page" % (msg(22), msg(97))).encode(), run.stderr)
+        self.assertEqual(self.outbox(), ["damaged 0000000000000001.page", "newer 0000000000000002.page"])
+        self.assertEqual(len(self.outbox_files()), 2)
+
+
+class UnattendedProbeTest(ProbeCase):
+    def test_boxes_take_their_default_and_a_menu_ends_the_run(self):
+        run = self.velqo("--retry")
+        self.assertStatus(run, RAN_OUT)
+        facts = self.probe_lines()
+        self.assertIn("item " + b"outbox --retry".hex(), facts)
+        self.assertIn("box 0", facts)  # the box with buttons took its default
+        self.assertNotIn("menu", " ".join(facts))  # the menu never returned
+        stderr = run.stderr.decode()
+        self.assertIn("velqo: Error: Something failed", stderr)
+        self.assertNotIn("Connecting to the server", stderr)  # no status box is told
+        self.assertIn("cannot answer the menu \"Probe menu\"", stderr)
+        self.velqo("--outbox")
+        self.assertIn("item " + b"outbox --list".hex(), self.probe_lines())
+
+
+if __name__ == "__main__":
+    unittest.main()
