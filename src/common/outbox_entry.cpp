@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/escaped_text.h"
+
 namespace velqo {
 namespace {
 
@@ -57,38 +59,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::optional<std::string> Unescaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x7F) return std::nullopt;
-    if (c != '\\') {
-      out += static_cast<char>(c);
-      continue;
-    }
-    if (i + 3 >= text.size() || text[i + 1] != 'x') return std::nullopt;
-    const int high = HexDigit(text[i + 2]), low = HexDigit(text[i + 3]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 3;
-  }
-  return out;
 }
 
 std::string Hex(const std::string& bytes) {
@@ -166,7 +136,7 @@ bool Take(std::string_view name, std::string_view raw, OutboxEntry* entry) {
     entry->values.Put(std::string(name.substr(sealed_prefix.size())), *bytes, true);
     return true;
   }
-  const std::optional<std::string> text = Unescaped(raw);
+  const std::optional<std::string> text = UnescapedText(raw);
   if (!text) return false;
   if (name.substr(0, value_prefix.size()) == value_prefix) {
     if (!ValueName(name.substr(value_prefix.size()))) return false;
@@ -227,22 +197,22 @@ std::string EncodeEntry(const OutboxEntry& entry) {
   std::string out = kMagic;
   out += std::to_string(kOutboxFormatVersion);
   out += '\n';
-  Line(&out, "route", Escaped(entry.route));
-  Line(&out, "pager", Escaped(entry.pager_id));
-  if (!entry.part.empty()) Line(&out, "part", Escaped(entry.part));
+  Line(&out, "route", EscapedText(entry.route));
+  Line(&out, "pager", EscapedText(entry.pager_id));
+  if (!entry.part.empty()) Line(&out, "part", EscapedText(entry.part));
   Line(&out, "created", std::to_string(entry.created));
   Line(&out, "tries", std::to_string(entry.tries));
   Line(&out, "due", std::to_string(entry.due));
   Line(&out, "state", StateWord(entry.state));
   Line(&out, "outcome", OutcomeWord(entry.last.outcome));
   Line(&out, "cause", CauseWord(entry.last.cause));
-  if (!entry.last.command.empty()) Line(&out, "command", Escaped(entry.last.command));
-  if (!entry.last.words.empty()) Line(&out, "words", Escaped(entry.last.words));
+  if (!entry.last.command.empty()) Line(&out, "command", EscapedText(entry.last.command));
+  if (!entry.last.words.empty()) Line(&out, "words", EscapedText(entry.last.words));
   for (const PageValue& value : entry.values.all()) {
     if (value.secret) {
       Line(&out, kSealedPrefix + value.name, Hex(value.text));
     } else {
-      Line(&out, kValuePrefix + value.name, Escaped(value.text));
+      Line(&out, kValuePrefix + value.name, EscapedText(value.text));
     }
   }
   return out + kEnd + "\n";

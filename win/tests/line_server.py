@@ -13,7 +13,7 @@ class LineServer:
     one that is a lone "." are taken as one body, answered once with
     answer(b".")."""
 
-    def __init__(self, greeting, answer, data_mode=lambda line: False, family=socket.AF_INET):
+    def __init__(self, greeting, answer, data_mode=lambda line: False, family=socket.AF_INET, port=0):
         self.greeting = greeting
         self.answer = answer
         self.data_mode = data_mode
@@ -21,7 +21,7 @@ class LineServer:
         self.connections = 0
         self.sock = socket.socket(family, socket.SOCK_STREAM)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind(("127.0.0.1" if family == socket.AF_INET else "::1", 0))
+        self.sock.bind(("127.0.0.1" if family == socket.AF_INET else "::1", port))
         self.sock.listen(4)
         self.sock.settimeout(POLL_S)
         self.port = self.sock.getsockname()[1]

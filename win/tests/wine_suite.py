@@ -97,7 +97,22 @@ def log_lines():
 
 def warnings(records):
     """The texts of the error boxes shown, each box as a list."""
-    return [[text(t) for t in box["texts"]] for box in calls(records, "message") if box["flags"] == 1]
+    return [[text(t) for t in box["texts"]] for box in calls(records, "message")
+            if box["flags"] == 1 and text(box["texts"][0]) != MSG[78]]
+
+
+def reports(records):
+    """The texts of the boxes of pages not delivered, each box as a list."""
+    return [[text(t) for t in box["texts"]] for box in calls(records, "message")
+            if box["flags"] == 1 and text(box["texts"][0]) == MSG[78]]
+
+
+def result_line(pager, outcome):
+    return CLOSING + b"Result for " + pager + b": " + outcome
+
+
+def report_line(failed, total):
+    return MSG[78] + b": " + MSG[79] + b" %d/%d" % (failed, total)
 
 
 def error_box(msg):
@@ -214,7 +229,7 @@ class TheMenuAndLog(unittest.TestCase):
                          (11, -1, -1, 0, 2))
         self.assertEqual(menu["title"], "Velqo 1.2")
         self.assertEqual(menu["help"], "Contents")
-        self.assertEqual([text(i["text"]) for i in menu["items"]], [MSG[33], MSG[34], MSG[61], MSG[69]])
+        self.assertEqual([text(i["text"]) for i in menu["items"]], [MSG[33], MSG[34], MSG[61], MSG[69], MSG[77]])
         viewer, = calls(records, "viewer")
         self.assertEqual(viewer["path"], winpath(HOST.log_path()))
         self.assertIsNone(viewer["title"])
@@ -323,12 +338,14 @@ class TheDtmfRoute(unittest.TestCase):
         self.assertEqual(len(calls(records, "save")), 2)
         self.assertEqual(len(calls(records, "restore")), 2)
         lines = HOST.log()[:-2].split(b"\r\n")
-        self.assertEqual(len(lines), 11)
+        self.assertEqual(len(lines), 13)
         for line in lines:
             self.assertRegex(line, TIMESTAMP)
         self.assertTrue(lines[0][17:].startswith(b"[DTMF] To: 1234,0777"))
         self.assertEqual(lines[1][17:], b"\xda\xc4\xc4\xc4 Initialazing the modem")
         self.assertEqual(lines[5][17:], b"\xc0\xc4\xc4\xc4 Hanging up the modem")
+        self.assertEqual(lines[6][17:], result_line(b"1234", b"sent"))
+        self.assertEqual(lines[12][17:], result_line(b"0777", b"sent"))
 
     def test_pulse_dialling(self):
         HOST.run(self.form(DTMF_COM, tone=False))
@@ -345,13 +362,17 @@ class TheDtmfRoute(unittest.TestCase):
                 errors = [b for b in calls(records, "message") if b["flags"] == 1]
                 self.assertEqual([text(t) for t in errors[0]["texts"]], [MSG[22], MSG[32], MSG[24]])
                 lines = HOST.log()[:-2].split(b"\r\n")
-                self.assertEqual(len(lines), 2, "the summary and the first step; nothing for the abort")
+                self.assertEqual(len(lines), 4, "the summary and the first step; nothing for the abort; the "
+                                                "result and the report")
+                self.assertEqual(lines[2][17:], result_line(b"1234", b"not sent (stopped by Esc)"))
 
     def test_a_port_that_does_not_exist_is_reported(self):
         records = HOST.run(self.form(UNMAPPED_COM))
         errors = [b for b in calls(records, "message") if b["flags"] == 1]
         self.assertEqual([text(t) for t in errors[0]["texts"]], [MSG[22], MSG[60], MSG[24]])
-        self.assertTrue(HOST.log().endswith(MSG[22] + b": " + MSG[60] + b"\r\n"))
+        self.assertEqual(log_lines()[-3:], [MSG[22] + b": " + MSG[60], result_line(b"1234", b"not sent (COM port "
+                                                                                              b"not opened)"),
+                                            report_line(1, 1)])
         self.assertEqual(WINE.port_bytes(DTMF_COM), b"")
 
 
@@ -388,6 +409,8 @@ class TheSnppRoute(unittest.TestCase):
             INNER + b"MESS  " + CYRILLIC_1251 + b" . Server response: 250 OK\r",
             INNER + b"SEND. Server response: 250 OK\r",
             b" QUIT. Server response: 221 bye\r",
+            result_line(b"1001", b"accepted"),
+            result_line(b"1002", b"accepted"),
         ])
         shown = b"".join(text(t) for box in calls(records, "message") for t in box["texts"])
         self.assertNotIn(b"Zq9secret", shown + HOST.log())
@@ -411,14 +434,19 @@ class TheSnppRoute(unittest.TestCase):
         self.server.close()
         records = HOST.run(self.form(ping=0)[:3] + ["text 6 %d" % port] + self.form(ping=0)[4:])
         self.assertEqual(warnings(records), [error_box(31)])
-        self.assertEqual(log_lines()[1:], [MSG[22] + b": " + MSG[31]])
+        self.assertEqual(log_lines()[1:], [MSG[22] + b": " + MSG[31],
+                                           result_line(b"1001", b"not sent (no connection)"),
+                                           result_line(b"1002", b"not sent (no connection)"),
+                                           report_line(2, 2)])
 
     def test_esc_in_the_console_stops_after_the_greeting(self):
         records = HOST.run(["key 27"] + self.form(ping=0), console=True)
         self.assertEqual(warnings(records), [error_box(32)])
         self.server.close()
         self.assertEqual(self.server.received, b"")
-        self.assertEqual(len(log_lines()), 2, "the summary and the greeting; nothing for the abort")
+        self.assertEqual(log_lines()[2:], [result_line(b"1001", b"not sent (Esc after the greeting)"),
+                                           result_line(b"1002", b"not sent (Esc after the greeting)"),
+                                           report_line(2, 2)], "nothing logged for the abort itself")
 
     def test_dial_up_without_an_entry_is_refused(self):
         records = HOST.run(self.form(dial_up=1))
@@ -433,6 +461,95 @@ class TheSnppRoute(unittest.TestCase):
         self.assertEqual(dialing, [[MSG[22], MSG[55]]])
         self.assertEqual(log_lines(), [MSG[22] + b": " + MSG[59], MSG[22] + b": " + MSG[58]])
         self.assertEqual(self.server.connections, 0)
+
+
+class TheOutbox(unittest.TestCase):
+    """A page refused for now is kept under the user's application data and
+    sent once by the outbox's command text, as on Linux."""
+
+    def setUp(self):
+        HOST.clear_log()
+        set_settings()
+        for path in self.files():
+            os.unlink(path)
+        self.refusals = [b"PAGE 1002 Zq9secret"]
+        self.server = LineServer(b"220 SNPP ready\r\n", self.answer)
+
+    def tearDown(self):
+        self.server.close()
+
+    def answer(self, line):
+        if line == b"QUIT":
+            return b"221 bye\r\n"
+        if line in self.refusals:
+            self.refusals.remove(line)
+            return b"450 Try later\r\n"
+        return b"250 OK\r\n"
+
+    @staticmethod
+    def files():
+        """The entries of the outbox: %APPDATA%\\Far\\Plugins\\Velqo\\outbox\\*.page in the prefix."""
+        users = os.path.join(WINE.prefix, "drive_c", "users")
+        found = []
+        for folder, _, names in os.walk(users):
+            if folder.replace(os.sep, "/").endswith("/Far/Plugins/Velqo/outbox"):
+                found += [os.path.join(folder, n) for n in names if n.endswith(".page")]
+        return sorted(found)
+
+    def make_due(self):
+        for path in self.files():
+            with open(path, "rb") as f:
+                entry = f.read()
+            with open(path, "wb") as f:
+                f.write(re.sub(rb"\ndue=\d+\n", b"\ndue=1\n", entry))
+
+    def form(self, ids, port=None):
+        return ["dialog 38", "text 2 " + ids, "text 4 127.0.0.1", "text 6 %d" % (port or self.server.port),
+                "text 16 " + STEP_TIMEOUT, "text 20 Zq9secret", "text 28 Disk full", "selected 30 0",
+                "selected 32 0", "end", "open command snpp"]
+
+    def pages(self, pager):
+        return self.server.received.count(b"PAGE " + pager + b" Zq9secret\r\n")
+
+    def test_one_refused_id_of_three_is_reported_kept_and_sent_once_by_a_retry(self):
+        records = HOST.run(self.form("1001,1002,1003"))
+        self.assertEqual(warnings(records), [])
+        self.assertEqual(reports(records), [[MSG[78], MSG[79] + b" 1/3",
+                                             b"SNPP 1002: " + MSG[80] + b" (PAGE: 450 Try later), " + MSG[84],
+                                             MSG[24]]])
+        files = self.files()
+        self.assertEqual(len(files), 1)
+        with open(files[0], "rb") as f:
+            entry = f.read()
+        self.assertTrue(entry.startswith(b"velqo-outbox 1\nroute=snpp\n"))
+        self.assertIn(b"\npager=1002\n", entry)
+        self.assertIn(b"\nsealed.password=", entry)
+        self.assertNotIn(b"Zq9secret", entry)
+
+        # Not due yet: nothing goes.
+        records = HOST.run(["open command outbox --retry"])
+        self.assertEqual(calls(records, "menu"), [])
+        self.assertEqual(self.pages(b"1002"), 1)
+        self.make_due()
+        records = HOST.run(["open command outbox --retry"])
+        self.assertEqual(calls(records, "menu"), [], "a run without menus")
+        self.assertEqual(warnings(records) + reports(records), [])
+        self.assertEqual((self.pages(b"1001"), self.pages(b"1002"), self.pages(b"1003")), (1, 2, 1))
+        self.assertEqual(self.files(), [])
+        self.assertIn(b"[OUTBOX] Sending again: SNPP 1002, try 2", log_lines())
+        self.assertEqual(log_lines()[-1], result_line(b"1002", b"accepted"))
+
+    def test_pages_of_a_server_that_was_down_are_each_delivered_once_when_it_is_back(self):
+        port = self.server.port
+        self.server.close()
+        HOST.run(self.form("1001,1002,1003", port))
+        self.assertEqual(len(self.files()), 3)
+        self.make_due()
+        self.server = LineServer(b"220 SNPP ready\r\n", self.answer, port=port)
+        self.refusals = []
+        HOST.run(["open command outbox --retry"])
+        self.assertEqual((self.pages(b"1001"), self.pages(b"1002"), self.pages(b"1003")), (1, 1, 1))
+        self.assertEqual(self.files(), [])
 
 
 class TheSmtpRoute(unittest.TestCase):
