@@ -128,7 +128,8 @@ class PackageTest(Unpacked):
         with open(log, "rb") as raw:
             lines = raw.read().decode("cp866").split("\r\n")
         self.assertTrue(lines[0].endswith('[SMPP] To: 1001. Message: " Disk full" via 127.0.0.1'), lines[0])
-        self.assertTrue(lines[-2].endswith("QUIT. Server response: 221 OK, goodbye\r"), lines[-2])
+        self.assertTrue(lines[-3].endswith("QUIT. Server response: 221 OK, goodbye\r"), lines[-3])
+        self.assertTrue(lines[-2].endswith("Result for 1001: accepted"), lines[-2])
         self.assertEqual(mode(log), 0o600)
         self.assertEqual(mode(os.path.dirname(log)), 0o700)
         # The module's folder can be written here (the suite may run as root):
@@ -231,7 +232,8 @@ class CompletionTest(Unpacked):
     def test_offers_the_options_verbs_and_values(self):
         complete = Completion(self.usr, self.env()).offered
         offered = complete("velqo --")
-        for option in self.help_options() + ["--retry", "--outbox"]:
+        # --all goes with --retry, and is offered only after it.
+        for option in sorted(set(self.help_options()) - {"--all"} | {"--retry", "--outbox"}):
             self.assertIn(option, offered)
         self.assertNotIn("--all", offered)
         self.assertIn("--all", complete("velqo --retry --"))
