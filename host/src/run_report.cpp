@@ -2,31 +2,10 @@
 
 #include <sstream>
 
+#include "common/escaped_text.h"
+
 namespace velqo::host {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> Unescaped(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (i + 3 >= text.size() || text[i + 1] != 'x' || HexDigit(text[i + 2]) < 0 || HexDigit(text[i + 3]) < 0) {
-      return std::nullopt;
-    }
-    out += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
-    i += 3;
-  }
-  return out;
-}
 
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> fields;
@@ -50,7 +29,7 @@ std::optional<RunReport> ReadRunReport(const std::string& text) {
     if (line == "end") return report;
     std::vector<std::string> fields = Fields(line);
     for (std::string& field : fields) {
-      std::optional<std::string> plain = Unescaped(field);
+      std::optional<std::string> plain = UnescapedText(field);
       if (!plain) return std::nullopt;
       field = *plain;
     }

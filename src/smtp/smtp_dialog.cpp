@@ -1,5 +1,6 @@
 #include "smtp/smtp_dialog.h"
 
+#include "common/code_page_choice.h"
 #include "common/whole_number.h"
 #include "plugin/dialog_items.h"
 #include "plugin/host_services.h"
@@ -91,13 +92,7 @@ SmtpFields ReadFields() {
   fields.dial_up = ItemChecked(kSmtpDialUp);
   fields.reverse = ItemChecked(kSmtpReverse);
   fields.ping = ItemChecked(kSmtpPing);
-  if (ItemChecked(kSmtpTo1251)) {
-    fields.code_page = CP1251;
-  } else if (ItemChecked(kSmtpToKoi8)) {
-    fields.code_page = KOI8R;
-  } else if (ItemChecked(kSmtpToIso)) {
-    fields.code_page = ISO8859;
-  }
+  fields.code_page = ChosenCodePage({kSmtpTo1251, kSmtpToKoi8, kSmtpToIso});
   return fields;
 }
 

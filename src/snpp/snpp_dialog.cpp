@@ -1,5 +1,6 @@
 #include "snpp/snpp_dialog.h"
 
+#include "common/code_page_choice.h"
 #include "common/whole_number.h"
 #include "plugin/dialog_items.h"
 #include "plugin/host_services.h"
@@ -64,14 +65,6 @@ void FillDialog() {
   first_code_page.Flags = DIF_GROUP;
 }
 
-// The chosen code page; none when the texts stay as typed.
-std::optional<TCodePage> ChosenTarget() {
-  if (ItemChecked(kSnppTo1251)) return CP1251;
-  if (ItemChecked(kSnppToKoi8)) return KOI8R;
-  if (ItemChecked(kSnppToIso)) return ISO8859;
-  return std::nullopt;
-}
-
 SnppFields ReadFields() {
   SnppFields fields;
   fields.pager_ids = ItemText(kSnppPagerIds);
@@ -91,7 +84,7 @@ SnppFields ReadFields() {
   fields.dial_up = ItemChecked(kSnppDialUp);
   fields.reverse = ItemChecked(kSnppReverse);
   fields.ping = ItemChecked(kSnppPing);
-  fields.code_page = ChosenTarget();
+  fields.code_page = ChosenCodePage({kSnppTo1251, kSnppToKoi8, kSnppToIso});
   return fields;
 }
 
