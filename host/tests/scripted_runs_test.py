@@ -570,6 +570,11 @@ class DtmfRouteTest(HostCase):
         self.assertEqual(calls, ["save_screen", "restore_screen"] * 2)
 
     def test_a_port_that_is_not_there(self):
+        # COM7 is linked to a device that does not exist, so no test can reach
+        # the machine's own serial ports through the /dev/ttyS fallback.
+        devices = os.path.join(self.config, "velqo", "devices")
+        os.makedirs(devices, exist_ok=True)
+        os.symlink(os.path.join(self.config, "no-such-tty"), os.path.join(devices, "com7"))
         run = self.velqo(answers="menu 2\nset 2 1\nset 4 2\nset 6 5\nset 8 7\nset 10 3\npress 16\n")
         self.assertStatus(run, NOT_DELIVERED)
         self.assertEqual(self.log_texts()[-3:], [msg(22) + ": " + msg(60),
