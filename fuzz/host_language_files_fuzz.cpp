@@ -64,8 +64,13 @@ void CheckHelp(const std::string& content) {
     if (line.size() < 2 || line[0] != '@' || line[1] == '@') continue;
     const auto topic = help.Topic(line.substr(1));
     FUZZ_CHECK(topic.has_value());
-    FUZZ_CHECK(topic->empty() || !topic->back().empty());
-    for (const std::string& shown : *topic) FUZZ_CHECK(shown.find('\n') == std::string::npos);
+    FUZZ_CHECK(topic->lines.empty() || !topic->lines.back().empty());
+    for (const std::string& shown : topic->lines) FUZZ_CHECK(shown.find('\n') == std::string::npos);
+    // Every link lies within the text of its line.
+    for (const HelpLink& link : topic->links) {
+      FUZZ_CHECK(link.line < topic->lines.size() && link.length > 0 && !link.topic.empty());
+      FUZZ_CHECK(link.column + link.length <= topic->lines[link.line].size());
+    }
   }
 }
 

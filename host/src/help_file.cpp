@@ -20,28 +20,29 @@ HelpFile HelpFile::FromContent(const std::string& content) {
   HelpFile help;
   std::istringstream in(content);
   std::string line;
-  std::vector<std::string>* topic = nullptr;
+  HelpTopic* topic = nullptr;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 1 && line[0] == '@' && line[1] != '@') {
       topic = &help.topics_[line.substr(1)];
       continue;
     }
-    if (topic != nullptr) topic->push_back(ShownHelpLine(line));
+    if (topic != nullptr) topic->lines.push_back(ShownHelpLine(line, &topic->links, topic->lines.size()));
   }
-  for (auto& [name, lines] : help.topics_) {
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  // Blank lines at a topic's end go (a link is never on one).
+  for (auto& [name, shown] : help.topics_) {
+    while (!shown.lines.empty() && shown.lines.back().empty()) shown.lines.pop_back();
   }
   return help;
 }
 
-std::optional<std::vector<std::string>> HelpFile::Topic(const std::string& name) const {
+std::optional<HelpTopic> HelpFile::Topic(const std::string& name) const {
   const auto found = topics_.find(name);
   if (found == topics_.end()) return std::nullopt;
   return found->second;
 }
 
-std::string ShownHelpLine(const std::string& line) {
+std::string ShownHelpLine(const std::string& line, std::vector<HelpLink>* links, std::size_t number) {
   std::string text = line;
   if (!text.empty() && text[0] == '$') text = text.substr(text.size() > 1 && text[1] == ' ' ? 2 : 1);
   std::string shown;
@@ -56,11 +57,18 @@ std::string ShownHelpLine(const std::string& line) {
       // "~text~@Topic@": the text stays, the topic's name goes.
       const std::size_t end = text.find('~', i + 1);
       if (end == std::string::npos) continue;
+      const std::size_t column = shown.size();
       shown += text.substr(i + 1, end - i - 1);
       i = end;
       if (i + 1 < text.size() && text[i + 1] == '@') {
         const std::size_t close = text.find('@', i + 2);
-        if (close != std::string::npos) i = close;
+        if (close != std::string::npos) {
+          const std::string topic = text.substr(i + 2, close - i - 2);
+          if (links != nullptr && !topic.empty() && shown.size() > column) {
+            links->push_back(HelpLink{number, column, shown.size() - column, topic});
+          }
+          i = close;
+        }
       }
     } else {
       shown += c;

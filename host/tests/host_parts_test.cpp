@@ -419,13 +419,20 @@ TEST(TranscriptTest, TheFileIsPrivateAndNeverWrittenThroughALink) {
 namespace velqo::host {
 namespace {
 
-TEST(HelpFileTest, TopicsAreShownAsPlainText) {
+TEST(HelpFileTest, TopicsAreShownAsPlainTextWithTheirLinksKept) {
   const HelpFile help = HelpFile::FromContent(
       ".Language=English,English\r\n.PluginContents=Velqo\r\n\r\n@Contents\r\n$ #Velqo: sending pages#\r\n"
-      " Send by ~SNPP~@SNPP@ or #Esc# to stop; ## and ~~ stay.\r\n\r\n@SNPP\r\n$ #Send a page#\r\n");
-  EXPECT_EQ(help.Topic("Contents"),
-            (std::vector<std::string>{"Velqo: sending pages", " Send by SNPP or Esc to stop; # and ~ stay."}));
-  EXPECT_EQ(help.Topic("SNPP"), std::vector<std::string>{"Send a page"});
+      " Send by ~SNPP~@SNPP@ or #Esc# to stop; ## and ~~ stay.\r\n"
+      "~The config~@CONFIG@ and ~SMTP~@SMTP@; ~no topic~@@, ~~@SNPP@\r\n\r\n@SNPP\r\n$ #Send a page#\r\n");
+  const std::optional<HelpTopic> contents = help.Topic("Contents");
+  ASSERT_TRUE(contents.has_value());
+  EXPECT_EQ(contents->lines,
+            (std::vector<std::string>{"Velqo: sending pages", " Send by SNPP or Esc to stop; # and ~ stay.",
+                                      "The config and SMTP; no topic, ~@SNPP@"}));
+  // Each link's columns are those of its text as shown.
+  EXPECT_EQ(contents->links, (std::vector<HelpLink>{{1, 9, 4, "SNPP"}, {2, 0, 10, "CONFIG"}, {2, 15, 4, "SMTP"}}));
+  EXPECT_EQ(help.Topic("SNPP")->lines, std::vector<std::string>{"Send a page"});
+  EXPECT_TRUE(help.Topic("SNPP")->links.empty());
   EXPECT_FALSE(help.Topic("DTMF").has_value());
 }
 

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <map>
 
+#include "common/utf8.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
+#include "terminal/host_words.h"
+#include "terminal/layers.h"
 #include "terminal/line_edit.h"
 #include "terminal/list_picker.h"
 #include "terminal/screen.h"
@@ -33,7 +36,7 @@ int LabelWidth(const DialogItem& item) {
   return Utf8Width(Before(item)) + static_cast<int>(ItemData(item).size()) + Utf8Width(After(item));
 }
 
-class DialogView {
+class DialogView final : public Layer {
  public:
   DialogView(const DialogRequest& request, const HistoryStore& history, const std::function<void()>& on_help)
       : items_(request.items), count_(request.count), request_(request), history_(history), on_help_(on_help) {
@@ -44,20 +47,59 @@ class DialogView {
     Measure();
   }
 
+  ~DialogView() override { Remove(); }
+
   int Run() {
     Place();
     int result = -2;
     while (result == -2) {
-      Draw();
-      result = Handle(ReadKey(win_));
+      Draw(true);
+      result = Handle(ReadKey(win_ != nullptr ? win_ : stdscr));
     }
     for (auto& [index, edit] : edits_) {
       std::memcpy(items_[index].Data, edit.text().data(), edit.text().size());
       items_[index].Data[edit.text().size()] = '\0';
     }
     Remove();
-    curs_set(0);  // the cursor stays hidden while the plugin works
+    Update();  // the cursor stays hidden while the plugin works
     return result;
+  }
+
+  // The window: the dialog centred (or where the call put it), cut to the
+  // screen above the key bar; a dialog taller or wider than that scrolls to
+  // its focus.
+  void Place() override {
+    Remove();
+    const int rows = RowsAboveBar();
+    const int h = std::min(height_, rows), w = std::min(width_, COLS);
+    int y = (rows - h) / 2, x = (COLS - w) / 2;
+    if (request_.x1 >= 0 && request_.y1 >= 0) {
+      y = std::clamp(request_.y1, 0, rows - h);
+      x = std::clamp(request_.x1, 0, COLS - w);
+    }
+    win_ = newwin(h, w, y, x);
+    if (win_ == nullptr) return;
+    keypad(win_, TRUE);
+    panel_ = new_panel(win_);
+    Draw(false);
+  }
+
+  // The keys that the focused item takes.
+  std::string Keys() const override {
+    if (focus_ < 0) return KeyBar({Word::kEscCancel, Word::kF1Help});
+    const DialogItem& item = items_[focus_];
+    switch (item.Type) {
+      case DI_BUTTON:
+        return KeyBar({Word::kTab, Word::kEnterPress, Word::kEscCancel, Word::kF1Help});
+      case DI_CHECKBOX:
+      case DI_RADIOBUTTON:
+        return KeyBar({Word::kTab, Word::kSpaceMark, Word::kEscCancel, Word::kF1Help});
+      default:
+        if (!HistoryName(item).empty()) {
+          return KeyBar({Word::kTab, Word::kEnterNext, Word::kEscCancel, Word::kF1Help, Word::kHistory});
+        }
+        return KeyBar({Word::kTab, Word::kEnterNext, Word::kEscCancel, Word::kF1Help});
+    }
   }
 
  private:
@@ -93,28 +135,11 @@ class DialogView {
     height_ = std::max(height_, 1);
   }
 
-  // The window: the dialog centred (or where the call put it), cut to the
-  // screen; a dialog taller or wider than the screen scrolls to its focus.
-  void Place() {
-    Remove();
-    const int h = std::min(height_, LINES), w = std::min(width_, COLS);
-    int y = (LINES - h) / 2, x = (COLS - w) / 2;
-    if (request_.x1 >= 0 && request_.y1 >= 0) {
-      y = std::clamp(request_.y1, 0, LINES - h);
-      x = std::clamp(request_.x1, 0, COLS - w);
-    }
-    win_ = newwin(h, w, y, x);
-    keypad(win_, TRUE);
-    panel_ = new_panel(win_);
-  }
-
   void Remove() {
     if (panel_ != nullptr) del_panel(panel_);
     if (win_ != nullptr) delwin(win_);
     panel_ = nullptr;
     win_ = nullptr;
-    update_panels();
-    doupdate();
   }
 
   void Scroll() {
@@ -129,7 +154,10 @@ class DialogView {
     left_ = std::max(0, left_);
   }
 
-  void Draw() {
+  // Draws the items; with `show` the screen is brought up to date, the
+  // cursor in the focused edit.
+  void Draw(bool show) {
+    if (win_ == nullptr) return;
     Scroll();
     wbkgd(win_, Attr(kDialog));
     werase(win_);
@@ -151,7 +179,8 @@ class DialogView {
         case DI_PSWEDIT: {
           LineEdit& edit = edits_.at(i);
           const int width = FieldWidth(item);
-          const std::size_t first = edit.FirstShown(static_cast<std::size_t>(width));
+          // A field is read from its start, unless the cursor is in it.
+          const std::size_t first = i == focus_ ? edit.FirstShown(static_cast<std::size_t>(width)) : 0;
           std::string shown = edit.text().substr(first, static_cast<std::size_t>(width));
           if (item.Type == DI_PSWEDIT) shown.assign(shown.size(), '*');
           canvas.Fill(item.Y1, item.X1, width, field);
@@ -178,16 +207,13 @@ class DialogView {
           break;
       }
     }
-    wnoutrefresh(win_);
-    update_panels();
+    if (!show) return;
     if (cursor_y >= 0 && cursor_x >= 0 && cursor_y < getmaxy(win_) && cursor_x < getmaxx(win_)) {
-      curs_set(1);
       wmove(win_, cursor_y, cursor_x);
-      wnoutrefresh(win_);
+      Update(win_);
     } else {
-      curs_set(0);
+      Update();
     }
-    doupdate();
   }
 
   void MoveFocus(int to) {
@@ -203,7 +229,7 @@ class DialogView {
     const DialogItem& item = items_[focus_];
     const std::string name = HistoryName(item);
     const std::vector<std::string> entries = history_.Entries(name);
-    if (name.empty() || entries.empty()) {
+    if (name.empty() || entries.empty() || win_ == nullptr) {
       beep();
       return;
     }
@@ -220,8 +246,23 @@ class DialogView {
     spec.min_width = FieldWidth(item) + 4;
     spec.max_rows = 10;
     spec.wrap = false;
+    spec.keys = KeyBar({Word::kEnterTake, Word::kEscBack});
     const int chosen = PickFromList(spec);
     if (chosen >= 0) edits_.at(focus_).Set(entries[static_cast<std::size_t>(chosen)]);
+  }
+
+  // A character that the plugin's code page lacks is not typed, and the
+  // bottom line says so at once; a password's notice never shows what was
+  // typed.
+  void Refuse(const DialogItem& item, char32_t ch) {
+    beep();
+    if (item.Type == DI_PSWEDIT) {
+      Notice(Say(Word::kNotInPassword));
+      return;
+    }
+    std::string shown;
+    AppendUtf8(&shown, ch);
+    Notice(Say(Word::kNoSuchCharacter, "\"" + shown + "\""));
   }
 
   // -2 goes on; anything else closes the dialog with that result.
@@ -266,11 +307,9 @@ class DialogView {
         case KEY_DC:
           if (edit != nullptr) edit->Delete();
           break;
-        case kKeyCtrlDown:
+        case kKeyHistory:
+        case KEY_F(4):
           if (edit != nullptr) OpenHistory();
-          break;
-        case KEY_RESIZE:
-          Place();
           break;
         case KEY_F(1):
           if (on_help_) on_help_();
@@ -292,7 +331,11 @@ class DialogView {
         edit->Set({});
       } else if (ch >= 0x20) {
         const std::optional<unsigned char> byte = Cp866Byte(static_cast<char32_t>(ch));
-        if (!byte || *byte < 0x20 || !edit->Insert(static_cast<char>(*byte))) beep();
+        if (!byte || *byte < 0x20) {
+          Refuse(item, static_cast<char32_t>(ch));
+        } else if (!edit->Insert(static_cast<char>(*byte))) {
+          beep();
+        }
       }
       return -2;
     }
@@ -320,6 +363,7 @@ class DialogView {
 }  // namespace
 
 int RunDialog(const DialogRequest& request, const HistoryStore& history, const std::function<void()>& on_help) {
+  DropTypedAhead();
   DialogView view(request, history, on_help);
   return view.Run();
 }

@@ -7,6 +7,9 @@
 #include <optional>
 
 #include "cp866_text.h"
+#include "terminal/host_words.h"
+#include "terminal/layers.h"
+#include "terminal/page_frame.h"
 #include "terminal/screen.h"
 #include "text_source.h"
 #include "viewer_page.h"
@@ -14,119 +17,130 @@
 namespace velqo::host::term {
 namespace {
 
-constexpr char kKeysLine[] = "Up Down PgUp PgDn Home End Left Right: move   F7 /: find  n: next   q Esc F10: close";
-
-// What one drawing of the viewer shows, besides the lines of the text.
-struct Frame {
-  std::string title;    // UTF-8
-  std::string problem;  // UTF-8, above the lines
-  std::string bottom;   // UTF-8: the keys, a prompt or a notice
-};
-
-std::string Whereabouts(const ViewerPage& page) {
-  std::string where;
-  if (page.top_line() != 0) where = "Line " + std::to_string(page.top_line()) + "  ";
-  if (page.left() > 0) where += "Col " + std::to_string(page.left() + 1) + "  ";
-  return where + std::to_string(page.Percent()) + "%";
-}
-
-// The whole screen: the title bar, the lines, the bottom bar.
-void Draw(WINDOW* win, const Frame& frame, const std::vector<std::string>& lines, const std::string& where) {
-  wbkgd(win, Attr(kViewer));
-  werase(win);
-  const Canvas canvas{win};
-  canvas.Fill(0, 0, COLS, Attr(kViewerBar));
-  const int where_width = Utf8Width(where);
-  canvas.Utf8(0, 1, frame.title, Attr(kViewerBar), std::max(0, COLS - where_width - 3));
-  canvas.Utf8(0, COLS - where_width - 1, where, Attr(kViewerBar));
-  if (!frame.problem.empty()) canvas.Utf8(1, 0, frame.problem, Attr(kViewer), COLS);
-  for (std::size_t row = 0; row < lines.size(); ++row) {
-    canvas.Text(static_cast<int>(row) + 1, 0, lines[row], Attr(kViewer), COLS);
+class FileView final : public Layer {
+ public:
+  FileView(const std::string& title, TextSource& text, const std::string& problem)
+      : title_(title), problem_(problem), page_(text) {}
+  ~FileView() override {
+    if (panel_ != nullptr) del_panel(panel_);
+    if (win_ != nullptr) delwin(win_);
   }
-  canvas.Fill(LINES - 1, 0, COLS, Attr(kViewerBar));
-  canvas.Utf8(LINES - 1, 1, frame.bottom, Attr(kViewerBar), COLS - 2);
-  wnoutrefresh(win);
-  update_panels();
-  doupdate();
-}
 
-// The text to find, typed in the bottom bar (the last one offered again);
-// nothing when the prompt is left with Esc.
-std::optional<std::string> AskFind(WINDOW* win, const Frame& frame, const std::vector<std::string>& lines,
-                                   const std::string& where, std::string text) {
-  for (;;) {
-    Frame asking = frame;
-    asking.bottom = "Find: " + Cp866ToUtf8(text) + "_   Enter: find   Esc: cancel";
-    Draw(win, asking, lines, where);
-    const Key key = ReadKey(win);
-    if (IsEsc(key)) return std::nullopt;
-    if (IsEnter(key)) return text;
-    const bool erase = key.special ? key.code == KEY_BACKSPACE : (key.code == 127 || key.code == 8);
-    if (erase) {
-      if (!text.empty()) text.pop_back();
-    } else if (!key.special && key.code >= 0x20) {
-      // Only what the log's code page can hold can be found in it.
-      if (const std::optional<unsigned char> byte = Cp866Byte(static_cast<char32_t>(key.code))) {
-        text += static_cast<char>(*byte);
+  // Until the viewer is closed.
+  void Run() {
+    Place();
+    if (win_ == nullptr) return;
+    for (;;) {
+      // The screen's size is read anew for every drawing.
+      const int rows = PageRows();
+      page_.Refresh();
+      Draw();
+      Update();
+      notice_.clear();
+      const Key key = ReadKey(win_);
+      const bool find_again = (!key.special && key.code == 'n') || (key.special && key.code == KEY_F(17));
+      const bool find_new = (!key.special && key.code == '/') || (key.special && key.code == KEY_F(7));
+      if (find_new || (find_again && search_.empty())) {
+        const std::optional<std::string> asked = AskFind();
+        if (!asked || asked->empty()) continue;
+        search_ = *asked;
+      }
+      if (find_new || find_again) {
+        if (!search_.empty() && !page_.FindNext(search_, COLS)) notice_ = Say(Word::kNotFound) + Cp866ToUtf8(search_);
+        continue;
+      }
+      if (IsEsc(key) || (!key.special && (key.code == 'q' || key.code == 'Q'))) return;
+      if (!key.special) {
+        if (key.code == ' ') page_.LinesDown(rows, rows);
+        continue;
+      }
+      switch (key.code) {
+        case KEY_F(10): return;
+        case KEY_UP: page_.LinesUp(1); break;
+        case KEY_DOWN: page_.LinesDown(1, rows); break;
+        case KEY_PPAGE: page_.LinesUp(rows); break;
+        case KEY_NPAGE: page_.LinesDown(rows, rows); break;
+        case KEY_HOME: page_.Home(); break;
+        case KEY_END: page_.End(rows); break;
+        case KEY_LEFT: page_.Left(); break;
+        case KEY_RIGHT: page_.Right(); break;
+        default: break;
       }
     }
   }
-}
 
-// The viewer's window until it is closed.
-void Show(const std::string& title, TextSource& text, const std::string& problem) {
-  WINDOW* win = newwin(LINES, COLS, 0, 0);
-  if (win == nullptr) return;
-  keypad(win, TRUE);
-  PANEL* panel = new_panel(win);
-  curs_set(0);
-  ViewerPage page(text);
-  std::string search;
-  std::string notice;
-  for (bool open = true; open;) {
-    // The screen's size is read anew for every drawing.
-    const int rows = std::max(1, LINES - 2);
-    page.Refresh();
-    const std::vector<std::string> lines = page.Screen(rows, COLS);
-    const Frame frame{title, problem, notice.empty() ? kKeysLine : notice};
-    notice.clear();
-    Draw(win, frame, lines, Whereabouts(page));
-    const Key key = ReadKey(win);
-    const bool find_again = (!key.special && key.code == 'n') || (key.special && key.code == KEY_F(17));
-    const bool find_new = (!key.special && key.code == '/') || (key.special && key.code == KEY_F(7));
-    if (find_new || (find_again && search.empty())) {
-      const std::optional<std::string> asked = AskFind(win, frame, lines, Whereabouts(page), search);
-      if (!asked || asked->empty()) continue;
-      search = *asked;
+  void Place() override {
+    if (win_ == nullptr) {
+      win_ = newwin(LINES, COLS, 0, 0);
+      if (win_ == nullptr) return;
+      keypad(win_, TRUE);
+      panel_ = new_panel(win_);
+    } else {
+      wresize(win_, LINES, COLS);
+      replace_panel(panel_, win_);
     }
-    if (find_new || find_again) {
-      if (!search.empty() && !page.FindNext(search, COLS)) notice = "Not found: " + Cp866ToUtf8(search);
-      continue;
-    }
-    if (IsEsc(key) || (!key.special && (key.code == 'q' || key.code == 'Q'))) break;
-    if (!key.special) {
-      if (key.code == ' ') page.LinesDown(rows, rows);
-      continue;
-    }
-    switch (key.code) {
-      case KEY_F(10): open = false; break;
-      case KEY_UP: page.LinesUp(1); break;
-      case KEY_DOWN: page.LinesDown(1, rows); break;
-      case KEY_PPAGE: page.LinesUp(rows); break;
-      case KEY_NPAGE: page.LinesDown(rows, rows); break;
-      case KEY_HOME: page.Home(); break;
-      case KEY_END: page.End(rows); break;
-      case KEY_LEFT: page.Left(); break;
-      case KEY_RIGHT: page.Right(); break;
-      case KEY_RESIZE: wresize(win, LINES, COLS); break;
-      default: break;
+    Draw();
+  }
+
+  // The viewer's own bottom line holds its keys.
+  std::string Keys() const override { return {}; }
+
+ private:
+  std::string Whereabouts() const {
+    std::string where;
+    if (page_.top_line() != 0) where = Say(Word::kLine) + std::to_string(page_.top_line()) + "  ";
+    if (page_.left() > 0) where += Say(Word::kColumn) + std::to_string(page_.left() + 1) + "  ";
+    return where + std::to_string(page_.Percent()) + "%";
+  }
+
+  // The whole screen: the title bar, the lines, the bottom bar (the keys, a
+  // prompt or a notice).
+  void Draw() {
+    const std::vector<std::string> lines = page_.Screen(PageRows(), COLS);
+    const std::string bottom = !prompt_.empty() ? prompt_ : !notice_.empty() ? notice_ : Say(Word::kViewerKeys);
+    DrawPageFrame(win_, title_, Whereabouts(), bottom);
+    const Canvas canvas{win_};
+    if (!problem_.empty()) canvas.Utf8(1, 0, problem_, Attr(kViewer), COLS);
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+      canvas.Text(static_cast<int>(row) + 1, 0, lines[row], Attr(kViewer), COLS);
     }
   }
-  del_panel(panel);
-  delwin(win);
-  update_panels();
-  doupdate();
-}
+
+  // The text to find, typed in the bottom bar (the last one offered again);
+  // nothing when the prompt is left with Esc.
+  std::optional<std::string> AskFind() {
+    std::string text = search_;
+    std::optional<std::string> found;
+    for (;;) {
+      prompt_ = Say(Word::kFind) + Cp866ToUtf8(text) + "_" + Say(Word::kFindKeys);
+      Draw();
+      Update();
+      const Key key = ReadKey(win_);
+      if (IsEsc(key)) break;
+      if (IsEnter(key)) {
+        found = text;
+        break;
+      }
+      const bool erase = key.special ? key.code == KEY_BACKSPACE : (key.code == 127 || key.code == 8);
+      if (erase) {
+        if (!text.empty()) text.pop_back();
+      } else if (!key.special && key.code >= 0x20) {
+        // Only what the log's code page can hold can be found in it.
+        if (const std::optional<unsigned char> byte = Cp866Byte(static_cast<char32_t>(key.code))) {
+          text += static_cast<char>(*byte);
+        }
+      }
+    }
+    prompt_.clear();
+    return found;
+  }
+
+  const std::string title_, problem_;
+  ViewerPage page_;
+  std::string search_, notice_, prompt_;
+  WINDOW* win_ = nullptr;
+  PANEL* panel_ = nullptr;
+};
 
 }  // namespace
 
@@ -135,15 +149,12 @@ bool ViewFile(const std::string& path) {
   auto file = std::make_unique<FileBytes>();
   const bool opened = file->Open(path, &problem);
   TextSource text(opened ? std::unique_ptr<ByteSource>(std::move(file)) : std::make_unique<MemoryBytes>(""));
-  Show(path, text, problem);
+  {
+    FileView view(path, text, problem);
+    view.Run();
+  }
+  Update();
   return opened;
-}
-
-void ViewLines(const std::string& title, const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\n";
-  TextSource text(std::make_unique<MemoryBytes>(std::move(bytes)));
-  Show(title, text, "");
 }
 
 }  // namespace velqo::host::term

@@ -7,14 +7,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace velqo::host::term {
 
 // False when the file could not be read (the viewer said so and was closed).
 bool ViewFile(const std::string& path);
-
-// The same viewer on lines of CP866 text, under a UTF-8 title.
-void ViewLines(const std::string& title, const std::vector<std::string>& lines);
 
 }  // namespace velqo::host::term

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cp866_text.h"
+#include "terminal/layers.h"
 
 namespace velqo::host::term {
 namespace {
@@ -28,131 +29,175 @@ std::string NameOf(const ListLine& line, bool any_checked, int width) {
   return name.empty() ? " " : name;
 }
 
-}  // namespace
+// The list in a framed window with the menu library in it; made anew for
+// each size of the screen, keeping the line that is chosen.
+class ListView final : public Layer {
+ public:
+  explicit ListView(const ListSpec& spec)
+      : spec_(spec),
+        count_(static_cast<int>(spec.lines.size())),
+        any_checked_(std::any_of(spec.lines.begin(), spec.lines.end(), [](const ListLine& l) { return l.checked; })) {
+    current_ = std::clamp(spec.initial, 0, std::max(0, count_ - 1));
+    while (current_ < count_ && !Selectable(current_)) ++current_;
+    if (current_ >= count_) current_ = 0;
+  }
+  ~ListView() override { Remove(); }
 
-int PickFromList(const ListSpec& spec) {
-  const int count = static_cast<int>(spec.lines.size());
-  const bool any_checked = std::any_of(spec.lines.begin(), spec.lines.end(), [](const ListLine& l) { return l.checked; });
-  int text_width = std::max({static_cast<int>(spec.title.size()) + 2, static_cast<int>(spec.bottom.size()) + 2, 1});
-  for (const ListLine& line : spec.lines) {
-    text_width = std::max(text_width, static_cast<int>(line.text.size()) + (any_checked ? 2 : 0));
-  }
-  const int width = std::min(std::max(text_width + 4, spec.min_width), COLS);
-  const int inner = std::max(1, width - 4);
-  int rows = std::max(1, std::min(count, LINES - 2));
-  if (spec.max_rows > 0) rows = std::min(rows, spec.max_rows);
-  const int height = std::min(rows + 2, LINES);
-  rows = std::max(1, height - 2);
-  const int y = spec.y < 0 ? (LINES - height) / 2 : std::min(spec.y, LINES - height);
-  const int x = spec.x < 0 ? (COLS - width) / 2 : std::min(spec.x, COLS - width);
-
-  WINDOW* win = newwin(height, width, std::max(0, y), std::max(0, x));
-  if (win == nullptr) return -1;
-  WINDOW* sub = derwin(win, rows, inner, 1, 2);
-  keypad(win, TRUE);
-  wbkgd(win, Attr(spec.normal));
-  werase(win);
-  const Canvas frame{win};
-  frame.Frame(0, 0, height - 1, width - 1, true, Attr(spec.normal), spec.title);
-  if (!spec.bottom.empty()) {
-    const int n = std::min(static_cast<int>(spec.bottom.size()), width - 4);
-    const int bx = (width - n - 2) / 2;
-    frame.Char(height - 1, bx, U' ', Attr(spec.normal));
-    frame.Text(height - 1, bx + 1, spec.bottom, Attr(spec.normal), n);
-    frame.Char(height - 1, bx + 1 + n, U' ', Attr(spec.normal));
-  }
-
-  std::vector<std::string> names;
-  names.reserve(spec.lines.size());
-  for (const ListLine& line : spec.lines) names.push_back(NameOf(line, any_checked, inner));
-  std::vector<ITEM*> items;
-  for (int i = 0; i < count; ++i) {
-    ITEM* item = new_item(names[i].c_str(), "");
-    if (spec.lines[i].separator) item_opts_off(item, O_SELECTABLE);
-    items.push_back(item);
-  }
-  // An empty list still shows its frame; it offers nothing to choose.
-  const bool empty = count == 0;
-  if (empty) {
-    names.push_back(" ");
-    items.push_back(new_item(names.back().c_str(), ""));
-    item_opts_off(items.back(), O_SELECTABLE);
-  }
-  items.push_back(nullptr);
-  MENU* menu = new_menu(items.data());
-  set_menu_win(menu, win);
-  set_menu_sub(menu, sub);
-  set_menu_format(menu, rows, 1);
-  set_menu_mark(menu, "");
-  menu_opts_off(menu, O_SHOWDESC);
-  if (spec.wrap) {
-    menu_opts_off(menu, O_NONCYCLIC);
-  } else {
-    menu_opts_on(menu, O_NONCYCLIC);
-  }
-  set_menu_fore(menu, Attr(spec.selected));
-  set_menu_back(menu, Attr(spec.normal));
-  set_menu_grey(menu, Attr(spec.normal));
-  post_menu(menu);
-  auto selectable = [&](int i) { return i >= 0 && i < count && !spec.lines[i].separator; };
-  int start = std::clamp(spec.initial, 0, std::max(0, count - 1));
-  while (start < count && !selectable(start)) ++start;
-  if (selectable(start)) set_current_item(menu, items[start]);
-
-  PANEL* panel = new_panel(win);
-  curs_set(0);
-  int result = -2;
-  while (result == -2) {
-    update_panels();
-    doupdate();
-    const Key key = ReadKey(win);
-    if (IsEsc(key)) {
-      result = -1;
-      break;
+  int Run() {
+    Place();
+    for (;;) {
+      Update();
+      const Key key = ReadKey(win_ != nullptr ? win_ : stdscr);
+      if (IsEsc(key) || (key.special && key.code == KEY_F(10))) return -1;
+      if (menu_ == nullptr) continue;
+      if (IsEnter(key)) {
+        const int chosen = item_index(current_item(menu_));
+        if (Selectable(chosen)) return chosen;
+        continue;
+      }
+      if (key.special && key.code == KEY_F(1) && spec_.on_help) {
+        spec_.on_help();
+        continue;
+      }
+      if (key.special && count_ > 0) Move(key.code);
     }
-    if (IsEnter(key)) {
-      const int chosen = item_index(current_item(menu));
-      if (selectable(chosen)) result = chosen;
-      continue;
+  }
+
+  void Place() override {
+    Remove();
+    int text_width =
+        std::max({static_cast<int>(spec_.title.size()) + 2, static_cast<int>(spec_.bottom.size()) + 2, 1});
+    for (const ListLine& line : spec_.lines) {
+      text_width = std::max(text_width, static_cast<int>(line.text.size()) + (any_checked_ ? 2 : 0));
     }
-    if (key.special && key.code == KEY_F(1) && spec.on_help) {
-      spec.on_help();
-      continue;
+    const int screen_rows = RowsAboveBar();
+    const int width = std::min(std::max(text_width + 4, spec_.min_width), COLS);
+    const int inner = std::max(1, width - 4);
+    int rows = std::max(1, std::min(count_, screen_rows - 2));
+    if (spec_.max_rows > 0) rows = std::min(rows, spec_.max_rows);
+    const int height = std::min(rows + 2, screen_rows);
+    rows = std::max(1, height - 2);
+    const int y = spec_.y < 0 ? (screen_rows - height) / 2 : std::min(spec_.y, screen_rows - height);
+    const int x = spec_.x < 0 ? (COLS - width) / 2 : std::min(spec_.x, COLS - width);
+
+    win_ = newwin(height, width, std::max(0, y), std::max(0, x));
+    if (win_ == nullptr) return;
+    sub_ = derwin(win_, rows, inner, 1, 2);
+    keypad(win_, TRUE);
+    wbkgd(win_, Attr(spec_.normal));
+    werase(win_);
+    const Canvas frame{win_};
+    frame.Frame(0, 0, height - 1, width - 1, true, Attr(spec_.normal), spec_.title);
+    if (!spec_.bottom.empty()) {
+      const int n = std::min(static_cast<int>(spec_.bottom.size()), width - 4);
+      const int bx = (width - n - 2) / 2;
+      frame.Char(height - 1, bx, U' ', Attr(spec_.normal));
+      frame.Text(height - 1, bx + 1, spec_.bottom, Attr(spec_.normal), n);
+      frame.Char(height - 1, bx + 1 + n, U' ', Attr(spec_.normal));
     }
-    if (!key.special || empty) continue;
+
+    for (const ListLine& line : spec_.lines) names_.push_back(NameOf(line, any_checked_, inner));
+    for (int i = 0; i < count_; ++i) {
+      ITEM* item = new_item(names_[i].c_str(), "");
+      if (spec_.lines[i].separator) item_opts_off(item, O_SELECTABLE);
+      items_.push_back(item);
+    }
+    // An empty list still shows its frame; it offers nothing to choose.
+    if (count_ == 0) {
+      names_.push_back(" ");
+      items_.push_back(new_item(names_.back().c_str(), ""));
+      item_opts_off(items_.back(), O_SELECTABLE);
+    }
+    items_.push_back(nullptr);
+    menu_ = new_menu(items_.data());
+    set_menu_win(menu_, win_);
+    set_menu_sub(menu_, sub_);
+    set_menu_format(menu_, rows, 1);
+    set_menu_mark(menu_, "");
+    menu_opts_off(menu_, O_SHOWDESC);
+    if (spec_.wrap) {
+      menu_opts_off(menu_, O_NONCYCLIC);
+    } else {
+      menu_opts_on(menu_, O_NONCYCLIC);
+    }
+    set_menu_fore(menu_, Attr(spec_.selected));
+    set_menu_back(menu_, Attr(spec_.normal));
+    set_menu_grey(menu_, Attr(spec_.normal));
+    post_menu(menu_);
+    if (Selectable(current_)) set_current_item(menu_, items_[current_]);
+    panel_ = new_panel(win_);
+  }
+
+  std::string Keys() const override { return spec_.keys; }
+
+ private:
+  bool Selectable(int i) const { return i >= 0 && i < count_ && !spec_.lines[i].separator; }
+
+  void Move(wint_t code) {
     int request;
-    switch (key.code) {
+    switch (code) {
       case KEY_DOWN: request = REQ_NEXT_ITEM; break;
       case KEY_UP: request = REQ_PREV_ITEM; break;
       case KEY_HOME: request = REQ_FIRST_ITEM; break;
       case KEY_END: request = REQ_LAST_ITEM; break;
       case KEY_NPAGE: request = REQ_SCR_DPAGE; break;
       case KEY_PPAGE: request = REQ_SCR_UPAGE; break;
-      default: continue;
+      default: return;
     }
-    ITEM* before = current_item(menu);
-    menu_driver(menu, request);
+    ITEM* before = current_item(menu_);
+    menu_driver(menu_, request);
     // Separators are passed over in the direction of the move.
     const int onward = request == REQ_FIRST_ITEM ? REQ_NEXT_ITEM
                        : request == REQ_LAST_ITEM ? REQ_PREV_ITEM
                        : request == REQ_PREV_ITEM || request == REQ_SCR_UPAGE ? REQ_PREV_ITEM
                                                                               : REQ_NEXT_ITEM;
-    for (int guard = 0; guard < count && !selectable(item_index(current_item(menu))); ++guard) {
-      if (menu_driver(menu, onward) != E_OK) break;
+    for (int guard = 0; guard < count_ && !Selectable(item_index(current_item(menu_))); ++guard) {
+      if (menu_driver(menu_, onward) != E_OK) break;
     }
-    if (!selectable(item_index(current_item(menu)))) set_current_item(menu, before);
+    if (!Selectable(item_index(current_item(menu_)))) set_current_item(menu_, before);
+    current_ = item_index(current_item(menu_));
   }
 
-  unpost_menu(menu);
-  free_menu(menu);
-  for (ITEM* item : items) {
-    if (item != nullptr) free_item(item);
+  void Remove() {
+    if (menu_ != nullptr) {
+      unpost_menu(menu_);
+      free_menu(menu_);
+    }
+    for (ITEM* item : items_) {
+      if (item != nullptr) free_item(item);
+    }
+    if (panel_ != nullptr) del_panel(panel_);
+    if (sub_ != nullptr) delwin(sub_);
+    if (win_ != nullptr) delwin(win_);
+    menu_ = nullptr;
+    items_.clear();
+    names_.clear();
+    panel_ = nullptr;
+    sub_ = nullptr;
+    win_ = nullptr;
   }
-  del_panel(panel);
-  delwin(sub);
-  delwin(win);
-  update_panels();
-  doupdate();
+
+  const ListSpec& spec_;
+  const int count_;
+  const bool any_checked_;
+  int current_ = 0;
+  std::vector<std::string> names_;
+  std::vector<ITEM*> items_;
+  MENU* menu_ = nullptr;
+  WINDOW* win_ = nullptr;
+  WINDOW* sub_ = nullptr;
+  PANEL* panel_ = nullptr;
+};
+
+}  // namespace
+
+int PickFromList(const ListSpec& spec) {
+  int result;
+  {
+    ListView view(spec);
+    result = view.Run();
+  }
+  Update();
   return result;
 }
 

@@ -26,9 +26,10 @@ struct ListSpec {
   int min_width = 0;      // of the frame
   Colour normal = kMenu, selected = kMenuSelected;
   std::function<void()> on_help;  // F1; none: F1 does nothing
+  std::string keys;               // the key bar's text while the list is open (UTF-8)
 };
 
-// The chosen line, or -1 for Esc.
+// The chosen line, or -1 for Esc or F10.
 int PickFromList(const ListSpec& spec);
 
 }  // namespace velqo::host::term

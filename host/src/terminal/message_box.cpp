@@ -4,18 +4,30 @@
 
 #include <algorithm>
 
+#include "terminal/layers.h"
 #include "terminal/screen.h"
 
 namespace velqo::host::term {
 namespace {
 
+// The box's lines as drawn: without the line ends a server's reply brings.
+MessageRequest Shown(const MessageRequest& request) {
+  MessageRequest shown = request;
+  for (std::string& line : shown.lines) {
+    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }), line.end());
+  }
+  return shown;
+}
+
 struct BoxLayout {
   int width = 0, height = 0;
   int buttons_width = 0;
+  int y = 0, x = 0;  // the corner on the screen
 };
 
 int CaptionWidth(const std::string& caption) { return static_cast<int>(caption.size()) + 4; }
 
+// The box's size, centred on the screen as it is now.
 BoxLayout Measure(const MessageRequest& request) {
   BoxLayout layout;
   int inner = 0;
@@ -29,6 +41,8 @@ BoxLayout Measure(const MessageRequest& request) {
   layout.width = std::min(inner + 6, COLS);
   const int body = std::max(0, static_cast<int>(request.lines.size()) - 1);
   layout.height = std::min(body + 2 + (request.buttons.empty() ? 0 : 1), LINES);
+  layout.y = (LINES - layout.height) / 2;
+  layout.x = (COLS - layout.width) / 2;
   return layout;
 }
 
@@ -66,44 +80,75 @@ void DrawBox(const Canvas& canvas, const MessageRequest& request, const BoxLayou
   }
 }
 
-}  // namespace
+class ButtonBox final : public Layer {
+ public:
+  explicit ButtonBox(const MessageRequest& request) : request_(Shown(request)) {}
+  ~ButtonBox() override { Remove(); }
 
-int ShowBox(const MessageRequest& request) {
-  const BoxLayout layout = Measure(request);
-  const int y = (LINES - layout.height) / 2, x = (COLS - layout.width) / 2;
-  if (request.buttons.empty()) {
-    DrawBox(Canvas{stdscr, -y, -x}, request, layout, -1);
-    wnoutrefresh(stdscr);
-    update_panels();
-    doupdate();
-    return 0;
-  }
-  WINDOW* win = newwin(layout.height, layout.width, y, x);
-  if (win == nullptr) return -1;
-  keypad(win, TRUE);
-  PANEL* panel = new_panel(win);
-  curs_set(0);
-  const int count = static_cast<int>(request.buttons.size());
-  int focus = 0, result = -2;
-  while (result == -2) {
-    DrawBox(Canvas{win}, request, layout, focus);
-    update_panels();
-    doupdate();
-    const Key key = ReadKey(win);
-    if (IsEsc(key)) {
-      result = -1;
-    } else if (IsEnter(key) || (!key.special && key.code == ' ')) {
-      result = focus;
-    } else if ((key.special && (key.code == KEY_RIGHT || key.code == KEY_DOWN)) || (!key.special && key.code == '\t')) {
-      focus = (focus + 1) % count;
-    } else if (key.special && (key.code == KEY_LEFT || key.code == KEY_UP || key.code == KEY_BTAB)) {
-      focus = (focus + count - 1) % count;
+  int Run() {
+    Place();
+    const int count = static_cast<int>(request_.buttons.size());
+    for (;;) {
+      Draw();
+      Update();
+      const Key key = ReadKey(win_ != nullptr ? win_ : stdscr);
+      if (IsEsc(key)) return -1;
+      if (IsEnter(key) || (!key.special && key.code == ' ')) return focus_;
+      if ((key.special && (key.code == KEY_RIGHT || key.code == KEY_DOWN)) || (!key.special && key.code == '\t')) {
+        focus_ = (focus_ + 1) % count;
+      } else if (key.special && (key.code == KEY_LEFT || key.code == KEY_UP || key.code == KEY_BTAB)) {
+        focus_ = (focus_ + count - 1) % count;
+      }
     }
   }
-  del_panel(panel);
-  delwin(win);
-  update_panels();
-  doupdate();
+
+  void Place() override {
+    Remove();
+    layout_ = Measure(request_);
+    win_ = newwin(layout_.height, layout_.width, layout_.y, layout_.x);
+    if (win_ == nullptr) return;
+    keypad(win_, TRUE);
+    panel_ = new_panel(win_);
+    Draw();
+  }
+
+  std::string Keys() const override { return {}; }
+
+ private:
+  void Draw() {
+    if (win_ != nullptr) DrawBox(Canvas{win_}, request_, layout_, focus_);
+  }
+
+  void Remove() {
+    if (panel_ != nullptr) del_panel(panel_);
+    if (win_ != nullptr) delwin(win_);
+    panel_ = nullptr;
+    win_ = nullptr;
+  }
+
+  const MessageRequest request_;
+  BoxLayout layout_;
+  int focus_ = 0;
+  WINDOW* win_ = nullptr;
+  PANEL* panel_ = nullptr;
+};
+
+}  // namespace
+
+void DrawStatusBox(const MessageRequest& request) {
+  const MessageRequest shown = Shown(request);
+  const BoxLayout layout = Measure(shown);
+  DrawBox(Canvas{stdscr, -layout.y, -layout.x}, shown, layout, -1);
+}
+
+int AskBox(const MessageRequest& request) {
+  DropTypedAhead();
+  int result;
+  {
+    ButtonBox box(request);
+    result = box.Run();
+  }
+  Update();
   return result;
 }
 

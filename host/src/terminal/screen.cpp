@@ -88,10 +88,14 @@ void Start() {
     init_pair(kMenuSelected, COLOR_WHITE, COLOR_BLACK);
     init_pair(kViewer, COLOR_CYAN, COLOR_BLUE);
     init_pair(kViewerBar, COLOR_BLACK, COLOR_CYAN);
+    init_pair(kHelpLink, COLOR_YELLOW, COLOR_BLUE);
+    init_pair(kHelpLinkChosen, COLOR_BLACK, COLOR_CYAN);
   }
-  // Ctrl-Down as xterm-like terminals send it, whatever their description says.
-  define_key("\033[1;5B", kKeyCtrlDown);
-  define_key("\033O5B", kKeyCtrlDown);
+  // Ctrl-Down and Alt-Down as xterm-like terminals send them, whatever their
+  // description says; Alt also as Esc before the key.
+  for (const char* sequence : {"\033[1;5B", "\033O5B", "\033[1;3B", "\033O3B", "\033\033[B", "\033\033OB"}) {
+    define_key(sequence, kKeyHistory);
+  }
   AddCapability("sgr0");
   AddCapability("cnorm");
   AddCapability("rmcup");
@@ -124,20 +128,14 @@ attr_t Attr(Colour colour) {
     case kWarningFocus:
     case kEdit:
     case kViewerBar:
+    case kHelpLinkChosen:
       return A_REVERSE;
+    case kHelpLink:
+      return A_UNDERLINE;
     case kWarning:
       return A_BOLD;
     default:
       return A_NORMAL;
-  }
-}
-
-Key ReadKey(WINDOW* win) {
-  for (;;) {
-    wint_t code = 0;
-    const int kind = wget_wch(win, &code);
-    if (kind == ERR) continue;
-    return Key{kind == KEY_CODE_YES, code};
   }
 }
 

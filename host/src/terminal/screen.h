@@ -20,6 +20,8 @@ enum Colour : short {
   kMenuSelected,
   kViewer,
   kViewerBar,
+  kHelpLink,
+  kHelpLinkChosen,
 };
 
 // Starts and ends the terminal's screen mode; Stop is safe to call twice.
@@ -29,15 +31,15 @@ bool Started();
 
 attr_t Attr(Colour colour);
 
-// Keys beyond those of ncurses.
-inline constexpr int kKeyCtrlDown = KEY_MAX + 1;
+// Keys beyond those of ncurses: Ctrl-Down and Alt-Down, which open an
+// edit's history (as F4 does, for terminals that send neither apart).
+inline constexpr int kKeyHistory = KEY_MAX + 1;
 
-// The next key: `code` is a KEY_ constant when `special`, else a character.
+// A key read: `code` is a KEY_ constant when `special`, else a character.
 struct Key {
   bool special = false;
   wint_t code = 0;
 };
-Key ReadKey(WINDOW* win);
 inline bool IsEsc(const Key& key) { return !key.special && key.code == 27; }
 inline bool IsEnter(const Key& key) {
   return key.special ? key.code == KEY_ENTER : (key.code == '\n' || key.code == '\r');

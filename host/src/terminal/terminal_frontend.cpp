@@ -1,13 +1,13 @@
 #include "terminal/terminal_frontend.h"
 
-#include <panel.h>
-
-#include <algorithm>
 #include <cstring>
 
 #include "error_output.h"
 #include "terminal/dialog_view.h"
 #include "terminal/file_viewer.h"
+#include "terminal/help_view.h"
+#include "terminal/host_words.h"
+#include "terminal/layers.h"
 #include "terminal/list_picker.h"
 #include "terminal/message_box.h"
 #include "terminal/screen.h"
@@ -20,28 +20,42 @@ void TerminalFrontend::Open() {
   // What the host has to say waits until the screen is given back.
   HoldErrors(true);
   term::Start();
-  DrawBackdrop();
+  open_ = true;
+  term::SetBase([this] { DrawBase(); });
+  term::RedrawBase();
 }
 
 void TerminalFrontend::Close() {
-  for (auto& [handle, win] : screens_) delwin(win);
+  if (!open_) return;
+  open_ = false;
+  term::ForgetScreen();
   screens_.clear();
+  status_.reset();
   term::Stop();
   HoldErrors(false);
 }
 
-void TerminalFrontend::DrawBackdrop() {
+void TerminalFrontend::NextOpening(const std::string& note) {
+  status_.reset();
+  term::FollowResize();
+  term::RedrawBase();
+  term::DropTypedAhead();
+  if (!note.empty()) term::Notice(note);
+}
+
+// The backdrop on the whole screen, and the box that lies on it.
+void TerminalFrontend::DrawBase() {
   wbkgd(stdscr, term::Attr(term::kBackground));
   werase(stdscr);
   const term::Canvas canvas{stdscr};
   canvas.Fill(0, 0, COLS, term::Attr(term::kViewerBar));
   canvas.Utf8(0, 1, "velqo", term::Attr(term::kViewerBar));
+  if (status_) term::DrawStatusBox(*status_);
   wnoutrefresh(stdscr);
-  update_panels();
-  doupdate();
 }
 
 int TerminalFrontend::Menu(const MenuRequest& request) {
+  term::FollowResize();
   term::ListSpec spec;
   spec.title = request.title;
   spec.bottom = request.bottom;
@@ -59,50 +73,48 @@ int TerminalFrontend::Menu(const MenuRequest& request) {
     if (item.Selected != 0 && spec.initial == 0) spec.initial = i;
   }
   spec.on_help = [this, topic = request.help] { ShowHelp(topic); };
+  spec.keys = term::KeyBar({term::Word::kEnterChoose, term::Word::kEscClose, term::Word::kF1Help});
   return term::PickFromList(spec);
 }
 
 int TerminalFrontend::Dialog(const DialogRequest& request, const HistoryStore& history) {
+  term::FollowResize();
   return term::RunDialog(request, history, [this, topic = request.help] { ShowHelp(topic); });
 }
 
-int TerminalFrontend::Message(const MessageRequest& request) { return term::ShowBox(request); }
-
-void TerminalFrontend::SaveScreen(std::intptr_t handle) {
-  WINDOW* copy = dupwin(stdscr);
-  if (copy != nullptr) screens_[handle] = copy;
+int TerminalFrontend::Message(const MessageRequest& request) {
+  term::FollowResize();
+  if (!request.buttons.empty()) return term::AskBox(request);
+  // A box without buttons takes the place of the one before.
+  status_ = request;
+  term::RedrawBase();
+  return 0;
 }
 
+void TerminalFrontend::SaveScreen(std::intptr_t handle) { screens_[handle] = status_; }
+
 bool TerminalFrontend::RestoreScreen(std::intptr_t handle) {
+  term::FollowResize();
   if (handle == 0) {
     // No saved screen: the host's own backdrop.
-    DrawBackdrop();
-    return true;
+    status_.reset();
+  } else {
+    const auto found = screens_.find(handle);
+    if (found == screens_.end()) return false;
+    status_ = found->second;
+    screens_.erase(found);
   }
-  const auto found = screens_.find(handle);
-  if (found == screens_.end()) return false;
-  WINDOW* saved = found->second;
-  const int rows = std::min(getmaxy(saved), LINES), cols = std::min(getmaxx(saved), COLS);
-  copywin(saved, stdscr, 0, 0, 0, 0, rows - 1, cols - 1, FALSE);
-  touchwin(stdscr);
-  wnoutrefresh(stdscr);
-  update_panels();
-  doupdate();
-  delwin(saved);
-  screens_.erase(found);
+  term::RedrawBase();
   return true;
 }
 
 void TerminalFrontend::ShowHelp(const std::string& topic) {
-  const std::optional<std::vector<std::string>> lines =
-      help_ && !topic.empty() ? help_->Topic(topic) : std::nullopt;
-  if (!lines) {
-    beep();
-    return;
-  }
-  term::ViewLines("Help: " + topic, *lines);
+  if (!help_ || topic.empty() || !term::ViewHelp(*help_, topic)) beep();
 }
 
-bool TerminalFrontend::Viewer(const std::string& path) { return term::ViewFile(path); }
+bool TerminalFrontend::Viewer(const std::string& path) {
+  term::FollowResize();
+  return term::ViewFile(path);
+}
 
 }  // namespace velqo::host

@@ -1,12 +1,11 @@
 // Answers the plugin's calls in the terminal, for a person at the keyboard.
 //
-// The screen is the terminal's standard window: boxes without buttons are
-// drawn onto it and stay; menus, dialogs, boxes with buttons and the viewer
-// are panels above it that go when they close. Between calls no key is read,
-// so an Esc typed while the plugin sends reaches the plugin.
+// The screen is the terminal's standard window, which holds the backdrop and
+// the box without buttons shown last; menus, dialogs, boxes with buttons and
+// the viewer are layers above it that go when they close (see layers.h).
+// Between calls no key is read, so an Esc typed while the plugin sends
+// reaches the plugin.
 #pragma once
-
-#include <ncurses.h>
 
 #include <map>
 #include <optional>
@@ -26,6 +25,11 @@ class TerminalFrontend final : public Frontend {
   void Open();
   void Close();
 
+  // Between two openings of the plugin: the screen as the host has it when
+  // the plugin has returned (the backdrop alone), the keys typed meanwhile
+  // dropped, and `note` (UTF-8) on the bottom line until the next key.
+  void NextOpening(const std::string& note);
+
   int Menu(const MenuRequest& request) override;
   int Dialog(const DialogRequest& request, const HistoryStore& history) override;
   int Message(const MessageRequest& request) override;
@@ -34,10 +38,13 @@ class TerminalFrontend final : public Frontend {
   bool Viewer(const std::string& path) override;
 
  private:
-  void DrawBackdrop();
+  void DrawBase();
   void ShowHelp(const std::string& topic);
   std::optional<HelpFile> help_;
-  std::map<std::intptr_t, WINDOW*> screens_;
+  bool open_ = false;
+  // The box without buttons on the backdrop, and what each saved screen had.
+  std::optional<MessageRequest> status_;
+  std::map<std::intptr_t, std::optional<MessageRequest>> screens_;
 };
 
 }  // namespace velqo::host

@@ -1,0 +1,19 @@
+// A page on the whole screen, as the viewer and the help show one: the title
+// bar on the top row, the text between, the bottom bar on the last row.
+#pragma once
+
+#include <string>
+
+#include "terminal/screen.h"
+
+namespace velqo::host::term {
+
+// The rows of text between the two bars.
+int PageRows();
+
+// Clears `win` (the whole screen) and draws both bars, texts in UTF-8: the
+// title at the left of the top bar, `where` at its right, `bottom` in the
+// bottom bar.
+void DrawPageFrame(WINDOW* win, const std::string& title, const std::string& where, const std::string& bottom);
+
+}  // namespace velqo::host::term
