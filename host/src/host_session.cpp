@@ -15,6 +15,9 @@ namespace {
 
 HostSession* g_session = nullptr;
 
+// The help topic of the plugin's main menu: the contents of its help.
+constexpr char kContentsTopic[] = "Contents";
+
 using Members = std::vector<std::pair<std::string, std::string>>;
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
@@ -181,6 +184,8 @@ int HostSession::Menu(const MenuRequest& request, const char* help) {
                   {"help", JsonCp866(help)},
                   {"items", JsonArray(items)}};
   const int result = Answered(transcript_, members, [&] { return frontend_.Menu(request); });
+  asked_ = true;
+  left_main_menu_ = result == -1 && request.help == kContentsTopic;
   members.emplace_back("result", JsonNumber(result));
   transcript_.Write(members);
   return result;
@@ -196,6 +201,8 @@ int HostSession::Dialog(const DialogRequest& request, const char* help) {
                   {"y2", JsonNumber(request.y2)},
                   {"help", JsonCp866(help)},
                   {"opened", JsonArray(ItemsJson(request.items, request.count))}};
+  asked_ = true;
+  left_main_menu_ = false;
   const int result = Answered(transcript_, members, [&] { return frontend_.Dialog(request, history_); });
   // A dialog closed by a button keeps what was typed in each edit's history.
   if (result >= 0 && result < request.count && request.items[result].Type == DI_BUTTON) {
@@ -217,6 +224,10 @@ int HostSession::Message(const MessageRequest& request, const char* help) {
                   {"help", JsonCp866(help)},
                   {"texts", JsonArray(TextsJson(request.lines))},
                   {"buttons", JsonArray(TextsJson(request.buttons))}};
+  if (!request.buttons.empty()) {
+    asked_ = true;
+    left_main_menu_ = false;
+  }
   const int result = Answered(transcript_, members, [&] { return frontend_.Message(request); });
   members.emplace_back("result", JsonNumber(result));
   transcript_.Write(members);
@@ -247,6 +258,8 @@ int HostSession::Viewer(const char* path, const char* title, int x1, int y1, int
                   {"title", JsonCp866(title)},
                   {"area", JsonArray({JsonNumber(x1), JsonNumber(y1), JsonNumber(x2), JsonNumber(y2)})},
                   {"flags", JsonNumber(flags)}};
+  asked_ = true;
+  left_main_menu_ = false;
   const bool shown = frontend_.Viewer(file);
   members.emplace_back("result", JsonBool(shown));
   transcript_.Write(members);

@@ -44,6 +44,13 @@ class HostSession {
   // reason printed, the transcript closed.
   [[noreturn]] void EndRun(const RunEnd& end);
 
+  // Before each opening of the plugin.
+  void StartOpening() { asked_ = left_main_menu_ = false; }
+  // True when the opening that returned leaves the user nothing more to do
+  // with the plugin: their last answer was Esc in its main menu (the menu
+  // whose help is the plugin's contents), or it asked nothing at all.
+  bool UserLeft() const { return left_main_menu_ || !asked_; }
+
  private:
   Frontend& frontend_;
   Transcript& transcript_;
@@ -51,6 +58,10 @@ class HostSession {
   const LanguageFile& language_;
   const EditorDocument* editor_;
   std::intptr_t next_screen_ = 1;
+  // Of the opening that runs: whether it asked anything (a menu, dialog,
+  // box with buttons or viewer), and whether the last answer left its main menu.
+  bool asked_ = false;
+  bool left_main_menu_ = false;
 };
 
 }  // namespace velqo::host

@@ -200,22 +200,42 @@ int Run(int argc, char** argv) {
   } else if (options.answers != "-") {
     EnterKeyMode();
   }
+  // What an opening did, while the module is still loaded.
+  auto latest_report = [&]() -> std::optional<RunReport> {
+    return module.run_report != nullptr ? ReadRunReport(module.run_report()) : std::nullopt;
+  };
+  std::optional<RunReport> report;
+  bool delivered = true;
   if (options.opening == Options::kConfigure) {
     transcript.Write({{"entry", JsonString("Configure")}, {"item", JsonNumber(0)}});
     module.configure(0);
+    report = latest_report();
   } else {
-    transcript.Write({{"entry", JsonString("OpenPlugin")},
-                      {"open_from", JsonNumber(open_from)},
-                      {"item", open_from == OPEN_COMMANDLINE ? JsonCp866(item.c_str()) : JsonNumber(0)}});
-    module.open_plugin(open_from, open_from == OPEN_COMMANDLINE ? reinterpret_cast<std::intptr_t>(item.c_str()) : 0);
+    // A person in a terminal gets the plugin again after each action, as a
+    // host's plugins menu would open it again, until Esc in its main menu
+    // (or an opening that asks nothing, which would only come round again).
+    const bool again = terminal && !unattended && !OneLineSend(options);
+    for (;;) {
+      session.StartOpening();
+      transcript.Write({{"entry", JsonString("OpenPlugin")},
+                        {"open_from", JsonNumber(open_from)},
+                        {"item", open_from == OPEN_COMMANDLINE ? JsonCp866(item.c_str()) : JsonNumber(0)}});
+      module.open_plugin(open_from,
+                         open_from == OPEN_COMMANDLINE ? reinterpret_cast<std::intptr_t>(item.c_str()) : 0);
+      report = latest_report();
+      if (!again || session.UserLeft()) break;
+      transcript.Write({{"entry", JsonString("returned")}});
+      delivered = TellResults(report, transcript) && delivered;
+      terminal->NextOpening("");
+      // The editor's plugins menu opens it from the editor again; the
+      // command line was the way in only once.
+      if (open_from == OPEN_COMMANDLINE) open_from = 0;
+    }
   }
   if (terminal) terminal->Close();
   LeaveKeyMode();
   transcript.Write({{"entry", JsonString("returned")}});
-  // What the opening did, while the module is still loaded.
-  const std::optional<RunReport> report =
-      module.run_report != nullptr ? ReadRunReport(module.run_report()) : std::nullopt;
-  const bool delivered = TellResults(report, transcript);
+  delivered = TellResults(report, transcript) && delivered;
   transcript.Close();
   module.Unload();
 

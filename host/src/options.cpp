@@ -72,6 +72,15 @@ std::string OutboxCommandText(const Options& options) {
   return options.retry_all ? "outbox --retry --all" : "outbox --retry";
 }
 
+bool OneLineSend(const Options& options) {
+  if (options.opening != Options::kCommandLine) return false;
+  const std::string text = options.command.substr(options.command.find(':') + 1);
+  const std::size_t verb = text.find_first_not_of(' ');
+  if (verb == std::string::npos) return false;
+  const std::size_t after = text.find(' ', verb);
+  return after != std::string::npos && text.find_first_not_of(' ', after) != std::string::npos;
+}
+
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
   Options options;
   bool line_given = false, select_given = false, opening_given = false;

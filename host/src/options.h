@@ -27,6 +27,10 @@ struct Options {
 // The command text that kRetry and kOutbox open the plugin with.
 std::string OutboxCommandText(const Options& options);
 
+// A command line that holds more than its verb ("pager:snpp -p 1001 text"):
+// a send of its own, after which nothing more is asked.
+bool OneLineSend(const Options& options);
+
 // The options, or nothing with `error` filled.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);
 

@@ -51,6 +51,13 @@ class Terminal:
             time.sleep(0.05)
         self.case.fail("the screen never %s %r:\n%s" % ("lost" if gone else "showed", text, self.screen()))
 
+    def leave(self, status=0):
+        """The plugin's main menu comes back after an action; Esc there ends
+        velqo, with `status`."""
+        self.wait_for("Velqo 1.2")
+        self.keys("Escape")
+        self.case.assertEqual(self.exit_status(), status)
+
     def exit_status(self):
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
@@ -82,7 +89,7 @@ class MainMenuTerminalTest(HostCase):
         self.assertIn(self.log_path(), screen)
         self.assertIn("No such file or directory", screen)
         term.keys("q")
-        self.assertEqual(term.exit_status(), 0)
+        term.leave()
 
     def test_f1_shows_the_menu_help_topic(self):
         term = Terminal(self, [], terminal_env(self))
@@ -192,7 +199,7 @@ class SnppTerminalTest(HostCase):
             self.assertIn("Sending", screen)
             self.assertNotIn("Pager id(s):", screen)  # the dialog went when it closed
             term.wait_for("SEND")
-            self.assertEqual(term.exit_status(), 0)
+            term.leave()
         self.assertEqual(server.conversations[0][0], b"PAGE 1001")
         self.assertEqual(server.conversations[0][1], b"MESS  " + (PRIVET + " from the terminal").encode("cp1251")
                          + b" ")
@@ -215,7 +222,7 @@ class SnppTerminalTest(HostCase):
             self.assertIn("SNPP 1001: " + msg(82), screen)
             self.assertIn(msg(84), screen)
             term.keys("Enter")
-            self.assertEqual(term.exit_status(), NOT_DELIVERED)
+            term.leave(NOT_DELIVERED)
         self.assertNotIn(b"SEND", server.conversations[0])
 
     def test_an_error_box_for_a_form_sent_empty(self):
@@ -227,7 +234,7 @@ class SnppTerminalTest(HostCase):
         self.assertIn("[ OK ]", screen)
         self.assertIn(msg(22), screen)
         term.keys("Enter")
-        self.assertEqual(term.exit_status(), 0)
+        term.leave()
         self.assertEqual(self.log_texts(), [msg(22) + ": " + msg(25)])
 
 
