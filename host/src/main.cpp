@@ -158,7 +158,8 @@ int Run(int argc, char** argv) {
     script_frontend = std::make_unique<ScriptedFrontend>(script, stderr);
     frontend = script_frontend.get();
   } else {
-    terminal = std::make_unique<TerminalFrontend>(HelpFile::Find(module_dir, language->language));
+    terminal = std::make_unique<TerminalFrontend>(HelpFile::Find(module_dir, language->language),
+                                                  LowerAscii(language->language) == "russian");
     frontend = terminal.get();
   }
   HostSession session(*frontend, transcript, history, *language, editor ? &*editor : nullptr);

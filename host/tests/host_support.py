@@ -128,14 +128,16 @@ class PagingServer:
     """An SNPP server on 127.0.0.1 for the tests: it greets, answers every
     line with 250 (QUIT with 221, and closes), and keeps each connection's
     lines as bytes. `refuse` maps a line to the replies it gets instead, one
-    each time it comes, in order; `port` 0 takes a free one. Runs in a thread
-    of the test until stopped."""
+    each time it comes, in order; with `replies` False it greets and then
+    answers nothing; `port` 0 takes a free one. Runs in a thread of the test
+    until stopped."""
 
-    def __init__(self, greeting=b"220 Velqo test paging gateway ready", refuse=None, port=0):
+    def __init__(self, greeting=b"220 Velqo test paging gateway ready", refuse=None, port=0, replies=True):
         import socketserver
         import threading
         self.greeting = greeting
-        self.refuse = {line: list(replies) for line, replies in (refuse or {}).items()}
+        self.refuse = {line: list(answers) for line, answers in (refuse or {}).items()}
+        self.replies = replies
         self.conversations = []
         lock = threading.Lock()
         server = self
@@ -154,6 +156,8 @@ class PagingServer:
                         return
                     line = line.rstrip(b"\r\n")
                     lines.append(line)
+                    if not server.replies:
+                        continue
                     if line.upper() == b"QUIT":
                         self.wfile.write(b"221 OK, goodbye\r\n")
                         return

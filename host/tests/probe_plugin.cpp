@@ -1,13 +1,14 @@
 // A plugin that calls the host's services in known ways and writes what it
 // got back to the file named by $VELQO_PROBE_OUT, one fact a line, texts in
 // hexadecimal so that their exact bytes show. Opened from the command line
-// as "probe:WORD": dialog, boxes, menu, screens; with the outbox's command
-// text ("outbox --retry", as --retry and --outbox give it), boxes, then a
-// menu; from the editor it reads the editor's text; Configure writes
+// as "probe:WORD": dialog, boxes, menu, screens, later; with the outbox's
+// command text ("outbox --retry", as --retry and --outbox give it), boxes,
+// then a menu; from the editor it reads the editor's text; Configure writes
 // "configured".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "plugin/host_records.h"
@@ -82,6 +83,9 @@ void Dialog() {
 }
 
 void Boxes() {
+  const char* wide[] = {"Sending", "The wider box, line one: wider than any other box shows", "wider two",
+                        "wider three", "wider four", "wider five"};
+  g_host.Message(g_host.ModuleNumber, 0, nullptr, wide, 6, 0);
   const char* status[] = {"Sending", "Connecting to the server", "\x01", "Press Esc to stop"};
   g_host.Message(g_host.ModuleNumber, 0, nullptr, status, 4, 0);
   const char* warning[] = {"Error", "Something failed", "Retry", "Give up"};
@@ -99,6 +103,24 @@ void Menu() {
   items[3].Checked = 1;
   Out("menu " + std::to_string(g_host.Menu(g_host.ModuleNumber, -1, -1, 0, 0, "Probe menu", "bottom", "Menu",
                                            nullptr, nullptr, items, 4)));
+}
+
+// The dialog once the test has had its time to type ahead: it makes the
+// file $VELQO_PROBE_OUT.go when it has, within 15 seconds.
+void Later() {
+  const char* waiting[] = {"Waiting", "for the test"};
+  g_host.Message(g_host.ModuleNumber, 0, nullptr, waiting, 2, 0);
+  const char* out = std::getenv("VELQO_PROBE_OUT");
+  const std::string go = std::string(out != nullptr ? out : "") + ".go";
+  for (int tenth = 0; tenth < 150; ++tenth) {
+    if (std::FILE* file = std::fopen(go.c_str(), "r")) {
+      std::fclose(file);
+      break;
+    }
+    timespec pause{0, 100 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  Dialog();
 }
 
 void Screens() {
@@ -161,6 +183,7 @@ VELQO_EXPORT HostHandle OpenPlugin(int32_t open_from, std::intptr_t item) {
       Boxes();
       Menu();
     }
+    if (word == "later") Later();
   }
   return InvalidHostHandle();
 }

@@ -42,6 +42,51 @@ class Terminal:
     def screen(self):
         return self.tmux("capture-pane", "-p", "-t", "t").stdout.decode("utf-8", errors="replace")
 
+    def resize(self, columns, rows):
+        self.tmux("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+
+    def backgrounds(self):
+        """The background colour of every cell, row by row: the number of its
+        SGR code (40 to 47), or None for the terminal's own."""
+        raw = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t").stdout.decode("utf-8", errors="replace")
+        rows, background = [], None
+        for line in raw.split("\n"):  # what a row sets holds on in the next
+            cells, at = [], 0
+            while at < len(line):
+                if line.startswith("\x1b[", at):
+                    end = at + 2
+                    while end < len(line) and not line[end].isalpha():
+                        end += 1
+                    codes = [int(c) if c.isdigit() else 0 for c in line[at + 2:end].split(";")]
+                    for code in codes:
+                        if code in (0, 49):
+                            background = None
+                        elif 40 <= code <= 47:
+                            background = code
+                    at = end + 1
+                    continue
+                cells.append(background)
+                at += 1
+            rows.append(cells)
+        return rows
+
+    def wait_until(self, check, what):
+        """Polls `check(screen)` until it holds."""
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            screen = self.screen()
+            if check(screen):
+                return screen
+            time.sleep(0.05)
+        self.case.fail("the screen never showed %s:\n%s" % (what, self.screen()))
+
+    def row(self, number, screen=None):
+        """One row of the screen; -1 is the bottom one."""
+        rows = (screen or self.screen()).split("\n")
+        if rows and rows[-1] == "":
+            rows.pop()
+        return rows[number]
+
     def wait_for(self, text, gone=False):
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
@@ -77,8 +122,11 @@ def terminal_env(case):
 
 
 class MainMenuTerminalTest(HostCase):
+    def openings(self):
+        return [(e["entry"], e.get("open_from")) for e in self.transcript() if "entry" in e]
+
     def test_menu_wraps_and_opens_the_viewer_on_a_missing_log(self):
-        term = Terminal(self, [], terminal_env(self))
+        term = Terminal(self, ["--transcript", self.transcript_path], terminal_env(self))
         screen = term.wait_for("Velqo 1.2")
         for item in (msg(33), msg(34), msg(61), msg(69), msg(77)):
             self.assertIn(item, screen)
@@ -89,25 +137,86 @@ class MainMenuTerminalTest(HostCase):
         self.assertIn(self.log_path(), screen)
         self.assertIn("No such file or directory", screen)
         term.keys("q")
-        term.leave()
+        term.leave()  # the plugin opened again, as from the plugins menu
+        self.assertEqual(self.openings(), [("OpenPlugin", 0), ("returned", None)] * 2)
 
-    def test_f1_shows_the_menu_help_topic(self):
+    def test_a_command_line_opening_comes_back_as_from_the_plugins_menu(self):
+        term = Terminal(self, ["pager:smtp", "--transcript", self.transcript_path], terminal_env(self))
+        term.wait_for("Gate:")
+        term.keys("Escape")
+        term.wait_for("Velqo 1.2")  # the verb's form closes onto the main menu
+        term.keys("Down", "Enter")
+        term.wait_for("Gate:")
+        term.keys("Escape")
+        term.leave()
+        self.assertEqual(self.openings(), [("OpenPlugin", 4), ("returned", None), ("OpenPlugin", 0),
+                                           ("returned", None)])
+
+    def test_f1_shows_the_menu_help_topic_and_follows_its_links(self):
         term = Terminal(self, [], terminal_env(self))
         term.wait_for("Velqo 1.2")
         term.keys("F1")
         screen = term.wait_for("Help: Contents")
         self.assertNotIn("~", screen)  # links are shown as their text
+        self.assertIn("Tab: link", term.row(-1, screen))
+        term.keys("Tab", "Enter")  # past the first link, SNPP, to the second
+        term.wait_for("Help: SMTP")
+        term.keys("BSpace")
+        term.wait_for("Help: Contents")
         term.keys("Escape")
         term.wait_for("Help: Contents", gone=True)
         term.wait_for("Velqo 1.2")
         term.keys("Escape")
         self.assertEqual(term.exit_status(), 0)
 
-    def test_esc_closes_the_menu(self):
-        term = Terminal(self, [], terminal_env(self))
-        term.wait_for("Velqo 1.2")
+    def test_esc_or_f10_closes_the_menu_that_shows_its_keys(self):
+        for key in ("Escape", "F10"):
+            with self.subTest(key=key):
+                term = Terminal(self, [], terminal_env(self))
+                screen = term.wait_for("Velqo 1.2")
+                self.assertEqual(term.row(-1, screen).strip(), "Enter: choose  Esc F10: close  F1: help")
+                term.keys(key)
+                self.assertEqual(term.exit_status(), 0)
+                os.remove(term.status_file)
+                term.close()
+
+    def test_the_hosts_own_words_in_russian(self):
+        term = Terminal(self, ["--lang", "ru"], terminal_env(self))
+        screen = term.wait_for("Velqo 1.2")
+        self.assertIn("Enter: выбрать", term.row(-1, screen))
+        term.keys("F1")
+        screen = term.wait_for("Справка: Contents")
+        self.assertIn("Tab: ссылка", term.row(-1, screen))
+        term.keys("Escape", "Up", "Enter")  # the send log's viewer
+        screen = term.wait_for("PgUp PgDn Home End: листать")
+        term.keys("q")
+        term.leave()
+
+    def test_everything_is_drawn_again_when_the_terminal_changes_size(self):
+        term = Terminal(self, [], terminal_env(self), size=(40, 6))
+        screen = term.wait_for("Velqo 1.2")
+        self.assertNotIn(msg(69), screen)  # five rows above the key bar hold three items
+        term.resize(100, 30)
+        screen = term.wait_for(msg(69))
+        self.assertIn("Enter: choose", term.row(29, screen))
+        colours = term.backgrounds()
+        self.assertEqual(colours[0][99], 46, "the top bar spans the screen")
+        self.assertEqual(colours[28][99], 44, "the backdrop fills the screen")
+        term.keys("F1")
+        term.wait_for("Help: Contents")
+        term.resize(70, 20)
+        term.wait_until(lambda screen: "Tab: link" in term.row(19, screen), "the help's keys on its new bottom row")
         term.keys("Escape")
-        self.assertEqual(term.exit_status(), 0)
+        screen = term.wait_until(lambda screen: "Enter: choose" in term.row(19, screen), "the menu's key bar")
+        menu = [row for row in screen.split("\n") if msg(33) in row]
+        self.assertEqual(len(menu), 1)
+        self.assertEqual(menu[0].index("║"), 20, "the menu is centred on the new screen")
+        term.keys("Up", "Enter")
+        term.wait_for("Cannot open")
+        term.resize(90, 25)
+        term.wait_until(lambda screen: "F7 /: find" in term.row(24, screen), "the viewer's keys on its new bottom row")
+        term.keys("q")
+        term.leave()
 
 
 class LogViewerTerminalTest(HostCase):
@@ -225,6 +334,34 @@ class SnppTerminalTest(HostCase):
             term.leave(NOT_DELIVERED)
         self.assertNotIn(b"SEND", server.conversations[0])
 
+    def test_a_key_pressed_during_a_send_leaves_the_error_box_open(self):
+        with PagingServer(replies=False) as server:
+            term = Terminal(self, ["--transcript", self.transcript_path], terminal_env(self))
+            self.open_form(term)
+            self.fill(term, server.port, 1500)
+            term.keys("Enter")
+            screen = term.wait_for("gateway ready")
+            self.assertNotIn("ready?", screen)  # the reply's CR LF is drawn as nothing
+            term.keys("Enter")  # while the plugin waits for the reply to PAGE
+            screen = term.wait_for(msg(30))
+            self.assertIn("[ OK ]", screen)
+            self.assertFalse([box for box in self.calls("message") if box["buttons"]], "the box closed by itself")
+            term.keys("Enter")
+            term.leave()
+        self.assertEqual(self.log_texts()[-1], msg(22) + ": " + msg(8))
+
+    def test_a_message_from_the_editor_shows_from_its_start(self):
+        text = "Start of a message from the editor, longer than its field, up to its END-MARK"
+        path = os.path.join(self.root, "message.txt")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+        term = Terminal(self, ["--editor", path], terminal_env(self))
+        self.open_form(term)
+        screen = term.wait_for("Start of a message")
+        self.assertNotIn("END-MARK", screen)
+        term.keys("Escape")
+        term.leave()
+
     def test_an_error_box_for_a_form_sent_empty(self):
         term = Terminal(self, [], terminal_env(self))
         self.open_form(term)
@@ -311,7 +448,61 @@ class ProbeTerminalTest(ProbeCase):
         self.assertEqual((items[8][0], items[9][0], items[10][0]), ("0", "1", "1"))
         self.assertEqual(items[13][1], b"abcdefghijklmnop".hex())
 
-    def test_history_comes_back_with_ctrl_down(self):
+    def test_a_field_shows_its_start_when_the_cursor_leaves_it(self):
+        term = Terminal(self, ["probe:dialog"], terminal_env(self))
+        term.wait_for("Probe")
+        for _ in range(8):  # from the name edit onto the short one
+            term.keys("Tab")
+        term.type("abcdefghijklmnop")
+        term.wait_for("jklmnop")
+        term.keys("Tab")
+        screen = term.wait_for("abcdefgh")
+        self.assertNotIn("jklmnop", screen)
+        term.keys("Escape")
+        self.assertEqual(term.exit_status(), 0)
+
+    def test_characters_that_code_page_866_lacks_are_refused_and_said_so(self):
+        term = Terminal(self, ["probe:dialog"], terminal_env(self), size=(100, 30))
+        term.wait_for("Probe")
+        term.keys("C-y")
+        term.type("a€b")
+        term.wait_until(lambda screen: '"€" cannot be typed here' in term.row(-1, screen), "the notice")
+        term.keys("Tab")  # leaving the field ends the notice
+        term.wait_until(lambda screen: term.row(-1, screen).strip().startswith("Tab: next"), "the keys again")
+        term.type("pässwörd")
+        screen = term.wait_until(lambda screen: "The password did not take" in term.row(-1, screen),
+                                 "the password's notice")
+        self.assertNotIn("ä", screen)
+        self.assertNotIn("ö", screen)
+        self.assertIn("*" * len("hunter2psswrd"), screen)
+        for _ in range(8):  # onto OK
+            term.keys("Tab")
+        term.keys("Enter")
+        self.assertEqual(term.exit_status(), 0)
+        self.assertEqual(self.items()[2][1], b"ab".hex())
+        self.assertEqual(self.items()[4][1], b"hunter2psswrd".hex())
+
+    def test_keys_typed_before_a_dialog_opens_are_dropped(self):
+        term = Terminal(self, ["probe:later"], terminal_env(self))
+        term.wait_for("Waiting")
+        term.type("typed ahead")
+        term.screen()  # a round trip: the keys have gone to the terminal
+        with open(self.probe_out + ".go", "w"):
+            pass
+        screen = term.wait_for("Probe")
+        self.assertNotIn("typed", screen)
+        term.keys("Escape")
+        self.assertEqual(term.exit_status(), 0)
+        self.assertEqual(self.items()[2][1], b"start".hex())
+
+    def test_a_menu_closes_with_f10(self):
+        term = Terminal(self, ["probe:menu"], terminal_env(self))
+        term.wait_for("Probe menu")
+        term.keys("F10")
+        self.assertEqual(term.exit_status(), 0)
+        self.assertIn("menu -1", self.probe_lines())
+
+    def test_history_comes_back_with_ctrl_down_alt_down_or_f4(self):
         term = Terminal(self, ["probe:dialog"], terminal_env(self))
         term.wait_for("Probe")
         term.keys("C-y")
@@ -327,10 +518,18 @@ class ProbeTerminalTest(ProbeCase):
         term.close()
 
         term = Terminal(self, ["probe:dialog"], terminal_env(self))
-        term.wait_for("Probe")
-        term.keys("C-y", "C-Down")
-        term.wait_for("remembered " + PRIVET)
-        term.keys("Enter")
+        screen = term.wait_for("Probe")
+        self.assertIn("Ctrl-Down F4: history", term.row(-1, screen))  # the key bar of an edit with a history
+        term.keys("C-y")
+        for key in ("C-Down", "M-Down", "F4"):
+            term.keys(key)
+            screen = term.wait_for("remembered " + PRIVET)
+            self.assertIn("Enter: take", term.row(-1, screen))
+            term.keys("Escape")
+            term.wait_for("remembered " + PRIVET, gone=True)
+        term.keys("F4", "Enter")
+        term.keys("Tab")
+        term.wait_until(lambda screen: "history" not in term.row(-1, screen), "the password edit's keys")
         term.keys("Escape")
         self.assertEqual(term.exit_status(), 0)
         self.assertEqual(self.items()[2][1], cp866("remembered " + PRIVET).hex())
@@ -358,9 +557,29 @@ class ProbeTerminalTest(ProbeCase):
         self.assertIn("Something failed", screen)
         self.assertIn("[ Retry ]", screen)
         self.assertIn("Sending", screen)  # the status box under it stays
+        # It took the place of the wider one before it, which left nothing behind.
+        self.assertNotIn("wider", screen)
+        self.assertEqual([row.count("╔") for row in screen.split("\n") if "Sending" in row], [1])
+        self.assertEqual(len([row for row in screen.split("\n") if "╚" in row]), 1)
         term.keys("Right", "Enter")
         self.assertEqual(term.exit_status(), 0)
         self.assertIn("box 1", self.probe_lines())
+
+    def test_boxes_are_drawn_again_when_the_terminal_changes_size(self):
+        term = Terminal(self, ["probe:boxes"], terminal_env(self), size=(60, 12))
+        term.wait_for("[ Give up ]")
+        term.resize(100, 30)
+        screen = term.wait_until(lambda screen: "Something failed" in screen and term.backgrounds()[29][99] == 44,
+                                 "the boxes on the whole backdrop")
+        rows = screen.split("\n")
+        # Both boxes are centred on the new screen, the box with buttons over the other.
+        self.assertEqual([(number, row.index("╔")) for number, row in enumerate(rows) if "Sending" in row], [(12, 35)])
+        self.assertEqual([(number, row.index("Something")) for number, row in enumerate(rows) if "Something" in row],
+                         [(14, 41)])
+        self.assertEqual(term.backgrounds()[0][99], 46)
+        term.keys("Enter")
+        self.assertEqual(term.exit_status(), 0)
+        self.assertIn("box 0", self.probe_lines())
 
 
 if __name__ == "__main__":

@@ -61,6 +61,7 @@ class DialogView final : public Layer {
       items_[index].Data[edit.text().size()] = '\0';
     }
     Remove();
+    EndNotice();
     Update();  // the cursor stays hidden while the plugin works
     return result;
   }
@@ -216,8 +217,11 @@ class DialogView final : public Layer {
     }
   }
 
+  // What the bottom line said about the field that had the focus ends with it.
   void MoveFocus(int to) {
-    if (to >= 0) focus_ = to;
+    if (to < 0 || to == focus_) return;
+    focus_ = to;
+    EndNotice();
   }
 
   LineEdit* FocusedEdit() {
@@ -252,17 +256,18 @@ class DialogView final : public Layer {
   }
 
   // A character that the plugin's code page lacks is not typed, and the
-  // bottom line says so at once; a password's notice never shows what was
+  // bottom line says so at once, while the field keeps the focus (so that
+  // it is seen after a paste too); a password's notice never shows what was
   // typed.
   void Refuse(const DialogItem& item, char32_t ch) {
     beep();
     if (item.Type == DI_PSWEDIT) {
-      Notice(Say(Word::kNotInPassword));
+      Notice(Say(Word::kNotInPassword), true);
       return;
     }
     std::string shown;
     AppendUtf8(&shown, ch);
-    Notice(Say(Word::kNoSuchCharacter, "\"" + shown + "\""));
+    Notice(Say(Word::kNoSuchCharacter, "\"" + shown + "\""), true);
   }
 
   // -2 goes on; anything else closes the dialog with that result.

@@ -13,6 +13,7 @@ namespace {
 std::vector<Layer*> g_layers;  // bottom to top
 std::function<void()> g_base;
 std::string g_notice;
+bool g_notice_held = false;
 
 // The bottom line: one row over everything while a menu or dialog is on top.
 WINDOW* g_bar = nullptr;
@@ -84,9 +85,15 @@ void FollowResize() {
 
 int RowsAboveBar() { return std::max(1, LINES - 1); }
 
-void Notice(const std::string& text) {
+void Notice(const std::string& text, bool held) {
   g_notice = text;
+  g_notice_held = held;
   Update();
+}
+
+void EndNotice() {
+  g_notice.clear();
+  g_notice_held = false;
 }
 
 void Update(WINDOW* cursor) {
@@ -113,7 +120,7 @@ Key ReadKey(WINDOW* win) {
     }
     // A notice stays until the user goes on, and a layer with a bottom line
     // of its own keeps it waiting.
-    if (!g_notice.empty() && !BarText().empty()) {
+    if (!g_notice.empty() && !g_notice_held && !BarText().empty()) {
       g_notice.clear();
       DrawBar();
     }
@@ -127,7 +134,7 @@ void ForgetScreen() {
   DropBar();
   g_layers.clear();
   g_base = nullptr;
-  g_notice.clear();
+  EndNotice();
 }
 
 }  // namespace velqo::host::term

@@ -41,9 +41,11 @@ void FollowResize();
 // The rows that a menu or dialog may cover: all but the key bar's.
 int RowsAboveBar();
 
-// A text that the bottom line shows in place of the keys until the next key
-// is read (UTF-8). It waits while the top layer has a bottom line of its own.
-void Notice(const std::string& text);
+// A text that the bottom line shows in place of the keys (UTF-8): until the
+// next key is read, or with `held` until EndNotice. It waits while the top
+// layer has a bottom line of its own.
+void Notice(const std::string& text, bool held = false);
+void EndNotice();
 
 // Sends what the windows hold to the terminal, the key bar on top. The
 // cursor shows where `cursor` has it (moved there with wmove), else it hides.

@@ -14,6 +14,10 @@
 
 namespace velqo::host {
 
+TerminalFrontend::TerminalFrontend(std::optional<HelpFile> help, bool russian) : help_(std::move(help)) {
+  term::SpeakRussian(russian);
+}
+
 TerminalFrontend::~TerminalFrontend() { Close(); }
 
 void TerminalFrontend::Open() {

@@ -17,8 +17,9 @@ namespace velqo::host {
 
 class TerminalFrontend final : public Frontend {
  public:
-  // F1 in a menu or dialog shows its topic from `help`, when there is one.
-  explicit TerminalFrontend(std::optional<HelpFile> help = std::nullopt) : help_(std::move(help)) {}
+  // F1 in a menu or dialog shows its topic from `help`, when there is one;
+  // the host's own words are Russian with `russian`, else English.
+  explicit TerminalFrontend(std::optional<HelpFile> help = std::nullopt, bool russian = false);
   ~TerminalFrontend() override;
 
   // Takes the terminal over and draws the host's backdrop; Close gives it back.
