@@ -205,7 +205,9 @@ class MainMenuTerminalTest(HostCase):
         term.keys("F1")
         term.wait_for("Help: Contents")
         term.resize(70, 20)
-        term.wait_until(lambda screen: "Tab: link" in term.row(19, screen), "the help's keys on its new bottom row")
+        screen = term.wait_until(lambda screen: "Tab: link" in term.row(19, screen),
+                                 "the help's keys on its new bottom row")
+        self.assertNotIn("Velqo 1.2", screen)  # the menu under the help stays under it
         term.keys("Escape")
         screen = term.wait_until(lambda screen: "Enter: choose" in term.row(19, screen), "the menu's key bar")
         menu = [row for row in screen.split("\n") if msg(33) in row]
@@ -481,6 +483,18 @@ class ProbeTerminalTest(ProbeCase):
         self.assertEqual(term.exit_status(), 0)
         self.assertEqual(self.items()[2][1], b"ab".hex())
         self.assertEqual(self.items()[4][1], b"hunter2psswrd".hex())
+
+    def test_a_size_changed_while_the_plugin_works_is_taken_at_its_next_call(self):
+        term = Terminal(self, ["probe:later"], terminal_env(self), size=(60, 12))
+        term.wait_for("Waiting")
+        term.resize(100, 30)
+        with open(self.probe_out + ".go", "w"):
+            pass
+        screen = term.wait_for("Probe")
+        colours = term.backgrounds()
+        self.assertEqual((colours[0][99], colours[28][99]), (46, 44), "the backdrop fills the new screen")
+        term.keys("Escape")
+        self.assertEqual(term.exit_status(), 0)
 
     def test_keys_typed_before_a_dialog_opens_are_dropped(self):
         term = Terminal(self, ["probe:later"], terminal_env(self))

@@ -78,6 +78,7 @@ class FileView final : public Layer {
     } else {
       wresize(win_, LINES, COLS);
       replace_panel(panel_, win_);
+      top_panel(panel_);  // over the layers below, made anew before it
     }
     Draw();
   }

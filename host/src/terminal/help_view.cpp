@@ -84,6 +84,7 @@ class HelpView final : public Layer {
     } else {
       wresize(win_, LINES, COLS);
       replace_panel(panel_, win_);
+      top_panel(panel_);  // over the layers below, made anew before it
     }
     Draw();
   }
