@@ -274,6 +274,22 @@ TEST(OptionsTest, ReadsEachWayOfOpening) {
   }
 }
 
+TEST(OptionsTest, OnlyACommandLineWithMoreThanItsVerbIsASendOfItsOwn) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"pager:snpp", false},          {"pager:snpp ", false}, {"pager: snpp", false},
+      {"pager:", false},              {"pager:   ", false},   {"pager:snpp -p 1001 Disk full", true},
+      {"pager: snpp --help", true},
+  };
+  for (const auto& [command, alone] : cases) {
+    std::string error;
+    const std::optional<Options> o = ParseOptions({command}, &error);
+    ASSERT_TRUE(o) << command;
+    EXPECT_EQ(OneLineSend(*o), alone) << command;
+  }
+  std::string error;
+  EXPECT_FALSE(OneLineSend(*ParseOptions({}, &error)));
+}
+
 TEST(OptionsTest, RefusesWhatMakesNoSense) {
   const std::vector<std::vector<std::string>> bad = {
       {"--bogus"},
