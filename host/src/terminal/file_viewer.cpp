@@ -21,15 +21,11 @@ class FileView final : public Layer {
  public:
   FileView(const std::string& title, TextSource& text, const std::string& problem)
       : title_(title), problem_(problem), page_(text) {}
-  ~FileView() override {
-    if (panel_ != nullptr) del_panel(panel_);
-    if (win_ != nullptr) delwin(win_);
-  }
 
   // Until the viewer is closed.
   void Run() {
     Place();
-    if (win_ == nullptr) return;
+    if (window_.win() == nullptr) return;
     for (;;) {
       // The screen's size is read anew for every drawing.
       const int rows = PageRows();
@@ -37,7 +33,7 @@ class FileView final : public Layer {
       Draw();
       Update();
       notice_.clear();
-      const Key key = ReadKey(win_);
+      const Key key = ReadKey(window_.win());
       const bool find_again = (!key.special && key.code == 'n') || (key.special && key.code == KEY_F(17));
       const bool find_new = (!key.special && key.code == '/') || (key.special && key.code == KEY_F(7));
       if (find_new || (find_again && search_.empty())) {
@@ -70,17 +66,7 @@ class FileView final : public Layer {
   }
 
   void Place() override {
-    if (win_ == nullptr) {
-      win_ = newwin(LINES, COLS, 0, 0);
-      if (win_ == nullptr) return;
-      keypad(win_, TRUE);
-      panel_ = new_panel(win_);
-    } else {
-      wresize(win_, LINES, COLS);
-      replace_panel(panel_, win_);
-      top_panel(panel_);  // over the layers below, made anew before it
-    }
-    Draw();
+    if (window_.Fit()) Draw();
   }
 
   // The viewer's own bottom line holds its keys.
@@ -99,8 +85,8 @@ class FileView final : public Layer {
   void Draw() {
     const std::vector<std::string> lines = page_.Screen(PageRows(), COLS);
     const std::string bottom = !prompt_.empty() ? prompt_ : !notice_.empty() ? notice_ : Say(Word::kViewerKeys);
-    DrawPageFrame(win_, title_, Whereabouts(), bottom);
-    const Canvas canvas{win_};
+    DrawPageFrame(window_.win(), title_, Whereabouts(), bottom);
+    const Canvas canvas{window_.win()};
     if (!problem_.empty()) canvas.Utf8(1, 0, problem_, Attr(kViewer), COLS);
     for (std::size_t row = 0; row < lines.size(); ++row) {
       canvas.Text(static_cast<int>(row) + 1, 0, lines[row], Attr(kViewer), COLS);
@@ -116,7 +102,7 @@ class FileView final : public Layer {
       prompt_ = Say(Word::kFind) + Cp866ToUtf8(text) + "_" + Say(Word::kFindKeys);
       Draw();
       Update();
-      const Key key = ReadKey(win_);
+      const Key key = ReadKey(window_.win());
       if (IsEsc(key)) break;
       if (IsEnter(key)) {
         found = text;
@@ -139,8 +125,7 @@ class FileView final : public Layer {
   const std::string title_, problem_;
   ViewerPage page_;
   std::string search_, notice_, prompt_;
-  WINDOW* win_ = nullptr;
-  PANEL* panel_ = nullptr;
+  PageWindow window_;
 };
 
 }  // namespace

@@ -23,10 +23,6 @@ struct Visit {
 class HelpView final : public Layer {
  public:
   explicit HelpView(const HelpFile& help) : help_(help) {}
-  ~HelpView() override {
-    if (panel_ != nullptr) del_panel(panel_);
-    if (win_ != nullptr) delwin(win_);
-  }
 
   bool Open(const std::string& name) {
     std::optional<HelpTopic> topic = help_.Topic(name);
@@ -39,11 +35,11 @@ class HelpView final : public Layer {
 
   void Run() {
     Place();
-    if (win_ == nullptr) return;
+    if (window_.win() == nullptr) return;
     for (;;) {
       Draw();
       Update();
-      const Key key = ReadKey(win_);
+      const Key key = ReadKey(window_.win());
       if (IsEsc(key) || (!key.special && (key.code == 'q' || key.code == 'Q'))) return;
       if (IsEnter(key)) {
         Follow();
@@ -76,17 +72,7 @@ class HelpView final : public Layer {
   }
 
   void Place() override {
-    if (win_ == nullptr) {
-      win_ = newwin(LINES, COLS, 0, 0);
-      if (win_ == nullptr) return;
-      keypad(win_, TRUE);
-      panel_ = new_panel(win_);
-    } else {
-      wresize(win_, LINES, COLS);
-      replace_panel(panel_, win_);
-      top_panel(panel_);  // over the layers below, made anew before it
-    }
-    Draw();
+    if (window_.Fit()) Draw();
   }
 
   // The help's own bottom line holds its keys.
@@ -116,8 +102,8 @@ class HelpView final : public Layer {
 
   void Draw() {
     const Visit& now = trail_.back();
-    DrawPageFrame(win_, Say(Word::kHelpTitle) + now.name, "", Say(Word::kHelpKeys));
-    const Canvas canvas{win_, now.top - 1, 0};
+    DrawPageFrame(window_.win(), Say(Word::kHelpTitle) + now.name, "", Say(Word::kHelpKeys));
+    const Canvas canvas{window_.win(), now.top - 1, 0};
     for (int row = 0; row < PageRows(); ++row) {
       const std::size_t line = static_cast<std::size_t>(now.top + row);
       if (line >= now.topic.lines.size()) break;
@@ -136,8 +122,7 @@ class HelpView final : public Layer {
 
   const HelpFile& help_;
   std::vector<Visit> trail_;
-  WINDOW* win_ = nullptr;
-  PANEL* panel_ = nullptr;
+  PageWindow window_;
 };
 
 }  // namespace

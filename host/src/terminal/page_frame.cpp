@@ -4,6 +4,25 @@
 
 namespace velqo::host::term {
 
+PageWindow::~PageWindow() {
+  if (panel_ != nullptr) del_panel(panel_);
+  if (win_ != nullptr) delwin(win_);
+}
+
+bool PageWindow::Fit() {
+  if (win_ == nullptr) {
+    win_ = newwin(LINES, COLS, 0, 0);
+    if (win_ == nullptr) return false;
+    keypad(win_, TRUE);
+    panel_ = new_panel(win_);
+    return true;
+  }
+  wresize(win_, LINES, COLS);
+  replace_panel(panel_, win_);
+  top_panel(panel_);
+  return true;
+}
+
 int PageRows() { return std::max(1, LINES - 2); }
 
 void DrawPageFrame(WINDOW* win, const std::string& title, const std::string& where, const std::string& bottom) {
