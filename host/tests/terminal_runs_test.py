@@ -309,6 +309,7 @@ class SnppTerminalTest(HostCase):
             screen = term.wait_for("PAGE 1001")
             self.assertIn("Sending", screen)
             self.assertNotIn("Pager id(s):", screen)  # the dialog went when it closed
+            self.assertNotIn("Tab:", term.row(-1, screen))  # and so did its key bar
             term.wait_for("SEND")
             term.leave()
         self.assertEqual(server.conversations[0][0], b"PAGE 1001")

@@ -62,7 +62,6 @@ class DialogView final : public Layer {
     }
     Remove();
     EndNotice();
-    Update();  // the cursor stays hidden while the plugin works
     return result;
   }
 
@@ -369,8 +368,13 @@ class DialogView final : public Layer {
 
 int RunDialog(const DialogRequest& request, const HistoryStore& history, const std::function<void()>& on_help) {
   DropTypedAhead();
-  DialogView view(request, history, on_help);
-  return view.Run();
+  int result;
+  {
+    DialogView view(request, history, on_help);
+    result = view.Run();
+  }
+  Update();  // the dialog's key bar goes with it; the cursor stays hidden while the plugin works
+  return result;
 }
 
 }  // namespace velqo::host::term
