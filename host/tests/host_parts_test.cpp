@@ -20,6 +20,7 @@
 #include "plugin_module.h"
 #include "run_report.h"
 #include "support/temp_dir.h"
+#include "terminal/host_words.h"
 #include "terminal/line_edit.h"
 #include "transcript.h"
 
@@ -434,6 +435,32 @@ TEST(TranscriptTest, TheFileIsPrivateAndNeverWrittenThroughALink) {
 
 namespace velqo::host {
 namespace {
+
+TEST(HostWordsTest, ThePagesOfASendAreCountedInEitherLanguage) {
+  struct Case {
+    int accepted, sent;
+    const char* english;
+    const char* russian;
+  };
+  const Case cases[] = {
+      {0, 0, "", ""},
+      {1, 0, "1 page accepted", "1 страница принята"},
+      {2, 0, "2 pages accepted", "2 страницы приняты"},
+      {5, 0, "5 pages accepted", "5 страниц принято"},
+      {11, 0, "11 pages accepted", "11 страниц принято"},
+      {21, 0, "21 pages accepted", "21 страница принята"},
+      {0, 1, "1 page sent", "1 страница отправлена"},
+      {0, 14, "14 pages sent", "14 страниц отправлено"},
+      {3, 22, "3 pages accepted, 22 pages sent", "3 страницы приняты, 22 страницы отправлены"},
+  };
+  for (const Case& c : cases) {
+    term::SpeakRussian(false);
+    EXPECT_EQ(term::PagesDelivered(c.accepted, c.sent), c.english);
+    term::SpeakRussian(true);
+    EXPECT_EQ(term::PagesDelivered(c.accepted, c.sent), c.russian);
+  }
+  term::SpeakRussian(false);
+}
 
 TEST(HelpFileTest, TopicsAreShownAsPlainTextWithTheirLinksKept) {
   const HelpFile help = HelpFile::FromContent(

@@ -61,6 +61,30 @@ std::string Say(Word word, const std::string& value) {
   return text;
 }
 
+namespace {
+
+// "1 page accepted", "2 pages accepted"; Russian counts have three forms
+// (1 and 21, 2 to 4 and 22 to 24, the rest), and so does the word after them.
+std::string Counted(int count, bool accepted) {
+  const std::string n = std::to_string(count);
+  if (!g_russian) return n + (count == 1 ? " page " : " pages ") + (accepted ? "accepted" : "sent");
+  const int last = count % 10, tens = count % 100 / 10;
+  const int form = tens == 1 ? 2 : last == 1 ? 0 : last >= 2 && last <= 4 ? 1 : 2;
+  static const char* const kPages[] = {" страница ", " страницы ", " страниц "};
+  static const char* const kAccepted[] = {"принята", "приняты", "принято"};
+  static const char* const kSent[] = {"отправлена", "отправлены", "отправлено"};
+  return n + kPages[form] + (accepted ? kAccepted : kSent)[form];
+}
+
+}  // namespace
+
+std::string PagesDelivered(int accepted, int sent) {
+  std::string line;
+  if (accepted > 0) line = Counted(accepted, true);
+  if (sent > 0) line += (line.empty() ? "" : ", ") + Counted(sent, false);
+  return line;
+}
+
 std::string KeyBar(std::initializer_list<Word> words) {
   std::string bar;
   for (Word word : words) bar += (bar.empty() ? "" : "  ") + Say(word);

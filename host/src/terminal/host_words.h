@@ -38,6 +38,10 @@ void SpeakRussian(bool russian);
 const std::string& Say(Word word);
 // The word with its "%s" replaced by `value`.
 std::string Say(Word word, const std::string& value);
+// What the bottom line says after a send whose every page got through:
+// "2 pages accepted", "1 page sent" (DTMF), or both; "" for no page.
+std::string PagesDelivered(int accepted, int sent);
+
 // Key hints in a row, as the key bar shows them.
 std::string KeyBar(std::initializer_list<Word> words);
 
