@@ -187,7 +187,7 @@ class MainMenuTerminalTest(HostCase):
         term.keys("F1")
         screen = term.wait_for("Справка: Contents")
         self.assertIn("Tab: ссылка", term.row(-1, screen))
-        term.keys("Escape", "Up", "Enter")  # the send log's viewer
+        term.keys("Escape", "Up", "Up", "Enter")  # the send log's viewer
         screen = term.wait_for("PgUp PgDn Home End: листать")
         term.keys("q")
         term.leave()
@@ -212,8 +212,9 @@ class MainMenuTerminalTest(HostCase):
         screen = term.wait_until(lambda screen: "Enter: choose" in term.row(19, screen), "the menu's key bar")
         menu = [row for row in screen.split("\n") if msg(33) in row]
         self.assertEqual(len(menu), 1)
-        self.assertEqual(menu[0].index("║"), 20, "the menu is centred on the new screen")
-        term.keys("Up", "Enter")
+        left, right = menu[0].index("║"), menu[0].rindex("║")
+        self.assertEqual(left, (70 - (right - left + 1)) // 2, "the menu is centred on the new screen")
+        term.keys("Up", "Up", "Enter")  # the log viewer, the last item but one
         term.wait_for("Cannot open")
         term.resize(90, 25)
         term.wait_until(lambda screen: "F7 /: find" in term.row(24, screen), "the viewer's keys on its new bottom row")
@@ -350,8 +351,10 @@ class SnppTerminalTest(HostCase):
             self.assertIn("[ OK ]", screen)
             self.assertFalse([box for box in self.calls("message") if box["buttons"]], "the box closed by itself")
             term.keys("Enter")
-            term.leave()
-        self.assertEqual(self.log_texts()[-1], msg(22) + ": " + msg(8))
+            term.wait_for(msg(78))  # then the box of what was not delivered
+            term.keys("Enter")
+            term.leave(NOT_DELIVERED)
+        self.assertIn(msg(22) + ": " + msg(8), self.log_texts())
 
     def test_a_message_from_the_editor_shows_from_its_start(self):
         text = "Start of a message from the editor, longer than its field, up to its END-MARK"
