@@ -227,7 +227,7 @@ int Run(int argc, char** argv) {
       if (!again || session.UserLeft()) break;
       transcript.Write({{"entry", JsonString("returned")}});
       delivered = TellResults(report, transcript) && delivered;
-      terminal->NextOpening("");
+      terminal->NextOpening(report);
       // The editor's plugins menu opens it from the editor again; the
       // command line was the way in only once.
       if (open_from == OPEN_COMMANDLINE) open_from = 0;

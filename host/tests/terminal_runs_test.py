@@ -312,6 +312,12 @@ class SnppTerminalTest(HostCase):
             self.assertNotIn("Pager id(s):", screen)  # the dialog went when it closed
             self.assertNotIn("Tab:", term.row(-1, screen))  # and so did its key bar
             term.wait_for("SEND")
+            # Back in the main menu, the bottom line tells what got through
+            # until the next key.
+            term.wait_until(lambda screen: "Velqo 1.2" in screen and term.row(-1, screen).strip() == "1 page accepted",
+                            "the send's result")
+            term.keys("Down")
+            term.wait_until(lambda screen: "Enter: choose" in term.row(-1, screen), "the key bar again")
             term.leave()
         self.assertEqual(server.conversations[0][0], b"PAGE 1001")
         self.assertEqual(server.conversations[0][1], b"MESS  " + (PRIVET + " from the terminal").encode("cp1251")

@@ -39,11 +39,28 @@ void TerminalFrontend::Close() {
   HoldErrors(false);
 }
 
-void TerminalFrontend::NextOpening(const std::string& note) {
+namespace {
+
+// "" when the opening sent nothing, or a page of it did not get through
+// (the plugin's box has said so).
+std::string DeliveredNote(const std::optional<RunReport>& last) {
+  if (!last) return {};
+  int accepted = 0, sent = 0;
+  for (const ReportedPage& page : last->pages) {
+    if (!page.Delivered()) return {};
+    (page.outcome == "sent" ? sent : accepted) += 1;
+  }
+  return term::PagesDelivered(accepted, sent);
+}
+
+}  // namespace
+
+void TerminalFrontend::NextOpening(const std::optional<RunReport>& last) {
   status_.reset();
   term::FollowResize();
   term::RedrawBase();
   term::DropTypedAhead();
+  const std::string note = DeliveredNote(last);
   if (!note.empty()) term::Notice(note);
 }
 

@@ -12,6 +12,7 @@
 
 #include "frontend.h"
 #include "help_file.h"
+#include "run_report.h"
 
 namespace velqo::host {
 
@@ -28,8 +29,9 @@ class TerminalFrontend final : public Frontend {
 
   // Between two openings of the plugin: the screen as the host has it when
   // the plugin has returned (the backdrop alone), the keys typed meanwhile
-  // dropped, and `note` (UTF-8) on the bottom line until the next key.
-  void NextOpening(const std::string& note);
+  // dropped, and, when every page of the opening that returned got through,
+  // how many on the bottom line until the next key ("2 pages accepted").
+  void NextOpening(const std::optional<RunReport>& last);
 
   int Menu(const MenuRequest& request) override;
   int Dialog(const DialogRequest& request, const HistoryStore& history) override;
