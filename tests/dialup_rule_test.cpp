@@ -35,7 +35,9 @@ class DialUpTest : public PluginTest {
   }
 
   // What the host was asked to do, in order: "save", "restore", "status N"
-  // for a plain box and "error N" for a warning box, N its text's number.
+  // for a plain box and "error N" for a warning box, N its text's number,
+  // with " +way out" when its line under the text says how to do without
+  // dial-up or set it up.
   std::vector<std::string> Screen() const {
     std::vector<std::string> out;
     for (const HostCall& call : host->calls()) {
@@ -49,6 +51,7 @@ class DialUpTest : public PluginTest {
           break;
         }
       }
+      if (call.texts.size() > 3 && call.texts[2] == host->Msg(MDetailDialUp)) what += " +way out";
       out.push_back(what);
     }
     return out;
@@ -122,7 +125,7 @@ TEST_F(DialUpTest, MoreThanAHundredEntriesAreAllSeen) {
 TEST_F(DialUpTest, MissingEntryShowsItsBoxUnderTheDialUpBoxThenTheDialUpError) {
   RasEntry = "Elsewhere";
   EXPECT_FALSE(EnsureDialUp(true));
-  EXPECT_EQ(Screen(), (Lines{"save", "status 55", "error 59", "restore", "error 58"}));
+  EXPECT_EQ(Screen(), (Lines{"save", "status 55", "error 59 +way out", "restore", "error 58 +way out"}));
   EXPECT_TRUE(dialer.dials.empty());
   EXPECT_EQ(host->LogTexts(), (Lines{LogOf(MErrNoEntry), LogOf(MErrDialUp)}));
 }
@@ -130,7 +133,7 @@ TEST_F(DialUpTest, MissingEntryShowsItsBoxUnderTheDialUpBoxThenTheDialUpError) {
 TEST_F(DialUpTest, APhonebookThatCannotBeListedHoldsNoEntry) {
   dialer.list_fails = true;
   EXPECT_FALSE(EnsureDialUp(true));
-  EXPECT_EQ(Screen(), (Lines{"save", "status 55", "error 59", "restore", "error 58"}));
+  EXPECT_EQ(Screen(), (Lines{"save", "status 55", "error 59 +way out", "restore", "error 58 +way out"}));
   EXPECT_TRUE(dialer.dials.empty());
 }
 
@@ -139,7 +142,7 @@ TEST_F(DialUpTest, FailedDialIsHungUpAndReported) {
   dialer.dial_handle = 42;
   EXPECT_FALSE(EnsureDialUp(true));
   EXPECT_EQ(dialer.hang_ups, std::vector<platform::DialHandle>{42});
-  EXPECT_EQ(Screen(), (Lines{"save", "status 55", "restore", "error 58"}));
+  EXPECT_EQ(Screen(), (Lines{"save", "status 55", "restore", "error 58 +way out"}));
   EXPECT_EQ(host->LogTexts(), Lines{LogOf(MErrDialUp)});
 
   dialer.dial_handle = 0;  // a dial that failed before it produced a handle
@@ -150,7 +153,7 @@ TEST_F(DialUpTest, FailedDialIsHungUpAndReported) {
 TEST_F(DialUpTest, NoEntryConfiguredIsReportedWithoutSavingTheScreen) {
   RasEntry.clear();
   EXPECT_FALSE(EnsureDialUp(true));
-  EXPECT_EQ(Screen(), Lines{"error 23"});
+  EXPECT_EQ(Screen(), Lines{"error 23 +way out"});
   EXPECT_EQ(host->LogTexts(), Lines{LogOf(MErrNoRasEntry)});
   EXPECT_EQ(dialer.lists, 0);
 }
@@ -180,7 +183,7 @@ TEST_F(DialUpTest, UserNameOrPasswordTooLongForTheDialServiceIsRefused) {
     EXPECT_EQ(EnsureDialUp(true), c.dials);
     EXPECT_EQ(dialer.dials.size(), c.dials ? 1u : 0u);
     if (!c.dials) {
-      EXPECT_EQ(Screen(), (Lines{"save", "status 55", "error 71", "restore", "error 58"}));
+      EXPECT_EQ(Screen(), (Lines{"save", "status 55", "error 71", "restore", "error 58 +way out"}));
     }
   }
 }
@@ -190,7 +193,7 @@ TEST_F(DialUpTest, AStoredPasswordThatCouldNotBeReadIsNotDialledWith) {
   RasPassUnreadable = true;
   EXPECT_FALSE(EnsureDialUp(true));
   EXPECT_TRUE(dialer.dials.empty());
-  EXPECT_EQ(Screen(), (Lines{"save", "status 55", "error 75", "restore", "error 58"}));
+  EXPECT_EQ(Screen(), (Lines{"save", "status 55", "error 75", "restore", "error 58 +way out"}));
   EXPECT_EQ(host->LogTexts(), (Lines{LogOf(MErrRasPassUnreadable), LogOf(MErrDialUp)}));
 }
 

@@ -64,6 +64,7 @@ class FaultyPorts : public platform::SerialPorts {
     accesses.push_back(access);
     return std::make_unique<Port>(*this);
   }
+  std::string DeviceOf(int32_t number) const override { return "COM" + std::to_string(number) + " of the test"; }
 
   int fail_at = 0;
   bool short_write = false;

@@ -265,13 +265,16 @@ TEST_F(DtmfFormTest, AFieldThatIsNoNumberIsReportedAndEndsTheForm) {
   const struct {
     const char* what;
     std::map<int, std::string> texts;
+    const char* field;  // as the box names it
   } cases[] = {
-      {"message", {{2, "101"}, {4, "5551234"}, {8, "5"}, {10, "call me"}}},
-      {"timeout", {{2, "101"}, {4, "5551234"}, {6, "1 s"}, {8, "5"}, {10, "777"}}},
-      {"blank timeout", {{2, "101"}, {4, "5551234"}, {6, " "}, {8, "5"}, {10, "777"}}},
-      {"COM port", {{2, "101"}, {4, "5551234"}, {8, "COM5"}, {10, "777"}}},
-      {"phone", {{2, "101"}, {4, "555-1234"}, {8, "5"}, {10, "777"}}},
-      {"pager id with a blank before the comma", {{2, "101 ,102"}, {4, "5551234"}, {8, "5"}, {10, "777"}}},
+      {"message", {{2, "101"}, {4, "5551234"}, {8, "5"}, {10, "call me"}}, "Message"},
+      {"timeout", {{2, "101"}, {4, "5551234"}, {6, "1 s"}, {8, "5"}, {10, "777"}}, "Timeout (ms)"},
+      {"blank timeout", {{2, "101"}, {4, "5551234"}, {6, " "}, {8, "5"}, {10, "777"}}, "Timeout (ms)"},
+      {"COM port", {{2, "101"}, {4, "5551234"}, {8, "COM5"}, {10, "777"}}, "Port"},
+      {"phone", {{2, "101"}, {4, "555-1234"}, {8, "5"}, {10, "777"}}, "Phone number"},
+      {"pager id with a blank before the comma",
+       {{2, "101 ,102"}, {4, "5551234"}, {8, "5"}, {10, "777"}},
+       "Pager id(s)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,8 +284,8 @@ TEST_F(DtmfFormTest, AFieldThatIsNoNumberIsReportedAndEndsTheForm) {
     Run(c.texts);
     const auto warnings = Warnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0]->texts,
-              (std::vector<std::string>{host->Msg(MErrorTitle), host->Msg(MErrNotANumber), host->Msg(MOkButton)}));
+    EXPECT_EQ(warnings[0]->texts, (std::vector<std::string>{host->Msg(MErrorTitle), host->Msg(MErrNotANumber),
+                                                            host->Msg(MDetailField) + c.field, host->Msg(MOkButton)}));
     const std::vector<std::string> log = host->LogTexts();
     ASSERT_GE(log.size(), 4u);  // the summary, the error, a result for each id of the list, the report
     EXPECT_EQ(log[1], ErrorLine(MErrNotANumber));

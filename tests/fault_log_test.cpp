@@ -55,7 +55,13 @@ class LogFaultTest : public PluginTest {
     EXPECT_TRUE(server.WaitForClosed(server.Connections()));
     for (int i = 0; i < server.Connections(); ++i) outcome.received.push_back(server.Received(i));
     outcome.log = host->LogTexts();
-    for (const HostCall* box : host->CallsOf(HostCall::kMessage)) outcome.boxes.push_back(box->texts);
+    for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {
+      // The refused port is a new one each time: the line that names it
+      // goes, the rest of the box is compared.
+      Lines texts = box->texts;
+      std::erase_if(texts, [&](const std::string& line) { return line.starts_with(host->Msg(MDetailServer)); });
+      outcome.boxes.push_back(texts);
+    }
     EXPECT_EQ(host->OpenScreens(), 0);
     EXPECT_EQ(faults->LiveClients(), 0);
     return outcome;

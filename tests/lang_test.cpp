@@ -88,7 +88,8 @@ TEST(LanguageFileTest, MenuItemsAndBoxLinesFit) {
                            MErrRasPassUnreadable, MErrKeyRefused, MOkButton, MReportTitle, MReportHeader,
                            MOutboxTitle, MOutboxEmpty, MOutboxAsk, MErrOutboxBusy, MErrOutboxDamaged,
                            MErrOutboxNewer, MErrOutboxFolder, MErrOutboxArgs, MOutboxGone, MErrOutboxUnwritable,
-                           MOutboxSendButton, MOutboxRemoveButton};
+                           MOutboxSendButton, MOutboxRemoveButton, MDetailServer, MDetailPort, MDetailField,
+                           MDetailDevice, MDetailDialUp};
   for (const std::string language : kLanguages) {
     const std::vector<std::string> texts = ReadLanguageFile(LangPath(language, ".lng"));
     ASSERT_EQ(static_cast<int>(texts.size()), kMsgCount) << language;

@@ -186,7 +186,11 @@ TEST_F(SmtpConversationTest, RefusedConnectionReportsItAndLogsNoClosingLine) {
   SmtpMessage message = Message(2, "gate.example");
   message.port = UnusedPort();
   Send(message);
-  EXPECT_EQ(BoxTexts(1), (Lines{host->Msg(MErrorTitle), host->Msg(MErrConnect), host->Msg(MOkButton)}));
+  // The box names the server and port; the log line does not.
+  EXPECT_EQ(BoxTexts(1), (Lines{host->Msg(MErrorTitle), host->Msg(MErrConnect),
+                                host->Msg(MDetailServer) + message.host + host->Msg(MDetailPort) +
+                                    std::to_string(message.port),
+                                host->Msg(MOkButton)}));
   EXPECT_EQ(host->LogTexts(), (Lines{host->Msg(MErrorTitle) + ": " + host->Msg(MErrConnect),
                                      kClosing + "Result for 555: not sent (no connection)"}));
 }

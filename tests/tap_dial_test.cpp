@@ -70,6 +70,9 @@ class ForwardingPorts : public platform::SerialPorts {
     if (!real) return nullptr;
     return std::make_unique<Port>(std::move(real), *this);
   }
+  std::string DeviceOf(int32_t number) const override {
+    return platform::DefaultPlatform().serial_ports->DeviceOf(number);
+  }
 
   int corrupt_block = 0;  // the block write (from 1) to spoil; 0 none
   int blocks = 0;

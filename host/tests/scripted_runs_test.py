@@ -492,6 +492,9 @@ class SnppRouteTest(HostCase):
             port = server.port
         run = self.velqo(answers="menu 0\n" + snpp_answers(port))
         self.assertStatus(run, NOT_DELIVERED)
+        # The box names the server and its port; the log line stays as it is.
+        self.assertEqual(self.calls("message")[1]["texts"],
+                         [msg(22), msg(31), msg(104) + "127.0.0.1" + msg(105) + str(port)])
         self.assertEqual(self.log_texts()[-4:], [msg(22) + ": " + msg(31),
                                                  "└─── Result for 1001: not sent (no connection)",
                                                  "└─── Result for 1002: not sent (no connection)",
@@ -576,6 +579,9 @@ class DtmfRouteTest(HostCase):
         os.symlink(os.path.join(self.config, "no-such-tty"), os.path.join(devices, "com7"))
         run = self.velqo(answers="menu 2\nset 2 1\nset 4 2\nset 6 5\nset 8 7\nset 10 3\npress 16\n")
         self.assertStatus(run, NOT_DELIVERED)
+        # The box names the device that COM7 is.
+        device = "%s -> %s" % (os.path.join(devices, "com7"), os.path.join(self.config, "no-such-tty"))
+        self.assertIn([msg(22), msg(60), msg(107) + device], [box["texts"] for box in self.calls("message")])
         self.assertEqual(self.log_texts()[-3:], [msg(22) + ": " + msg(60),
                                                  "└─── Result for 1: not sent (COM port not opened)",
                                                  msg(78) + ": " + msg(79) + " 1/1"])

@@ -355,12 +355,38 @@ class SnppTerminalTest(HostCase):
             term.keys("Enter")  # while the plugin waits for the reply to PAGE
             screen = term.wait_for(msg(30))
             self.assertIn("[ OK ]", screen)
+            self.assertIn(msg(104) + "127.0.0.1" + msg(105) + str(server.port), screen)
             self.assertFalse([box for box in self.calls("message") if box["buttons"]], "the box closed by itself")
             term.keys("Enter")
             term.wait_for(msg(78))  # then the box of what was not delivered
             term.keys("Enter")
             term.leave(NOT_DELIVERED)
         self.assertIn(msg(22) + ": " + msg(8), self.log_texts())
+
+    def test_a_dial_up_that_cannot_be_made_says_the_way_out_and_the_form_comes_back(self):
+        term = Terminal(self, [], terminal_env(self))
+        self.open_form(term)
+        self.tab(term, 6)
+        term.type("1001")
+        self.tab(term, 1)
+        term.type("pager.example.net")
+        self.tab(term, 12)
+        term.type("Disk full")
+        self.tab(term, 3)
+        term.keys("Space")  # no ping; "Dial up before sending" stays on, with no entry to dial
+        self.tab(term, 5)
+        term.keys("Enter")
+        screen = term.wait_for(msg(23))
+        self.assertIn(msg(108), screen)
+        term.keys("Enter")
+        term.wait_for("Velqo 1.2")
+        term.keys("Enter")
+        term.wait_for("Pager id(s):")
+        self.tab(term, 6)
+        term.keys("C-Down")  # what was typed is in the field's history
+        term.wait_for("1001")
+        term.keys("Enter", "Escape")
+        term.leave()
 
     def test_a_message_from_the_editor_shows_from_its_start(self):
         text = "Start of a message from the editor, longer than its field, up to its END-MARK"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/error_detail.h"
 #include "common/send_log.h"
 #include "common/settings.h"
 #include "common/status.h"
@@ -15,6 +16,8 @@ namespace {
 
 // The line client of the conversation that is running; none between conversations.
 std::unique_ptr<platform::LineClient> Client;
+// Its server, as its error boxes name it.
+std::string Server;
 
 int NotNegative(int timeout) { return std::max(timeout, 0); }
 
@@ -24,7 +27,7 @@ void Pause(int timeout) { platform::Current().timer->Sleep(static_cast<uint32_t>
 // reading; `end` tells which of the two it was.
 StepResult StopWithoutReply(StepEnd end = StepEnd::kNoReply) {
   EndConversation();
-  ReportError(MErrNoReply);
+  ReportError(MErrNoReply, Server);
   return {end, {}};
 }
 
@@ -73,6 +76,7 @@ StepResult OpenConversation(const std::string& host, int port, int timeout, cons
   EndConversation();  // a client left over by a conversation cut short goes first
   LoadSettings();
   ShowStatus({GetMsg(MStatusTitle)});
+  Server = ServerDetail(host, port);
   Client = platform::Current().network->CreateLineClient();
   Client->SetHost(host);
   Client->SetPort(port);
@@ -80,7 +84,7 @@ StepResult OpenConversation(const std::string& host, int port, int timeout, cons
     Client->Connect();
   } catch (...) {
     Client.reset();  // nothing is connected: released without a disconnect
-    ReportError(MErrConnect);
+    ReportError(MErrConnect, Server);
     return {StepEnd::kConnectFailed, {}};
   }
   Pause(timeout);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/error_detail.h"
 #include "common/settings.h"
 #include "common/status.h"
 #include "platform/platform.h"
@@ -38,7 +39,7 @@ bool IsConnected() {
 
 bool DialUp(const std::string& name) {
   if (!EntryExists(name)) {
-    ReportError(MErrNoEntry);
+    ReportError(MErrNoEntry, DialUpDetail());
     return false;
   }
   platform::RemoteAccess& service = *platform::Current().remote_access;
@@ -81,7 +82,7 @@ bool EnsureDialUp(bool wanted) {
   if (!wanted) return true;
   if (IsConnected()) return true;
   if (RasEntry.empty()) {
-    ReportError(MErrNoRasEntry);
+    ReportError(MErrNoRasEntry, DialUpDetail());
     return false;
   }
   bool up = false;
@@ -91,7 +92,7 @@ bool EnsureDialUp(bool wanted) {
     up = DialUp(RasEntry);
   }
   if (!up) {
-    ReportError(MErrDialUp);
+    ReportError(MErrDialUp, DialUpDetail());
     return false;
   }
   return true;

@@ -49,11 +49,13 @@ bool PollEscape(uint16_t key) {
   return false;
 }
 
-void ReportError(int msg) {
-  MessageLines[0] = GetMsg(MErrorTitle);
-  MessageLines[1] = GetMsg(msg);
-  MessageLines[2] = GetMsg(MOkButton);
-  ShowMessage(FMSG_WARNING, 3, 1);
+void ReportError(int msg, const std::string& detail) {
+  int count = 0;
+  MessageLines[count++] = GetMsg(MErrorTitle);
+  MessageLines[count++] = GetMsg(msg);
+  if (!detail.empty()) MessageLines[count++] = detail.c_str();
+  MessageLines[count++] = GetMsg(MOkButton);
+  ShowMessage(FMSG_WARNING, count, 1);
   if (msg == MErrAborted) return;
   const int logged = msg == MErrNoReply ? MTimeoutLabel : msg;
   SendLog(std::string(GetMsg(MErrorTitle)) + ": " + GetMsg(logged));

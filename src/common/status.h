@@ -23,7 +23,8 @@ int ShowBox(uint32_t flags, const std::vector<std::string>& texts, int buttons);
 bool PollEscape(uint16_t key = kEscKey);
 
 // The warning box of `msg` with its one button, then, once it is closed, the
-// log line "<title>: <text>" (no line for the Esc abort).
-void ReportError(int msg);
+// log line "<title>: <text>" (no line for the Esc abort). A `detail` line
+// (see error_detail.h) goes under the text in the box only.
+void ReportError(int msg, const std::string& detail = {});
 
 }  // namespace velqo

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/error_detail.h"
 #include "common/send_log.h"
 #include "common/status.h"
 #include "platform/platform.h"
@@ -23,6 +24,9 @@ constexpr const char kHangUp[] = "ATH0\r\n";
 constexpr const char kHangUpOnAFreshLine[] = "\r\nATH0\r\n";
 // How long DTR stays down: long enough for any modem to take it as a hang-up.
 constexpr uint32_t kDtrDropMs = 500;
+
+// The device of the sequence's port, as its error boxes name it.
+std::string Device;
 
 struct Command {
   std::string bytes;
@@ -64,7 +68,7 @@ void HangUpAfterFailedWrite() {
 // failure is reported.
 void StopAfterFailedWrite() {
   HangUpAfterFailedWrite();
-  ReportError(MErrComPort);
+  ReportError(MErrComPort, Device);
 }
 
 // Esc: the modem is told to hang up. A hang-up that does not go out is
@@ -90,9 +94,11 @@ bool PortWrite(const std::string& Text) {
 }
 
 DialReport DtmfDial(const DtmfValues& values) {
-  PortHandle = platform::Current().serial_ports->Open(values.com_port, platform::PortAccess::kWriteOnly);
+  platform::SerialPorts& ports = *platform::Current().serial_ports;
+  Device = DeviceDetail(ports.DeviceOf(values.com_port));
+  PortHandle = ports.Open(values.com_port, platform::PortAccess::kWriteOnly);
   if (!PortHandle) {
-    ReportError(MErrComPort);
+    ReportError(MErrComPort, Device);
     return {false, Cause::kPortNotOpened};
   }
   const PortCloser closer;

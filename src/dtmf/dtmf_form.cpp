@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/error_detail.h"
 #include "common/lists.h"
 #include "common/send_log.h"
 #include "common/send_report.h"
@@ -34,14 +35,28 @@ std::optional<int> MissingField(const DtmfFields& fields) {
 }
 
 // The values of one sequence, converted in the order the dialling needs
-// them; empty when a field that must hold a number does not.
-std::optional<DtmfValues> ReadDialValues(const DtmfFields& fields, const std::string& pager_id) {
+// them; empty when a field that must hold a number does not, with the label
+// of the first such field in `unreadable`.
+std::optional<DtmfValues> ReadDialValues(const DtmfFields& fields, const std::string& pager_id, int* unreadable) {
   const std::optional<std::string> message = KeyedDigits(fields.message);
   const std::optional<int32_t> timeout = ReadWholeNumber(fields.timeout);
   const std::optional<std::string> id = KeyedDigits(pager_id);
   const std::optional<int32_t> com_port = ReadWholeNumber(fields.com_port);
   const std::optional<std::string> phone = KeyedDigits(fields.phone);
-  if (!message || !timeout || !id || !com_port || !phone) return std::nullopt;
+  const struct {
+    bool read;
+    int label;
+  } read[] = {{message.has_value(), MMessageBox},
+              {timeout.has_value(), MTimeoutLabel},
+              {id.has_value(), MPagerIdLabel},
+              {com_port.has_value(), MPortLabel},
+              {phone.has_value(), MPhoneLabel}};
+  for (const auto& field : read) {
+    if (!field.read) {
+      *unreadable = field.label;
+      return std::nullopt;
+    }
+  }
   return DtmfValues{*id, *phone, *com_port, *message, *timeout, fields.pulse ? 1 : 2, fields.init};
 }
 
@@ -62,9 +77,10 @@ void NoneOfTheRest(const DtmfFields& fields, int first, SendResults& results) {
 // when something is thrown); false when the fields hold no numbers to dial.
 bool DialOne(const DtmfFields& fields, const std::string& pager_id, SendResults& results) {
   const SavedWholeScreen screen;
-  const std::optional<DtmfValues> values = ReadDialValues(fields, pager_id);
+  int unreadable = MMessageBox;
+  const std::optional<DtmfValues> values = ReadDialValues(fields, pager_id, &unreadable);
   if (!values) {
-    ReportError(MErrNotANumber);
+    ReportError(MErrNotANumber, FieldDetail(unreadable));
     return false;
   }
   results.Add(values->pager_id, "", DialVerdict(DtmfDial(*values)), DtmfPageValues(*values));

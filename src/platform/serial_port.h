@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace velqo::platform {
 
@@ -56,6 +57,9 @@ class SerialPorts {
   virtual ~SerialPorts() = default;
   // Opens COMn exclusively. Null when it cannot be opened.
   virtual std::unique_ptr<SerialPort> Open(int32_t number, PortAccess access) = 0;
+  // The device that COMn is on this system, as a person looks for it (a
+  // path); empty for a number that names none.
+  virtual std::string DeviceOf(int32_t number) const = 0;
 };
 
 }  // namespace velqo::platform

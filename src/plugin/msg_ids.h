@@ -112,9 +112,15 @@ enum MsgId : int {
   MOutboxMayHaveArrived = 101,    // in an outbox line: a page whose outcome is unknown
   MOutboxGone = 102,              // error: the chosen page was sent or removed meanwhile
   MErrOutboxUnwritable = 103,     // error: an entry could not be written or removed
+  // The line under an error box's text that says what or where.
+  MDetailServer = 104,  // before the server's name
+  MDetailPort = 105,    // between the server's name and its port
+  MDetailField = 106,   // before the field's label
+  MDetailDevice = 107,  // before the device of the COM port
+  MDetailDialUp = 108,  // how to send without dial-up, or set it up
 };
 
-inline constexpr int kMsgCount = 104;
+inline constexpr int kMsgCount = 109;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

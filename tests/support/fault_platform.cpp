@@ -140,6 +140,7 @@ class FaultySerialPorts final : public SerialPorts {
     if (port == nullptr) return nullptr;
     return std::make_unique<FaultySerialPort>(std::move(port), plan_, open);
   }
+  std::string DeviceOf(int32_t number) const override { return real_.DeviceOf(number); }
 
   int open = 0;
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 
 #include "platform/posix/config_folder_posix.h"
@@ -227,6 +228,14 @@ std::string SerialDevicePath(int32_t number) {
     if (lstat(link.c_str(), &status) == 0) return link;
   }
   return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+std::string TtyPorts::DeviceOf(int32_t number) const {
+  const std::string path = SerialDevicePath(number);
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+  if (path.empty() || length <= 0) return path;
+  return path + " -> " + std::string(target, static_cast<std::size_t>(length));
 }
 
 std::unique_ptr<SerialPort> TtyPorts::Open(int32_t number, PortAccess access) {

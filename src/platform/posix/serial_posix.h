@@ -38,6 +38,8 @@ class TtyPorts final : public SerialPorts {
  public:
   explicit TtyPorts(int write_stall_ms = kSerialWriteStallMs) : write_stall_ms_(write_stall_ms) {}
   std::unique_ptr<SerialPort> Open(int32_t number, PortAccess access) override;
+  // The device's path; a link of the devices folder with what it points to.
+  std::string DeviceOf(int32_t number) const override;
 
  private:
   int write_stall_ms_;

@@ -144,9 +144,13 @@ class Win32SerialPort final : public SerialPort {
 // configured.
 class Win32SerialPorts final : public SerialPorts {
  public:
+  std::string DeviceOf(int32_t number) const override {
+    return number < 1 ? std::string() : "\\\\.\\COM" + std::to_string(number);
+  }
+
   std::unique_ptr<SerialPort> Open(int32_t number, PortAccess access) override {
-    if (number < 1) return nullptr;
-    const std::string device = "\\\\.\\COM" + std::to_string(number);
+    const std::string device = DeviceOf(number);
+    if (device.empty()) return nullptr;
     const DWORD rights = access == PortAccess::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
     HANDLE port = CreateFileA(device.c_str(), rights, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (port == INVALID_HANDLE_VALUE) return nullptr;
