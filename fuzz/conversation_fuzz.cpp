@@ -186,11 +186,17 @@ struct Mark {
 };
 Mark Now() { return {g.sent.size(), g.sleeps.size(), g.waits.size(), g.read_limits.size(), g.log.size(), g.boxes.size()}; }
 
-// The error box of `msg` as the last box, at index `box`.
+// The error box of `msg` as the last box, at index `box`. The boxes of a
+// server that cannot be reached or did not answer (31, 30) name it in a line
+// under their text.
 void CheckErrorBox(std::size_t box, int msg) {
   FUZZ_CHECK(g.boxes.size() == box + 1);
   const World::Box& shown = g.boxes[box];
   FUZZ_CHECK(shown.flags == FMSG_WARNING);
+  if (msg == 30 || msg == 31) {
+    FUZZ_CHECK((shown.texts == std::vector<std::string>{M(22), M(msg), M(104) + "host" + M(105) + "444", M(24)}));
+    return;
+  }
   FUZZ_CHECK((shown.texts == std::vector<std::string>{M(22), M(msg), M(24)}));
 }
 
