@@ -89,7 +89,7 @@ TEST(LanguageFileTest, MenuItemsAndBoxLinesFit) {
                            MOutboxTitle, MOutboxEmpty, MOutboxAsk, MErrOutboxBusy, MErrOutboxDamaged,
                            MErrOutboxNewer, MErrOutboxFolder, MErrOutboxArgs, MOutboxGone, MErrOutboxUnwritable,
                            MOutboxSendButton, MOutboxRemoveButton, MDetailServer, MDetailPort, MDetailField,
-                           MDetailDevice, MDetailDialUp};
+                           MDetailDevice, MDetailDialUp, MDetailDialUpConfiguration};
   for (const std::string language : kLanguages) {
     const std::vector<std::string> texts = ReadLanguageFile(LangPath(language, ".lng"));
     ASSERT_EQ(static_cast<int>(texts.size()), kMsgCount) << language;

@@ -18,6 +18,14 @@ std::string DeviceDetail(const std::string& device) {
   return device.empty() ? std::string() : GetText(MDetailDevice) + device;
 }
 
-std::string DialUpDetail() { return GetText(MDetailDialUp); }
+// The Windows host opens the configuration from its own menu; our terminal
+// host on Linux with velqo --configure.
+std::string DialUpDetail() {
+#if defined(_WIN32)
+  return GetText(MDetailDialUpConfiguration);
+#else
+  return GetText(MDetailDialUp);
+#endif
+}
 
 }  // namespace velqo

@@ -117,10 +117,11 @@ enum MsgId : int {
   MDetailPort = 105,    // between the server's name and its port
   MDetailField = 106,   // before the field's label
   MDetailDevice = 107,  // before the device of the COM port
-  MDetailDialUp = 108,  // how to send without dial-up, or set it up
+  MDetailDialUp = 108,  // how to send without dial-up, or set it up (velqo --configure)
+  MDetailDialUpConfiguration = 109,  // the same where the host's own menu opens the configuration
 };
 
-inline constexpr int kMsgCount = 109;
+inline constexpr int kMsgCount = 110;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -115,8 +115,14 @@ def report_line(failed, total):
     return MSG[78] + b": " + MSG[79] + b" %d/%d" % (failed, total)
 
 
-def error_box(msg):
-    return [MSG[22], MSG[msg], MSG[24]]
+def error_box(msg, detail=None):
+    """An error box, with the line under its text that says what or where."""
+    return [MSG[22], MSG[msg]] + ([detail] if detail is not None else []) + [MSG[24]]
+
+
+def dial_up_box(msg):
+    """A dial-up error box: the way out names the host's configuration."""
+    return error_box(msg, MSG[109])
 
 
 def set_settings(entry=None):
@@ -369,7 +375,8 @@ class TheDtmfRoute(unittest.TestCase):
     def test_a_port_that_does_not_exist_is_reported(self):
         records = HOST.run(self.form(UNMAPPED_COM))
         errors = [b for b in calls(records, "message") if b["flags"] == 1]
-        self.assertEqual([text(t) for t in errors[0]["texts"]], [MSG[22], MSG[60], MSG[24]])
+        self.assertEqual([text(t) for t in errors[0]["texts"]],
+                         error_box(60, MSG[107] + b"\\\\.\\COM%d" % UNMAPPED_COM))
         self.assertEqual(log_lines()[-3:], [MSG[22] + b": " + MSG[60], result_line(b"1234", b"not sent (COM port "
                                                                                               b"not opened)"),
                                             report_line(1, 1)])
@@ -433,7 +440,7 @@ class TheSnppRoute(unittest.TestCase):
         port = self.server.port
         self.server.close()
         records = HOST.run(self.form(ping=0)[:3] + ["text 6 %d" % port] + self.form(ping=0)[4:])
-        self.assertEqual(warnings(records), [error_box(31)])
+        self.assertEqual(warnings(records), [error_box(31, MSG[104] + b"127.0.0.1" + MSG[105] + b"%d" % port)])
         self.assertEqual(log_lines()[1:], [MSG[22] + b": " + MSG[31],
                                            result_line(b"1001", b"not sent (no connection)"),
                                            result_line(b"1002", b"not sent (no connection)"),
@@ -450,13 +457,13 @@ class TheSnppRoute(unittest.TestCase):
 
     def test_dial_up_without_an_entry_is_refused(self):
         records = HOST.run(self.form(dial_up=1))
-        self.assertEqual(warnings(records), [error_box(23)])
+        self.assertEqual(warnings(records), [dial_up_box(23)])
         self.assertEqual(self.server.connections, 0)
 
     def test_dial_up_finds_no_phonebook_entry_under_wine(self):
         set_settings(entry=b"MyIsp")
         records = HOST.run(self.form(dial_up=1))
-        self.assertEqual(warnings(records), [error_box(59), error_box(58)])
+        self.assertEqual(warnings(records), [dial_up_box(59), dial_up_box(58)])
         dialing = [[text(t) for t in box["texts"]] for box in calls(records, "message") if box["flags"] == 0]
         self.assertEqual(dialing, [[MSG[22], MSG[55]]])
         self.assertEqual(log_lines(), [MSG[22] + b": " + MSG[59], MSG[22] + b": " + MSG[58]])
