@@ -51,7 +51,7 @@ class DialUpTest : public PluginTest {
           break;
         }
       }
-      if (call.texts.size() > 3 && call.texts[2] == host->Msg(MDetailDialUp)) what += " +way out";
+      if (call.texts.size() > 3 && call.texts[2] == host->Msg(MDetailDialUp) + "velqo --configure") what += " +way out";
       out.push_back(what);
     }
     return out;

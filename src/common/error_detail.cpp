@@ -1,5 +1,6 @@
 #include "common/error_detail.h"
 
+#include "platform/platform.h"
 #include "plugin/msg_ids.h"
 
 namespace velqo {
@@ -18,14 +19,11 @@ std::string DeviceDetail(const std::string& device) {
   return device.empty() ? std::string() : GetText(MDetailDevice) + device;
 }
 
-// The Windows host opens the configuration from its own menu; our terminal
-// host on Linux with velqo --configure.
+// Where a command opens the configuration (the terminal host's), the line
+// names it; elsewhere the host's own configuration menu is the way.
 std::string DialUpDetail() {
-#if defined(_WIN32)
-  return GetText(MDetailDialUpConfiguration);
-#else
-  return GetText(MDetailDialUp);
-#endif
+  const std::string command = platform::Current().registry->ConfigureCommand();
+  return command.empty() ? std::string(GetText(MDetailDialUpConfiguration)) : GetText(MDetailDialUp) + command;
 }
 
 }  // namespace velqo

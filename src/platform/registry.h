@@ -36,6 +36,10 @@ class Registry {
   // Opens the key under the current user's root, creating it when it does not
   // exist. Null when it can be neither opened nor created.
   virtual std::unique_ptr<RegistryKey> CreateKey(const std::string& path, RegAccess access) = 0;
+  // The command that opens the plugin's configuration outside the host's own
+  // menus, where this system has one; empty where only the host's
+  // configuration menu does it.
+  virtual std::string ConfigureCommand() const { return {}; }
 };
 
 }  // namespace velqo::platform

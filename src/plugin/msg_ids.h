@@ -117,7 +117,7 @@ enum MsgId : int {
   MDetailPort = 105,    // between the server's name and its port
   MDetailField = 106,   // before the field's label
   MDetailDevice = 107,  // before the device of the COM port
-  MDetailDialUp = 108,  // how to send without dial-up, or set it up (velqo --configure)
+  MDetailDialUp = 108,  // how to send without dial-up, or set it up: followed by the command that does
   MDetailDialUpConfiguration = 109,  // the same where the host's own menu opens the configuration
 };
 

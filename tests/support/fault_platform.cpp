@@ -219,6 +219,7 @@ class FaultyRegistry final : public Registry {
     if (key == nullptr) return nullptr;
     return std::make_unique<FaultyKey>(std::move(key), plan_);
   }
+  std::string ConfigureCommand() const override { return real_.ConfigureCommand(); }
 
  private:
   Registry& real_;

@@ -54,6 +54,8 @@ class FileSettingsStore final : public Registry {
  public:
   explicit FileSettingsStore(StoreFileOps& ops = SystemFileOps()) : ops_(ops) {}
   std::unique_ptr<RegistryKey> CreateKey(const std::string& path, RegAccess access) override;
+  // The terminal host edits this store's settings.
+  std::string ConfigureCommand() const override { return "velqo --configure"; }
 
  private:
   StoreFileOps& ops_;
