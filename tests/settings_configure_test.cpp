@@ -65,7 +65,7 @@ class ConfigureTest : public PluginTest {
   ScopedEnv data{"XDG_DATA_HOME", DataFolder()};
 };
 
-TEST_F(ConfigureTest, FirstRunMakesTheKeyAndOpensTheNineItemsEmpty) {
+TEST_F(ConfigureTest, FirstRunMakesTheKeyAndOpensEveryItemEmpty) {
   host->AnswerDialog({{}, {}, -1});
   EXPECT_EQ(host->Configure(), -1);
   ASSERT_TRUE(std::filesystem::is_directory(KeyFolder()));

@@ -1,5 +1,8 @@
 #include "common/configure_dialog.h"
 
+#include <iterator>
+#include <vector>
+
 #include "common/settings.h"
 #include "common/status.h"
 #include "plugin/dialog_items.h"
@@ -11,14 +14,34 @@
 namespace velqo {
 namespace {
 
-constexpr int kItemCount = 9;
+constexpr int kBaseItems = 9;
 constexpr int kEntryItem = 2;
 constexpr int kLoginItem = 4;
 constexpr int kPassItem = 6;
 constexpr int kSaveItem = 7;
+constexpr int kBaseHeight = 7;
 
-constexpr ItemLayout kLayout[kItemCount] = {
-    {DI_DOUBLEBOX, 0, 0, 42, 7, MConfigTitle, nullptr},
+// The passwords of the routes, each kept sealed under the settings key and
+// edited in a row of its own below the buttons: a label and a masked edit
+// (no history), the dialog one row taller for each.
+struct StoredSecret {
+  int label;           // MsgId of its label
+  const char* value;   // its name under the settings key
+  int unreadable;      // MsgId of the report when the stored one cannot be read
+};
+
+constexpr StoredSecret kSecrets[] = {
+    {MSnppPassLabel, kSnppPassValue, MErrSnppPassUnreadable},
+};
+constexpr int kSecretCount = static_cast<int>(std::size(kSecrets));
+constexpr int kItemCount = kBaseItems + 2 * kSecretCount;
+constexpr int kHeight = kBaseHeight + kSecretCount;
+static_assert(kItemCount <= kMaxDialogItems);
+
+constexpr int SecretEdit(int i) { return kBaseItems + 2 * i + 1; }
+
+constexpr ItemLayout kLayout[kBaseItems] = {
+    {DI_DOUBLEBOX, 0, 0, 42, kHeight, MConfigTitle, nullptr},
     {DI_TEXT, 1, 1, 0, 0, MRasEntryLabel, nullptr},
     {DI_EDIT, 20, 1, 41, 0, kNoText, nullptr},
     {DI_TEXT, 1, 3, 0, 0, MRasLoginLabel, nullptr},
@@ -30,12 +53,55 @@ constexpr ItemLayout kLayout[kItemCount] = {
 };
 
 // The edits hold the current settings; the cursor starts on Save.
-void FillDialog() {
-  FillFromLayout(kLayout, kItemCount);
+void FillDialog(const std::vector<ProtectedSetting>& secrets) {
+  ClearDialog(kItemCount);
+  FillFromLayout(kLayout, kBaseItems);
   SetItemText(kEntryItem, RasEntry);
   SetItemText(kLoginItem, RasLogin);
   SetItemText(kPassItem, RasPass);
   DialogItems[kSaveItem].Focus = -1;
+  for (int i = 0; i < kSecretCount; ++i) {
+    const int row = kBaseHeight + i;
+    PlaceItem(SecretEdit(i) - 1, DI_TEXT, 1, row, 0, 0);
+    SetItemMsg(SecretEdit(i) - 1, kSecrets[i].label);
+    PlaceItem(SecretEdit(i), DI_PSWEDIT, 20, row, 41, 0);
+    SetItemText(SecretEdit(i), secrets[static_cast<std::size_t>(i)].text);
+  }
+}
+
+// The stored passwords of the routes; one that cannot be read is reported,
+// so that it can be typed again into its empty edit.
+std::vector<ProtectedSetting> LoadSecrets() {
+  std::vector<ProtectedSetting> secrets;
+  for (const StoredSecret& secret : kSecrets) {
+    secrets.push_back(LoadProtectedSetting(secret.value));
+    if (secrets.back().unreadable) ReportError(ProtectionReport(secret.unreadable));
+  }
+  return secrets;
+}
+
+// The passwords as typed; their edits are wiped, so that no password stays
+// behind in the shared array.
+std::vector<std::string> TakeSecrets() {
+  std::vector<std::string> typed;
+  for (int i = 0; i < kSecretCount; ++i) {
+    typed.push_back(ItemText(SecretEdit(i)));
+    WipeItemText(SecretEdit(i));
+  }
+  return typed;
+}
+
+// False when one was not stored. An empty password is no secret: it is kept
+// as the empty text, so that a protection key that is lost later reports no
+// password that was never set.
+bool SaveSecrets(const std::vector<std::string>& typed) {
+  bool stored = true;
+  for (int i = 0; i < kSecretCount; ++i) {
+    const std::string& text = typed[static_cast<std::size_t>(i)];
+    const bool saved = text.empty() ? SaveSetting(kSecrets[i].value, text) : SaveProtectedSetting(kSecrets[i].value, text);
+    stored = saved && stored;
+  }
+  return stored;
 }
 
 }  // namespace
@@ -48,18 +114,21 @@ void ConfigureSettings() {
   // The user learns that the stored password is lost before the dialog opens
   // with an empty password field, so that it can be typed again.
   if (RasPassUnreadable) ReportError(ProtectionReport(MErrRasPassUnreadable));
-  FillDialog();
-  const int pressed = ShowDialog(42, 7, "CONFIG", kItemCount);
+  const std::vector<ProtectedSetting> secrets = LoadSecrets();
+  FillDialog(secrets);
+  const int pressed = ShowDialog(42, kHeight, "CONFIG", kItemCount);
   const std::string pass = ItemText(kPassItem);
   // The password does not stay behind in the shared array.
   WipeItemText(kPassItem);
+  const std::vector<std::string> typed = TakeSecrets();
   if (pressed != kSaveItem) return;
 
   const std::string entry = ItemText(kEntryItem);
   const std::string login = ItemText(kLoginItem);
   bool stored = SaveSetting(kRasEntryValue, entry);
   stored = SaveSetting(kRasLoginValue, login) && stored;
-  const bool pass_stored = SaveProtectedSetting(kRasPassValue, pass);
+  bool pass_stored = SaveProtectedSetting(kRasPassValue, pass);
+  pass_stored = SaveSecrets(typed) && pass_stored;
   RasEntry = entry;
   RasLogin = login;
   RasPass = pass;

@@ -32,6 +32,9 @@ std::string RunReportText(const RunOutput& output) {
     text += "\n";
   }
   for (const std::string& line : output.listing) text += "list\t" + EscapedText(line) + "\n";
+  for (const std::string& line : output.usage) text += "usage\t" + EscapedText(line) + "\n";
+  if (output.end == RunEnd::kRefused) text += "stopped\trefused\n";
+  if (output.end == RunEnd::kNotSent) text += "stopped\tnot-sent\n";
   return text + "end\n";
 }
 

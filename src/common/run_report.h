@@ -4,10 +4,16 @@
 //     velqo-run-report 1
 //     page<TAB>ROUTE<TAB>PAGER<TAB>PART<TAB>OUTCOME<TAB>CAUSE<TAB>COMMAND<TAB>WORDS<TAB>FATE
 //     list<TAB>LINE
+//     usage<TAB>LINE
+//     stopped<TAB>HOW
 //     end
 //
 // One "page" line per page the opening sent, in order; one "list" line per
-// line of an outbox listing. Every line ends with LF. OUTCOME is accepted,
+// line of an outbox listing; one "usage" line per line of the usage text that
+// a one-line command was asked for ("snpp --help"), for the standard output.
+// A "stopped" line comes when a one-line send sent nothing: HOW is refused
+// (an option or a value of the form was refused) or not-sent (it stopped
+// before its first page). Every line ends with LF. OUTCOME is accepted,
 // sent, refused-temporary, refused-permanent, not-sent or unknown; CAUSE is
 // none, server, unclear, no-connection, no-reply, not-written, esc,
 // port-not-opened, port-write-failed, not-a-number, dial-up-failed or

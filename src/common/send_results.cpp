@@ -11,9 +11,16 @@ void SendResults::Add(std::string pager_id, std::string part, PageVerdict verdic
   pages_.push_back(std::move(page));
 }
 
+RunOutput RunOutput::Ended(RunEnd end) {
+  RunOutput output;
+  output.end = end;
+  return output;
+}
+
 void RunOutput::Append(RunOutput more) {
   for (PageResult& page : more.pages) pages.push_back(std::move(page));
   for (std::string& line : more.listing) listing.push_back(std::move(line));
+  for (std::string& line : more.usage) usage.push_back(std::move(line));
 }
 
 }  // namespace velqo

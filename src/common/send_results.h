@@ -29,11 +29,24 @@ class SendResults {
   std::vector<PageResult> pages_;
 };
 
+// How a one-line send ended when it sent no page: its values were refused
+// (an option, or a check of the form), or it stopped before its first page
+// (the dial-up or the ping failed, a stored password could not be read).
+enum class RunEnd { kDone, kRefused, kNotSent };
+
 // What one opening of the plugin did, for a host that asks: the results of
-// its pages, and the lines of an outbox listing.
+// its pages, the lines of an outbox listing, the lines of a usage text asked
+// for, and how a one-line send ended.
 struct RunOutput {
   std::vector<PageResult> pages;
   std::vector<std::string> listing;
+  std::vector<std::string> usage;
+  RunEnd end = RunEnd::kDone;
+  // What a one-line send that sent nothing answers.
+  static RunOutput Ended(RunEnd end);
+  // Adds the pages and lines of `more`. Its end is not taken: only a one-line
+  // send says how it ended, as the run's whole answer; a form that refused
+  // its values has told the user so in a box.
   void Append(RunOutput more);
 };
 

@@ -103,6 +103,20 @@ bool SaveSetting(const std::string& name, const std::string& text) {
   return StoreValue(name, platform::kRegSz, data);
 }
 
+std::string LoadSetting(const std::string& name) {
+  std::unique_ptr<RegistryKey> key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kFull);
+  std::string text;
+  ReadStoredText(key.get(), name.c_str(), false, &text);
+  return text;
+}
+
+ProtectedSetting LoadProtectedSetting(const std::string& name) {
+  std::unique_ptr<RegistryKey> key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kFull);
+  ProtectedSetting setting;
+  setting.unreadable = ReadStoredText(key.get(), name.c_str(), true, &setting.text) == Read::kUnreadable;
+  return setting;
+}
+
 bool SaveProtectedSetting(const std::string& name, const std::string& text) {
   std::vector<uint8_t> plain(text.begin(), text.end());
   std::optional<std::vector<uint8_t>> sealed = platform::Current().protection->Protect(plain);

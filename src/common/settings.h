@@ -37,8 +37,24 @@ int RetryLimitHours();
 // Writes one text value under the settings key; false when it was not stored
 // (the stored value, if any, is then unchanged).
 bool SaveSetting(const std::string& name, const std::string& text);
+// One text value under the settings key; empty when it is missing or of a
+// type that holds no text.
+std::string LoadSetting(const std::string& name);
+
+// A password kept under the settings key as ras_pass is: sealed with the
+// user's data protection, never in the clear. `unreadable` when one is
+// stored that cannot be turned back (made for another user, damaged, of a
+// type that holds no password); the text is then empty.
+struct ProtectedSetting {
+  std::string text;
+  bool unreadable = false;
+};
+ProtectedSetting LoadProtectedSetting(const std::string& name);
 // Writes the password under the settings key in its protected form; false
 // when it was not stored.
 bool SaveProtectedSetting(const std::string& name, const std::string& text);
+
+// The pager password that a one-line SNPP send gives with each PAGE.
+inline constexpr const char kSnppPassValue[] = "snpp_pass";
 
 }  // namespace velqo

@@ -52,13 +52,13 @@ bool PollEscape(uint16_t key) {
 void ReportError(int msg, const std::string& detail) {
   int count = 0;
   MessageLines[count++] = GetMsg(MErrorTitle);
-  MessageLines[count++] = GetMsg(msg);
+  MessageLines[count++] = LocalText(msg);
   if (!detail.empty()) MessageLines[count++] = detail.c_str();
   MessageLines[count++] = GetMsg(MOkButton);
   ShowMessage(FMSG_WARNING, count, 1);
   if (msg == MErrAborted) return;
   const int logged = msg == MErrNoReply ? MTimeoutLabel : msg;
-  SendLog(std::string(GetMsg(MErrorTitle)) + ": " + GetMsg(logged));
+  SendLog(std::string(GetMsg(MErrorTitle)) + ": " + LocalText(logged));
 }
 
 }  // namespace velqo

@@ -5,11 +5,13 @@
 
 #include "common/error_detail.h"
 #include "common/lists.h"
+#include "common/route_command.h"
 #include "common/send_log.h"
 #include "common/send_report.h"
 #include "common/send_summary.h"
 #include "common/status.h"
 #include "common/whole_number.h"
+#include "dtmf/dtmf_command.h"
 #include "dtmf/dtmf_dial.h"
 #include "dtmf/dtmf_page.h"
 #include "dtmf/keyed_digits.h"
@@ -104,8 +106,9 @@ void DialEveryId(const DtmfFields& fields, SendResults& results) {
 RunOutput SendDtmf(DtmfFields fields) {
   if (const std::optional<int> missing = MissingField(fields)) {
     ReportError(*missing);
-    return {};
+    return RunOutput::Ended(RunEnd::kRefused);
   }
+  RememberLastUsed(DtmfOptions(), fields);
   SendLog(SummaryLine({.tag = "[DTMF]",
                        .message_opening = "\"",
                        .pager_ids = fields.pager_ids,

@@ -11,4 +11,6 @@ const char* GetText(int id) {
 
 const char* GetMsg(int id) { return GetText(id & 0x7F); }
 
+const char* LocalText(int id) { return id < 128 ? GetMsg(id) : GetText(id); }
+
 }  // namespace velqo

@@ -119,9 +119,55 @@ enum MsgId : int {
   MDetailDevice = 107,  // before the device of the COM port
   MDetailDialUp = 108,  // how to send without dial-up, or set it up: followed by the command that does
   MDetailDialUpConfiguration = 109,  // the same where the host's own menu opens the configuration
+  // The one-line command: the stored SNPP password, the errors and the usage.
+  MSnppPassLabel = 110,        // label of the stored SNPP pager password in the configuration
+  MErrSnppPassUnreadable = 111, // the stored SNPP pager password cannot be turned back
+  MCmdUnclosedQuote = 112,     // one-line command: a quote is not closed
+  MCmdUnknownOption = 113,     // before the option that is not known
+  MCmdNoValue = 114,           // before the option that lacks its value
+  MCmdValueGiven = 115,        // before the switch given a value
+  MCmdNotANumber = 116,        // before the option whose value is no whole number
+  MCmdNotAChoice = 117,        // before the option whose value is none of its words
+  MCmdTwice = 118,             // before the option given twice, or against an earlier one
+  MCmdTooLong = 119,           // before the option whose text is longer than a field holds
+  MCmdTheMessage = 120,        // stands for the message in that error
+  MCmdUnknownRoute = 121,      // before the verb that names no route
+  MUsageTitle = 122,           // title of the usage box asked for with --help
+  MUsageSynopsis = 123,        // what follows pager:VERB in the usage
+  MUsageRouteHelp = 124,       // after pager:VERB --help in the usage of every route
+  MUsageLastUsed = 125,        // usage note: what * marks
+  MUsageFresh = 126,           // usage note: options not given
+  MUsagePassword = 127,        // usage note: where the SNPP password comes from
+  MOptTo = 128,                // --to
+  MOptSnppServer = 129,        // --server of SNPP
+  MOptSmtpServer = 130,        // --server of SMTP
+  MOptSnppPort = 131,          // --port of SNPP
+  MOptSmtpPort = 132,          // --port of SMTP
+  MOptTimeout = 133,           // --timeout
+  MOptCut = 134,               // --cut
+  MOptLastFirst = 135,         // --last-first
+  MOptRepeats = 136,           // --repeats
+  MOptHold = 137,              // --hold
+  MOptCoverage = 138,          // --coverage
+  MOptSubject = 139,           // --subject
+  MOptCallerId = 140,          // --caller-id
+  MOptPreamble = 141,          // --preamble
+  MOptSign = 142,              // --sign
+  MOptCodePage = 143,          // --code-page
+  MOptDialUp = 144,            // --dial-up
+  MOptPing = 145,              // --ping
+  MOptGateway = 146,           // --gateway
+  MOptFrom = 147,              // --from
+  MOptMode = 148,              // --mode
+  MOptCom = 149,               // --com
+  MOptPhone = 150,             // --phone
+  MOptPulse = 151,             // --pulse
+  MOptTone = 152,              // --tone
+  MOptInit = 153,              // --init
+  MOptHelp = 154,              // --help
 };
 
-inline constexpr int kMsgCount = 110;
+inline constexpr int kMsgCount = 155;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127
@@ -130,5 +176,7 @@ const char* GetMsg(int id);
 // The same for texts numbered 128 and above: the number goes to the host
 // whole.
 const char* GetText(int id);
+// The text of any number: GetMsg below 128, GetText from 128 on.
+const char* LocalText(int id);
 
 }  // namespace velqo

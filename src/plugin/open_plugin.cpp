@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/route_command.h"
 #include "plugin/command_text.h"
 #include "plugin/host_services.h"
 #include "plugin/module_state.h"
@@ -53,12 +54,16 @@ VerbRun RunVerb(const std::string& command, RunOutput* output) {
     output->Append(route->open());
     return VerbRun::kVerb;
   }
-  // A verb and its words: "snpp " or "snpp x" name nothing, as a verb is
-  // matched whole unless its row takes words.
+  // A verb and its words. Nothing before the verb, and no word after it
+  // ("snpp ", " snpp x"), name nothing, as the verbs alone did.
   const CommandText split = SplitCommand(command);
+  if (split.verb.empty() || !split.words || split.words->find_first_not_of(' ') == std::string::npos) {
+    return VerbRun::kNone;
+  }
   const Route* route = FindRoute(split.verb);
-  if (route == nullptr || route->command == nullptr || !split.words || split.words->empty()) return VerbRun::kNone;
-  output->Append(route->command(*split.words));
+  // The run's whole answer, its end included: a verb that takes no words is
+  // refused with the usage of the routes, and runs no menu either.
+  *output = route != nullptr && route->command != nullptr ? route->command(*split.words) : RefuseRoute(split.verb);
   return VerbRun::kCommand;
 }
 

@@ -1,11 +1,14 @@
 #include "plugin/routes.h"
 
 #include "common/send_log.h"
+#include "dtmf/dtmf_command.h"
 #include "dtmf/dtmf_form.h"
 #include "outbox/outbox_command.h"
 #include "outbox/outbox_menu.h"
 #include "plugin/msg_ids.h"
+#include "smtp/smtp_command.h"
 #include "smtp/smtp_form.h"
+#include "snpp/snpp_command.h"
 #include "snpp/snpp_form.h"
 
 namespace velqo {
@@ -41,9 +44,9 @@ RunOutput OutboxWords(const std::string& words) { return OutboxCommand(words, Ou
 
 const std::vector<Route>& Routes() {
   static const std::vector<Route> rows = {
-      {kSnppVerb, MMenuSnpp, kSnppHelpTopic, SnppForm, ResendSnpp, nullptr},
-      {kSmtpVerb, MMenuSmtp, kSmtpHelpTopic, SmtpForm, ResendSmtp, nullptr},
-      {kDtmfVerb, MMenuDtmf, kDtmfHelpTopic, DtmfForm, ResendDtmf, nullptr},
+      {kSnppVerb, MMenuSnpp, kSnppHelpTopic, SnppForm, ResendSnpp, SnppCommand},
+      {kSmtpVerb, MMenuSmtp, kSmtpHelpTopic, SmtpForm, ResendSmtp, SmtpCommand},
+      {kDtmfVerb, MMenuDtmf, kDtmfHelpTopic, DtmfForm, ResendDtmf, DtmfCommand},
       {"logfile", MMenuLog, "Contents", ViewTheLog, nullptr, nullptr},
       {kOutboxVerb, MMenuOutbox, kOutboxHelpTopic, OpenOutbox, nullptr, OutboxWords},
   };

@@ -20,9 +20,9 @@ struct Route {
   // Sends one page kept by the outbox again; false when the kept values do
   // not make a page of this route. Null for rows that send nothing.
   bool (*resend)(const PageValues& page, const std::string& part, SendResults& results);
-  // What the verb does when words follow it ("outbox --retry"): a run
-  // without menus, after which no main menu is shown. Null for a verb that
-  // takes no words.
+  // What the verb does when words follow it ("outbox --retry", "snpp -p
+  // 1001 Disk full"): a run without menus, after which no main menu is
+  // shown. Null for a verb that takes no words.
   RunOutput (*command)(const std::string& words);
 };
 

@@ -6,6 +6,7 @@
 #include "common/code_page.h"
 #include "common/dialup.h"
 #include "common/lists.h"
+#include "common/route_command.h"
 #include "common/send_log.h"
 #include "common/send_report.h"
 #include "common/send_summary.h"
@@ -14,6 +15,7 @@
 #include "common/whole_number.h"
 #include "plugin/host_services.h"
 #include "plugin/msg_ids.h"
+#include "smtp/smtp_command.h"
 #include "smtp/smtp_conversation.h"
 #include "smtp/smtp_mail.h"
 #include "smtp/smtp_page.h"
@@ -90,18 +92,19 @@ void SendToEveryPager(const SmtpFields& fields, int cut, SendResults& results) {
 RunOutput SendSmtp(SmtpFields fields) {
   if (const int missing = FirstMissingField(fields); missing != 0) {
     ReportError(missing);
-    return {};
+    return RunOutput::Ended(RunEnd::kRefused);
   }
   if (!PartLengthUsable(fields.part_length)) {
     ReportError(MErrBadCut);
-    return {};
+    return RunOutput::Ended(RunEnd::kRefused);
   }
-  if (!EnsureDialUp(fields.dial_up)) return {};
+  if (!EnsureDialUp(fields.dial_up)) return RunOutput::Ended(RunEnd::kNotSent);
   if (fields.ping && !PingHost(fields.server)) {
     ReportError(MErrNoPing);
-    return {};
+    return RunOutput::Ended(RunEnd::kNotSent);
   }
 
+  RememberLastUsed(SmtpOptions(), fields);
   SendLog(Summary(fields));
   if (fields.code_page) {
     fields.preamble = ConvertCodePage(fields.preamble, *fields.code_page);

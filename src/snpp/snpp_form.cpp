@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/code_page.h"
+#include "common/route_command.h"
 #include "common/dialup.h"
 #include "common/lists.h"
 #include "common/send_log.h"
@@ -14,6 +15,7 @@
 #include "plugin/host_services.h"
 #include "plugin/msg_ids.h"
 #include "common/send_report.h"
+#include "snpp/snpp_command.h"
 #include "snpp/snpp_conversation.h"
 #include "snpp/snpp_page.h"
 
@@ -88,13 +90,14 @@ void SendAll(const SnppFields& fields, SendResults& results) {
 RunOutput SendSnpp(SnppFields fields) {
   if (const std::optional<int> failed = FirstFailedCheck(fields)) {
     ReportError(*failed);
-    return {};
+    return RunOutput::Ended(RunEnd::kRefused);
   }
-  if (!EnsureDialUp(fields.dial_up)) return {};
+  if (!EnsureDialUp(fields.dial_up)) return RunOutput::Ended(RunEnd::kNotSent);
   if (fields.ping && !PingHost(fields.server)) {
     ReportError(MErrNoPing);
-    return {};
+    return RunOutput::Ended(RunEnd::kNotSent);
   }
+  RememberLastUsed(SnppOptions(), fields);
   LogSummary(fields);
   ConvertTexts(&fields);
   SendResults results(kSnppVerb, fields.dial_up);

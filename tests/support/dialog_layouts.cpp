@@ -159,9 +159,9 @@ const DialogLayout& ConfigLayout() {
   static const DialogLayout layout{
       "CONFIG",
       42,
-      7,
+      8,
       {
-          Box(DI_DOUBLEBOX, 0, 0, 42, 7, MConfigTitle),
+          Box(DI_DOUBLEBOX, 0, 0, 42, 8, MConfigTitle),
           Text(1, 1, 0, 0, MRasEntryLabel),
           Edit(20, 1, 41, 0, nullptr),
           Text(1, 3, 0, 0, MRasLoginLabel),
@@ -170,6 +170,9 @@ const DialogLayout& ConfigLayout() {
           Password(20, 4, 41, 0),
           Button(10, 6, MSendButton, -1),  // the cursor starts on Save
           Button(19, 6, MCancelButton),
+          // The routes' passwords, a row each below the buttons.
+          Text(1, 7, 0, 0, MSnppPassLabel),
+          Password(20, 7, 41, 0),
       }};
   return layout;
 }

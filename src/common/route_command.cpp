@@ -1,0 +1,112 @@
+#include "common/route_command.h"
+
+#include "common/send_log.h"
+#include "common/status.h"
+#include "plugin/dialog_items.h"
+#include "plugin/host_records.h"
+#include "plugin/module_state.h"
+#include "plugin/open_plugin.h"
+#include "plugin/routes.h"
+
+namespace velqo {
+namespace {
+
+int ProblemMsg(OptionError error) {
+  switch (error) {
+    case OptionError::kUnclosedQuote: return MCmdUnclosedQuote;
+    case OptionError::kUnknown: return MCmdUnknownOption;
+    case OptionError::kNoValue: return MCmdNoValue;
+    case OptionError::kValueGiven: return MCmdValueGiven;
+    case OptionError::kNotANumber: return MCmdNotANumber;
+    case OptionError::kNotAChoice: return MCmdNotAChoice;
+    case OptionError::kTwice: return MCmdTwice;
+    case OptionError::kTooLong: return MCmdTooLong;
+  }
+  return MCmdUnknownOption;
+}
+
+// One line of the box: no line break, cut to fit.
+std::string BoxLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  if (text.size() > kUsageWidth) text = text.substr(0, kUsageWidth - 3) + "...";
+  return text;
+}
+
+// "Not a whole number: --port 44x": the text, the option as written (the
+// message when it has none), and the value refused.
+std::string ProblemText(const OptionProblem& problem) {
+  std::string text = LocalText(ProblemMsg(problem.error));
+  if (problem.error == OptionError::kTooLong && problem.option.empty()) text += std::string(" ") + LocalText(MCmdTheMessage);
+  if (!problem.option.empty()) text += " " + problem.option;
+  if (!problem.value.empty()) text += " " + problem.value;
+  return BoxLine(std::move(text));
+}
+
+RunOutput Refuse(const std::string& error, const std::vector<std::string>& usage) {
+  std::vector<std::string> texts = {GetMsg(MErrorTitle), error};
+  texts.insert(texts.end(), usage.begin(), usage.end());
+  texts.push_back(GetMsg(MOkButton));
+  ShowBox(FMSG_WARNING, texts, 1);
+  SendLog(std::string(GetMsg(MErrorTitle)) + ": " + error);
+  return RunOutput::Ended(RunEnd::kRefused);
+}
+
+std::string WithoutTrailingBlanks(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+std::size_t CommandTextCapacity() { return sizeof(DialogItem{}.Data) - 1; }
+
+std::vector<std::string> CommandUsage(const char* verb, const std::vector<UsageCell>& cells,
+                                      const std::vector<int>& notes) {
+  std::vector<std::string> lines = {std::string("pager:") + verb + " " + LocalText(MUsageSynopsis)};
+  std::vector<UsageCell> all = cells;
+  all.push_back({"-h, --help", LocalText(MOptHelp)});
+  for (std::string& line : UsageLines(all)) lines.push_back(std::move(line));
+  for (int note : notes) lines.push_back(LocalText(note));
+  return AsBlock(std::move(lines));
+}
+
+std::vector<std::string> RoutesUsage() {
+  std::vector<std::string> lines = {std::string("pager:VERB ") + LocalText(MUsageSynopsis)};
+  std::vector<UsageCell> cells;
+  for (const Route& route : Routes()) {
+    if (route.resend != nullptr && route.command != nullptr) {
+      cells.push_back({std::string("pager:") + route.verb, LocalText(route.menu_text)});
+    }
+  }
+  for (std::string& line : UsageLines(cells)) lines.push_back(std::move(line));
+  lines.push_back(std::string("pager:VERB --help  ") + LocalText(MUsageRouteHelp));
+  return AsBlock(std::move(lines));
+}
+
+RunOutput RefuseCommand(const OptionProblem& problem, const std::vector<std::string>& usage) {
+  return Refuse(ProblemText(problem), usage);
+}
+
+RunOutput RefuseRoute(const std::string& verb) {
+  return Refuse(BoxLine(std::string(LocalText(MCmdUnknownRoute)) + " " + verb), RoutesUsage());
+}
+
+RunOutput CommandHelp(const std::vector<std::string>& usage) {
+  std::vector<std::string> texts = {LocalText(MUsageTitle)};
+  texts.insert(texts.end(), usage.begin(), usage.end());
+  texts.push_back(GetMsg(MOkButton));
+  ShowBox(0, texts, 1);
+  RunOutput output;
+  for (const std::string& line : usage) output.usage.push_back(WithoutTrailingBlanks(line));
+  return output;
+}
+
+std::string EditorMessage() {
+  std::string text = CaptureEditorText();
+  if (text.size() > CommandTextCapacity()) text.resize(CommandTextCapacity());
+  return text;
+}
+
+}  // namespace velqo

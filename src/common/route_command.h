@@ -1,0 +1,102 @@
+// A send in one line ("snpp -p 1001 Disk full"): the route's option table
+// fills the fields struct that its dialog fills, and the form's own checks
+// and send take it from there. A field not given is as in a fresh form with
+// its check boxes off, except the few a page cannot go without, which the
+// last send of the route used.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/command_options.h"
+#include "common/command_usage.h"
+#include "common/command_words.h"
+#include "common/send_results.h"
+#include "common/settings.h"
+#include "plugin/msg_ids.h"
+
+namespace velqo {
+
+// How a route takes a one-line send.
+template <typename Fields>
+struct CommandRoute {
+  const char* verb;
+  const std::vector<OptionRow<Fields>>& options;
+  Fields fresh;                  // a fresh form's fields, its check boxes off
+  std::string Fields::*message;  // where the message goes
+  std::vector<int> notes;        // the lines under the options in the usage
+  // Readies what the form would have read before its dialog (the settings);
+  // false when the send cannot go (it has said why).
+  bool (*prepare)(Fields* fields);
+  RunOutput (*send)(Fields fields);  // the form's checks and send
+};
+
+// The most characters of a text given on the command line: what a form's edit holds.
+std::size_t CommandTextCapacity();
+
+// The usage of a route: its synopsis, its options, its notes.
+std::vector<std::string> CommandUsage(const char* verb, const std::vector<UsageCell>& cells,
+                                      const std::vector<int>& notes);
+// The usage of the one-line sends of every route.
+std::vector<std::string> RoutesUsage();
+
+// The error box of `problem` above `usage`, and its log line; nothing is sent.
+RunOutput RefuseCommand(const OptionProblem& problem, const std::vector<std::string>& usage);
+// The error box of a verb that names no route, above the usage of them all.
+RunOutput RefuseRoute(const std::string& verb);
+// The usage in a plain box, and for the standard output of a host that has one.
+RunOutput CommandHelp(const std::vector<std::string>& usage);
+
+// The editor's text as the form would take it, cut to what the message field holds.
+std::string EditorMessage();
+
+template <typename Fields>
+std::vector<UsageCell> OptionCells(const std::vector<OptionRow<Fields>>& rows) {
+  std::vector<UsageCell> cells;
+  for (const OptionRow<Fields>& row : rows) {
+    std::string names = row.short_name != 0 ? std::string("-") + row.short_name + ", " : std::string();
+    names += row.name;
+    if (row.value_name != nullptr) names += std::string(" ") + row.value_name;
+    cells.push_back({names, LocalText(row.help)});
+  }
+  return cells;
+}
+
+template <typename Fields>
+std::vector<std::string> CommandUsage(const CommandRoute<Fields>& route) {
+  return CommandUsage(route.verb, OptionCells(route.options), route.notes);
+}
+
+// Keeps what a send of the route used in the fields that stand in for their
+// options next time. A value that cannot be kept is not reported: it is only
+// a default for later.
+template <typename Fields>
+void RememberLastUsed(const std::vector<OptionRow<Fields>>& rows, const Fields& fields) {
+  for (const OptionRow<Fields>& row : rows) {
+    if (row.remembered == nullptr) continue;
+    SaveSetting(row.remembered, fields.*std::get<std::string Fields::*>(row.member));
+  }
+}
+
+template <typename Fields>
+RunOutput RunCommand(const CommandRoute<Fields>& route, const std::string& words) {
+  const CommandWords split = SplitCommandWords(words);
+  if (split.unclosed_quote) return RefuseCommand({OptionError::kUnclosedQuote, "", ""}, CommandUsage(route));
+  const OptionParser<Fields> parser(route.options, CommandTextCapacity());
+  ParsedOptions<Fields> parsed = parser.Parse(split.words, route.fresh);
+  if (parsed.problem) return RefuseCommand(*parsed.problem, CommandUsage(route));
+  if (parsed.help) return CommandHelp(CommandUsage(route));
+  Fields fields = std::move(parsed.fields);
+  fields.*route.message = parsed.editor_text ? EditorMessage() : std::move(parsed.message);
+  for (std::size_t i = 0; i < route.options.size(); ++i) {
+    const OptionRow<Fields>& row = route.options[i];
+    if (row.remembered != nullptr && !parsed.given[i]) {
+      fields.*std::get<std::string Fields::*>(row.member) = LoadSetting(row.remembered);
+    }
+  }
+  if (route.prepare != nullptr && !route.prepare(&fields)) return RunOutput::Ended(RunEnd::kNotSent);
+  return route.send(std::move(fields));
+}
+
+}  // namespace velqo
