@@ -3,6 +3,7 @@
 // script), and calls the entry points as the host does.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -55,10 +56,19 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// Writes the results of the run's pages to the transcript and the outbox
-// listing to the standard output; true when every page was delivered.
-bool TellResults(const std::optional<RunReport>& report, Transcript& transcript) {
-  if (!report) return true;
+// The status of a run of several openings: one of 1 to 6 comes first, then
+// the higher.
+int Combined(int a, int b) {
+  if (a >= kFileError && a < kNotDelivered) return a;
+  if (b >= kFileError && b < kNotDelivered) return b;
+  return std::max(a, b);
+}
+
+// Writes the results of the run's pages to the transcript, and the outbox
+// listing and a usage text asked for to the standard output; the status
+// that the run's pages and end give.
+int TellResults(const std::optional<RunReport>& report, Transcript& transcript) {
+  if (!report) return kDone;
   bool delivered = true;
   for (const ReportedPage& page : report->pages) {
     delivered = delivered && page.Delivered();
@@ -76,8 +86,15 @@ bool TellResults(const std::optional<RunReport>& report, Transcript& transcript)
     transcript.Write({{"result", JsonString("outbox")}, {"line", JsonCp866(line.c_str())}});
     std::printf("%s\n", Printable(Cp866ToUtf8(line)).c_str());
   }
+  for (const std::string& line : report->usage) {
+    transcript.Write({{"result", JsonString("usage")}, {"line", JsonCp866(line.c_str())}});
+    std::printf("%s\n", Printable(Cp866ToUtf8(line)).c_str());
+  }
   std::fflush(stdout);
-  return delivered;
+  if (!report->stopped.empty()) transcript.Write({{"result", JsonString("stopped")}, {"how", JsonString(report->stopped)}});
+  // A one-line send whose options or values were refused ran on bad options.
+  if (report->stopped == "refused") return kBadOptions;
+  return delivered && report->stopped.empty() ? kDone : kNotDelivered;
 }
 
 int Run(int argc, char** argv) {
@@ -90,7 +107,10 @@ int Run(int argc, char** argv) {
     return kDone;
   }
   const bool scripted = !options.answers.empty();
-  const bool unattended = options.opening == Options::kRetry || options.opening == Options::kOutbox;
+  // A verb with words runs without menus: it needs no terminal, and without
+  // answers nobody is asked anything.
+  const bool unattended = options.opening == Options::kRetry || options.opening == Options::kOutbox ||
+                          (OneLineSend(options) && !scripted);
   if (!scripted && !unattended && !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
     return Fail(kBadOptions, "the menus and dialogs need a terminal; without one, answer them with --answers FILE");
   }
@@ -115,7 +135,7 @@ int Run(int argc, char** argv) {
   }
 
   std::optional<EditorDocument> editor;
-  if (options.opening == Options::kEditor) {
+  if (!options.editor_file.empty()) {
     const std::optional<std::string> content = ReadCapped(options.editor_file, kMaxReadBytes, &error);
     if (!content) return Fail(kFileError, "cannot read " + options.editor_file + ": " + error);
     std::size_t lacking = 0;
@@ -206,7 +226,7 @@ int Run(int argc, char** argv) {
     return module.run_report != nullptr ? ReadRunReport(module.run_report()) : std::nullopt;
   };
   std::optional<RunReport> report;
-  bool delivered = true;
+  int status = kDone;
   if (options.opening == Options::kConfigure) {
     transcript.Write({{"entry", JsonString("Configure")}, {"item", JsonNumber(0)}});
     module.configure(0);
@@ -226,7 +246,7 @@ int Run(int argc, char** argv) {
       report = latest_report();
       if (!again || session.UserLeft()) break;
       transcript.Write({{"entry", JsonString("returned")}});
-      delivered = TellResults(report, transcript) && delivered;
+      status = Combined(status, TellResults(report, transcript));
       terminal->NextOpening(report);
       // The editor's plugins menu opens it from the editor again; the
       // command line was the way in only once.
@@ -236,7 +256,7 @@ int Run(int argc, char** argv) {
   if (terminal) terminal->Close();
   LeaveKeyMode();
   transcript.Write({{"entry", JsonString("returned")}});
-  delivered = TellResults(report, transcript) && delivered;
+  status = Combined(status, TellResults(report, transcript));
   transcript.Close();
   module.Unload();
 
@@ -244,7 +264,7 @@ int Run(int argc, char** argv) {
     PrintError(std::to_string(script.Left()) + " answer(s) were not used, the first on line " +
                std::to_string(script.Next().line) + ": " + script.Next().Describe());
   }
-  return delivered ? kDone : kNotDelivered;
+  return status;
 }
 
 }  // namespace

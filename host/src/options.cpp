@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "common/command_words.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -7,15 +9,25 @@
 namespace velqo::host {
 
 const char kUsage[] =
-    "Usage: velqo [OPTIONS] [pager:VERB]\n"
+    "Usage: velqo [OPTIONS] [pager:VERB [ARGUMENTS...]]\n"
     "       velqo [OPTIONS] --editor FILE [--line N] [--select START:END]\n"
     "       velqo [OPTIONS] --configure\n"
     "       velqo [OPTIONS] --retry [--all]\n"
     "       velqo [OPTIONS] --outbox\n"
     "\n"
     "Opens the pager plugin in this terminal: as from the plugins menu, from the\n"
-    "command line with VERB (snpp, smtp, dtmf, logfile), from the editor on FILE,\n"
-    "or its configuration.\n"
+    "command line with VERB (snpp, smtp, dtmf, logfile, outbox), from the editor\n"
+    "on FILE, or its configuration.\n"
+    "\n"
+    "A send in one line: pager:snpp, pager:smtp or pager:dtmf followed by options\n"
+    "and the message sends at once, with no form, no terminal and no answers:\n"
+    "    velqo pager:snpp -p 1001 -s pager.example.net Disk full\n"
+    "The arguments after pager:VERB are the plugin's, joined into one command\n"
+    "text (one argument may also hold them all); velqo's own options come\n"
+    "before it. pager:VERB --help prints the options of a route. A server,\n"
+    "gateway, sender, COM port or phone number not given is the one that the\n"
+    "route's last send used; the SNPP password is the one --configure stored.\n"
+    "With --editor FILE, the message - is the editor's text.\n"
     "\n"
     "  --editor FILE        the editor's text is FILE (UTF-8, or code page 866)\n"
     "  --line N             the cursor line, counted from 0 (default 0)\n"
@@ -46,14 +58,25 @@ const char kUsage[] =
     "See velqo(1).\n"
     "\n"
     "Exit status: 0 the plugin returned and every page of the run was accepted\n"
-    "(a DTMF page: sent); 1 a file could not be read or written; 2 bad options;\n"
+    "(a DTMF page: sent); 1 a file could not be read or written; 2 bad options\n"
+    "(of velqo, or of a one-line send: its options or values refused);\n"
     "3 the module will not load; 4 an entry point is missing; 5 the answers ran\n"
     "out; 6 an answer does not fit the call; 7 a page was not delivered (refused,\n"
-    "not sent, or of unknown delivery). 1 to 6 come before 7.\n";
+    "not sent, or of unknown delivery; a one-line send that stopped before its\n"
+    "first page). 1 to 6 come before 7.\n";
 
 namespace {
 
 constexpr char kOneOpening[] = "give only one of pager:VERB, --editor, --configure, --retry and --outbox";
+
+// The arguments after pager:VERB as words of the command text, each one
+// quoted when it holds blanks or quotes, so that the plugin reads back the
+// same words whether they came as one argument or as many.
+std::string JoinedCommand(const std::vector<std::string>& args, std::size_t first) {
+  std::string command = args[first];
+  for (std::size_t i = first + 1; i < args.size(); ++i) command += " " + QuotedWord(args[i]);
+  return command;
+}
 
 bool ReadInt(const std::string& text, int* value) {
   if (text.empty()) return false;
@@ -67,23 +90,24 @@ bool ReadInt(const std::string& text, int* value) {
 
 }  // namespace
 
+bool IsOneLineCommand(const std::string& text) {
+  const std::size_t blank = text.find(' ');
+  return blank != 0 && blank != std::string::npos && text.find_first_not_of(' ', blank) != std::string::npos;
+}
+
 std::string OutboxCommandText(const Options& options) {
   if (options.opening == Options::kOutbox) return "outbox --list";
   return options.retry_all ? "outbox --retry --all" : "outbox --retry";
 }
 
 bool OneLineSend(const Options& options) {
-  if (options.opening != Options::kCommandLine) return false;
-  const std::string text = options.command.substr(options.command.find(':') + 1);
-  const std::size_t verb = text.find_first_not_of(' ');
-  if (verb == std::string::npos) return false;
-  const std::size_t after = text.find(' ', verb);
-  return after != std::string::npos && text.find_first_not_of(' ', after) != std::string::npos;
+  return options.opening == Options::kCommandLine &&
+         IsOneLineCommand(options.command.substr(options.command.find(':') + 1));
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
   Options options;
-  bool line_given = false, select_given = false, opening_given = false;
+  bool line_given = false, select_given = false, opening_given = false, editor_given = false;
   auto fail = [&](const std::string& why) {
     *error = why;
     return std::nullopt;
@@ -128,6 +152,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (arg == "--editor") {
         if (!open_as(Options::kEditor)) return fail(kOneOpening);
         options.editor_file = *v;
+        editor_given = true;
       } else if (arg == "--line") {
         if (!ReadInt(*v, &options.line) || options.line < 0) return fail("--line needs a line number from 0");
         line_given = true;
@@ -152,10 +177,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     if (arg.rfind("-", 0) == 0 && arg != "-") return fail("unknown option " + arg);
     if (arg.find(':') == std::string::npos) return fail("the command \"" + arg + "\" needs a prefix, as pager:VERB");
-    if (!open_as(Options::kCommandLine)) return fail(kOneOpening);
-    options.command = arg;
+    // A one-line send may take its message from the editor.
+    const bool with_editor = options.opening == Options::kEditor && editor_given;
+    if (!with_editor && !open_as(Options::kCommandLine)) return fail(kOneOpening);
+    options.opening = Options::kCommandLine;
+    // Everything after it belongs to the plugin's command.
+    options.command = JoinedCommand(args, i);
+    if (with_editor && !IsOneLineCommand(options.command.substr(options.command.find(':') + 1))) {
+      return fail("--editor goes with a one-line send, whose message - is the editor's text");
+    }
+    break;
   }
-  if ((line_given || select_given) && options.opening != Options::kEditor) {
+  if ((line_given || select_given) && !editor_given) {
     return fail("--line and --select go with --editor");
   }
   if (options.retry_all && options.opening != Options::kRetry) return fail("--all goes with --retry");

@@ -37,6 +37,10 @@ std::optional<RunReport> ReadRunReport(const std::string& text) {
       report.pages.push_back({fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8]});
     } else if (fields[0] == "list" && fields.size() == 2) {
       report.listing.push_back(fields[1]);
+    } else if (fields[0] == "usage" && fields.size() == 2) {
+      report.usage.push_back(fields[1]);
+    } else if (fields[0] == "stopped" && fields.size() == 2 && (fields[1] == "refused" || fields[1] == "not-sent")) {
+      report.stopped = fields[1];
     } else {
       return std::nullopt;
     }

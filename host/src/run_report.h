@@ -19,6 +19,8 @@ struct ReportedPage {
 struct RunReport {
   std::vector<ReportedPage> pages;
   std::vector<std::string> listing;  // CP866
+  std::vector<std::string> usage;    // CP866: a usage text asked for
+  std::string stopped;               // how a one-line send that sent nothing ended: refused, not-sent; or empty
 };
 
 // Nothing when the text is no report of this version.

@@ -1,5 +1,8 @@
 #include "unattended_frontend.h"
 
+#include <string>
+#include <vector>
+
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "error_output.h"
@@ -8,11 +11,19 @@ namespace velqo::host {
 
 void WriteWarning(std::FILE* out, const MessageRequest& request) {
   std::string text;
+  std::vector<std::string> more;
   for (std::size_t i = 0; i < request.lines.size(); ++i) {
     if (request.lines[i] == kDividerLine) continue;
-    text += (text.empty() ? "" : i == 1 ? ": " : " ") + Cp866ToUtf8(request.lines[i]);
+    std::string line = Cp866ToUtf8(request.lines[i]);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (i <= 1) {
+      text += (i == 1 ? ": " : "") + line;
+    } else {
+      more.push_back(line);
+    }
   }
   std::fprintf(out, "velqo: %s\n", Printable(text).c_str());
+  for (const std::string& line : more) std::fprintf(out, "  %s\n", Printable(line).c_str());
   std::fflush(out);
 }
 

@@ -1,7 +1,8 @@
 // Answers the plugin's calls in a run that nobody watches (--retry,
-// --outbox): no status box is drawn, a box with buttons takes its default
-// button, every error and report box is written to the error output, and a
-// menu or dialog, which only a person could answer, ends the run.
+// --outbox, a one-line send): no status box is drawn, a box with buttons
+// takes its default button, every error and report box is written to the
+// error output, and a menu or dialog, which only a person could answer, ends
+// the run.
 #pragma once
 
 #include <cstdio>
@@ -30,7 +31,8 @@ class UnattendedFrontend final : public Frontend {
   std::set<std::intptr_t> screens_;
 };
 
-// A warning box as one line of the error output: "velqo: Title: line line".
+// A warning box on the error output: "velqo: Title: first line", then each
+// further line on a line of its own, indented by two blanks.
 void WriteWarning(std::FILE* out, const MessageRequest& request);
 
 }  // namespace velqo::host

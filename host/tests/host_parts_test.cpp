@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "capped_read.h"
+#include "common/command_words.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "editor_document.h"
@@ -244,7 +246,7 @@ TEST(OptionsTest, ReadsEachWayOfOpening) {
   std::optional<Options> o = parse({});
   ASSERT_TRUE(o);
   EXPECT_EQ(o->opening, Options::kPluginsMenu);
-  o = parse({"pager:snpp", "--lang", "ru", "--plugin=/x/velqo.so"});
+  o = parse({"--lang", "ru", "--plugin=/x/velqo.so", "pager:snpp"});
   ASSERT_TRUE(o);
   EXPECT_EQ(o->opening, Options::kCommandLine);
   EXPECT_EQ(o->command, "pager:snpp");
@@ -279,7 +281,8 @@ TEST(OptionsTest, OnlyACommandLineWithMoreThanItsVerbIsASendOfItsOwn) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"pager:snpp", false},          {"pager:snpp ", false}, {"pager: snpp", false},
       {"pager:", false},              {"pager:   ", false},   {"pager:snpp -p 1001 Disk full", true},
-      {"pager: snpp --help", true},
+      // A blank before the verb runs nothing but the main menu, as no verb does.
+      {"pager: snpp --help", false},
   };
   for (const auto& [command, alone] : cases) {
     std::string error;
@@ -302,7 +305,8 @@ TEST(OptionsTest, RefusesWhatMakesNoSense) {
       {"--editor", "f", "--select", "3"},
       {"--editor", "f", "--select", "3:-2"},
       {"--editor", "f", "--configure"},
-      {"pager:snpp", "pager:smtp"},
+      {"--editor", "f", "pager:snpp"},
+      {"--editor", "f", "pager:snpp "},
       {"--transcript", "-"},
       {"--all"},
       {"--outbox", "--all"},
@@ -316,6 +320,47 @@ TEST(OptionsTest, RefusesWhatMakesNoSense) {
     EXPECT_FALSE(ParseOptions(args, &error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(OptionsTest, TheArgumentsAfterTheCommandAreJoinedIntoItsText) {
+  const struct {
+    std::vector<std::string> args;
+    std::string command;
+  } cases[] = {
+      {{"pager:snpp", "-p", "1001", "Disk", "full"}, "pager:snpp -p 1001 Disk full"},
+      // One argument may hold them all, as the file manager's prompt hands them over.
+      {{"pager:snpp -p 1001 Disk full"}, "pager:snpp -p 1001 Disk full"},
+      {{"pager:snpp", "--subject", "a b", "it's", "say \"hi\"", "", "C:\\tmp", "line\nbreak"},
+       "pager:snpp --subject 'a b' \"it's\" 'say \"hi\"' '' C:\\tmp 'line\nbreak'"},
+      {{"pager:snpp", "x", "\"it's\" \\"}, "pager:snpp x \"\\\"it's\\\" \\\\\""},
+      // velqo's own options come before the command; after it they are the plugin's.
+      {{"--lang", "ru", "pager:snpp", "--lang", "en", "pager:smtp"}, "pager:snpp --lang en pager:smtp"},
+      {{"pager:snpp", "--help"}, "pager:snpp --help"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const std::optional<Options> o = ParseOptions(c.args, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->opening, Options::kCommandLine);
+    EXPECT_EQ(o->command, c.command);
+    // The plugin reads back the words as they were given (a line break: a blank).
+    std::vector<std::string> given(c.args.begin() + 1 + (c.args[0] == "--lang" ? 2 : 0), c.args.end());
+    for (std::string& word : given) std::replace(word.begin(), word.end(), '\n', ' ');
+    if (c.args.size() > 1 && c.args[0] != "--lang") {
+      const velqo::CommandWords words = velqo::SplitCommandWords(c.command.substr(c.command.find(' ') + 1));
+      EXPECT_FALSE(words.unclosed_quote);
+      EXPECT_EQ(words.words, given) << c.command;
+    }
+  }
+  // A one-line send may take its message from the editor.
+  std::string error;
+  const std::optional<Options> o = ParseOptions({"--editor", "note.txt", "pager:snpp", "-p", "1", "-"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->opening, Options::kCommandLine);
+  EXPECT_EQ(o->editor_file, "note.txt");
+  // Which command texts run without menus.
+  for (const char* text : {"snpp -p 1 x", "outbox --retry", "snpp  x"}) EXPECT_TRUE(IsOneLineCommand(text)) << text;
+  for (const char* text : {"snpp", "snpp ", "snpp   ", " snpp x", ""}) EXPECT_FALSE(IsOneLineCommand(text)) << text;
 }
 
 TEST(RunReportTest, ReadsThePagesAndTheListingAndRefusesWhatIsNoReport) {
@@ -334,9 +379,17 @@ TEST(RunReportTest, ReadsThePagesAndTheListingAndRefusesWhatIsNoReport) {
   EXPECT_FALSE(first.Delivered());
   EXPECT_TRUE(report->pages[1].Delivered());
   EXPECT_EQ(report->listing, std::vector<std::string>{"SNPP 1002 2/3  \x8f\xe0  tries 1"});
+  EXPECT_TRUE(report->usage.empty());
+  EXPECT_EQ(report->stopped, "");
+  // A usage text asked for, and how a one-line send that sent nothing ended.
+  const std::optional<RunReport> help =
+      ReadRunReport("velqo-run-report 1\nusage\tpager:snpp [OPTIONS]\nusage\t\nstopped\trefused\nend\n");
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->usage, (std::vector<std::string>{"pager:snpp [OPTIONS]", ""}));
+  EXPECT_EQ(help->stopped, "refused");
   for (const char* bad : {"", "velqo-run-report 2\nend\n", "velqo-run-report 1\n",
                           "velqo-run-report 1\npage\tsnpp\nend\n", "velqo-run-report 1\nlist\t\\x4\nend\n",
-                          "velqo-run-report 1\nother\tx\nend\n"}) {
+                          "velqo-run-report 1\nother\tx\nend\n", "velqo-run-report 1\nstopped\tlater\nend\n"}) {
     EXPECT_FALSE(ReadRunReport(bad)) << bad;
   }
 }

@@ -181,8 +181,9 @@ class UnattendedTest(OutboxCase):
             out.write("velqo-outbox 9\nroute=snpp\nend\n")
         run = self.velqo("--retry")
         self.assertStatus(run, DONE)
-        self.assertIn(("velqo: %s: %s 0000000000000001.page" % (msg(22), msg(96))).encode(), run.stderr)
-        self.assertIn(("velqo: %s: %s 0000000000000002.page" % (msg(22), msg(97))).encode(), run.stderr)
+        # Each line of a box after its first stands on a line of its own.
+        self.assertIn(("velqo: %s: %s\n  0000000000000001.page\n" % (msg(22), msg(96))).encode(), run.stderr)
+        self.assertIn(("velqo: %s: %s\n  0000000000000002.page\n" % (msg(22), msg(97))).encode(), run.stderr)
         self.assertEqual(self.outbox(), ["damaged 0000000000000001.page", "newer 0000000000000002.page"])
         self.assertEqual(len(self.outbox_files()), 2)
 

@@ -1,0 +1,162 @@
+"""A send in one line through velqo: `velqo pager:snpp -p 1001 Disk full`
+needs no terminal and no answers, runs no menu, and exits with the delivery
+status; the words may come as one argument or as many; --help prints the
+route's usage; a bad option exits 2 with the usage on the error output."""
+import os
+import unittest
+
+from host_support import BAD_OPTIONS, DONE, NOT_DELIVERED, HostCase, MailSink, PagingServer, cp866, msg
+
+PRIVET = "Привет"
+
+
+class SnppLineTest(HostCase):
+    def line(self, server, *words):
+        return ["pager:snpp", "-s", "127.0.0.1", "--port", str(server.port), "--timeout", "100"] + list(words)
+
+    def test_separate_words_one_argument_and_the_form_send_the_same_page(self):
+        words = ["-p", "1001,1002", "--subject", "Disk full", "--code-page", "koi8", PRIVET, "мир", "it's", "\"down\""]
+        with PagingServer() as server:
+            separate = self.velqo(*self.line(server, *words))
+            self.assertStatus(separate, DONE)
+            calls = [c["call"] for c in self.calls()]
+            one = self.velqo("pager:snpp -s 127.0.0.1 --port %d --timeout 100 -p 1001,1002 --subject 'Disk full' "
+                             "--code-page koi8 %s мир \"it's\" '\"down\"'" % (server.port, PRIVET))
+            self.assertStatus(one, DONE)
+            form = self.velqo("pager:snpp", answers=(
+                "set 2 1001,1002\nset 4 127.0.0.1\nset 6 %d\nset 14 Disk full\nset 16 100\nset 28 %s мир it's \"down\"\n"
+                "check 30 0\ncheck 31 0\ncheck 32 0\nradio 35\npress 38\nmenu esc\n" % (server.port, PRIVET)))
+            self.assertStatus(form, DONE)
+        self.assertEqual(len(server.conversations), 3)
+        self.assertEqual(server.conversations[0], [
+            b"PAGE 1001", b"PAGE 1002", b"SUBJ Disk full", b"MESS  " + (PRIVET + " мир it's \"down\"").encode("koi8-r")
+            + b" ", b"SEND", b"QUIT"])
+        self.assertEqual(server.conversations[1], server.conversations[0])
+        self.assertEqual(server.conversations[2], server.conversations[0])
+        # No terminal, no answers, no menu: the status boxes only, drawn nowhere.
+        self.assertNotIn("menu", calls)
+        self.assertNotIn("dialog", calls)
+        self.assertEqual(separate.stdout, b"")
+        self.assertEqual(separate.stderr, b"")
+        log = self.log_texts()
+        self.assertEqual(log[0], '[SMPP] To: 1001,1002. Message: " %s мир it\'s "down"" via 127.0.0.1' % PRIVET)
+        self.assertEqual(log.count(log[0]), 3)
+
+    def test_a_refused_page_exits_with_the_delivery_status(self):
+        with PagingServer(refuse={b"PAGE 1002": [b"550 Unknown pager"]}) as server:
+            run = self.velqo(*self.line(server, "-p", "1001,1002", "Disk", "full"))
+        self.assertStatus(run, NOT_DELIVERED)
+        results = [(r["pager"], r["outcome"]) for r in self.transcript() if r.get("result") == "page"]
+        self.assertEqual(results, [("1001", "accepted"), ("1002", "refused-permanent")])
+        # The report of what was not delivered, one page a line.
+        self.assertIn(("velqo: %s: %s 1/2\n  SNPP 1002: " % (msg(78), msg(79))).encode(), run.stderr)
+
+    def test_help_prints_the_routes_usage_and_sends_nothing(self):
+        for route in ("snpp", "smtp", "dtmf"):
+            run = self.velqo("pager:" + route, "--help")
+            self.assertStatus(run, DONE)
+            lines = run.stdout.decode().splitlines()
+            self.assertTrue(lines[0].startswith("pager:%s [OPTIONS]" % route), lines)
+            self.assertTrue(any(line.startswith("-p, --to IDS") for line in lines), lines)
+            self.assertTrue(all(len(line) <= 72 and line == line.rstrip() for line in lines), lines)
+            self.assertEqual(run.stderr, b"")
+        run = self.velqo("--lang", "ru", "pager:snpp --help")
+        self.assertStatus(run, DONE)
+        self.assertIn("номера пейджеров", run.stdout.decode())
+        self.assertEqual(self.log_texts(), [])
+
+    def test_a_bad_option_exits_2_with_its_error_and_the_usage_and_sends_nothing(self):
+        with PagingServer() as server:
+            for words, error in ((["-p", "1", "--bogus", "x"], msg(107) + " --bogus"),
+                                 (["-p", "1", "--port"], msg(108) + " --port"),
+                                 (["-p", "1", "--mode", "2", "x"], msg(107) + " --mode")):
+                run = self.velqo(*self.line(server, *words))
+                self.assertStatus(run, BAD_OPTIONS)
+                err = run.stderr.decode().splitlines()
+                self.assertEqual(err[0], "velqo: %s: %s" % (msg(22), error))
+                self.assertTrue(err[1].startswith("  pager:snpp [OPTIONS]"), err)
+                self.assertIn("  -p, --to IDS", "\n".join(err))
+                self.assertEqual(self.log_texts()[-1], "%s: %s" % (msg(22), error))
+            # A verb that names no route, and a route whose checks refuse the values.
+            run = self.velqo("pager:snp", "-p", "1", "x")
+            self.assertStatus(run, BAD_OPTIONS)
+            self.assertIn("  pager:snpp", run.stderr.decode())
+            run = self.velqo("pager:snpp", "-p", "1", "x")
+            self.assertStatus(run, BAD_OPTIONS)
+            self.assertIn(("velqo: %s: %s" % (msg(22), msg(25))).encode(), run.stderr)
+        self.assertEqual(server.conversations, [])
+        # A blank between the prefix and the verb still runs nothing: the menu needs a terminal.
+        self.assertStatus(self.velqo("pager: snpp -p 1 x"), BAD_OPTIONS)
+
+    def test_the_server_of_the_last_send_and_the_stored_password(self):
+        run = self.velqo("--configure", answers="set 10 pager-pw\npress 7\n")
+        self.assertStatus(run, DONE)
+        with PagingServer() as server:
+            self.assertStatus(self.velqo(*self.line(server, "-p", "1", "first")), DONE)
+            run = self.velqo("pager:snpp", "-p", "2", "--port", str(server.port), "--timeout", "100", "second")
+            self.assertStatus(run, DONE)
+        self.assertEqual([c[0] for c in server.conversations], [b"PAGE 1 pager-pw", b"PAGE 2 pager-pw"])
+        for name in ("transcript.jsonl",):
+            with open(os.path.join(self.root, name), "rb") as raw:
+                self.assertNotIn(b"pager-pw", raw.read())
+        with open(self.log_path(), "rb") as raw:
+            self.assertNotIn(b"pager-pw", raw.read())
+
+    def test_a_stored_password_that_cannot_be_read_stops_the_send(self):
+        folder = os.path.join(self.config, "velqo", "Software", "Far", "Plugins", "Velqo")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "snpp_pass"), "w", encoding="ascii") as value:
+            value.write("REG_BINARY hex:010203\n")
+        with PagingServer() as server:
+            run = self.velqo(*self.line(server, "-p", "1", "x"))
+        self.assertStatus(run, NOT_DELIVERED)
+        self.assertEqual(server.conversations, [])
+        self.assertIn(msg(105).encode(), run.stderr)
+
+    def test_the_message_dash_is_the_editors_text(self):
+        path = os.path.join(self.root, "note.txt")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write("Server down\nat 03:00 " + PRIVET + "\n")
+        with PagingServer() as server:
+            run = self.velqo("--editor", path, "--line", "1", "--select", "3:8",
+                             *self.line(server, "-p", "5", "--code-page", "none", "-"))
+            self.assertStatus(run, DONE)
+        self.assertEqual(server.conversations[0][1], b"MESS  03:00 ")
+
+
+class MailAndModemLineTest(HostCase):
+    def test_a_mail_in_one_line(self):
+        with MailSink(os.path.join(self.root, "mail")) as sink:
+            run = self.velqo("pager:smtp", "-p", "1001", "-s", "127.0.0.1", "--port", str(sink.port), "--timeout",
+                             "500", "-g", "pager.example", "-f", "ops@example.org", "--mode", "2", PRIVET, "disk full")
+            self.assertStatus(run, DONE)
+            messages = sink.messages()
+        self.assertEqual(len(messages), 1)
+        self.assertEqual(messages[0][0][1:], ["ops@example.org", "1001@pager.example"])
+        self.assertTrue(messages[0][1].endswith((PRIVET + " disk full").encode("cp1251") + b"\r\n"), messages[0][1])
+
+    def test_a_modem_page_in_one_line(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        devices = os.path.join(self.config, "velqo", "devices")
+        os.makedirs(devices)
+        os.symlink(os.ttyname(slave), os.path.join(devices, "com3"))
+        os.set_blocking(master, False)
+        run = self.velqo("pager:dtmf", "-p", "1001", "--phone", "5551234", "--com", "3", "--timeout", "5", "--tone",
+                         "42")
+        self.assertStatus(run, DONE)
+        data = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except (BlockingIOError, OSError):
+                break
+            if not chunk:
+                break
+            data += chunk
+        self.assertEqual(data, b"ATZ\r\nATM2\r\nATDT5551234;\r\nATDT1001;\r\nATDT#;\r\nATDT42;\r\nATDT#;\r\nATH0\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,390 @@
+// A send in one line from the command line ("snpp -p 1001 Disk full"),
+// opened as the host opens it: the same bytes and log lines as the form with
+// the same values, to a real loopback server, the project's mail sink and a
+// pseudo-terminal modem; the defaults of a fresh form; the values the last
+// send used; the stored password; and every way a command line can be wrong.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/command_usage.h"
+#include "common/send_log.h"
+#include "common/settings.h"
+#include "plugin/host_records.h"
+#include "plugin/module_state.h"
+#include "plugin/msg_ids.h"
+#include "plugin/open_plugin.h"
+#include "support/fake_dialup.h"
+#include "support/plugin_fixture.h"
+#include "support/pty_port.h"
+#include "support/script_server.h"
+#include "support/smtp_sink.h"
+
+namespace velqo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class OneLineSendTest : public PluginTest {
+ protected:
+  OneLineSendTest() {
+    dialer.connections = 1;
+    UsePlatform({.remote_access = &dialer, .pinger = &pinger});
+    server.Otherwise(Reply::Text("250 OK\r\n"));
+  }
+
+  // Opens the plugin from the command line with `text` after the prefix.
+  const RunOutput& Command(const std::string& text) {
+    host->OpenFromCommandLine(text);
+    return LastRunOutput();
+  }
+  std::string Server() const { return "-s 127.0.0.1 --port " + std::to_string(server.port()) + " --timeout 2000"; }
+  // A form send from the main menu: `texts` and `selected` over the dialog as it opens.
+  void Form(int menu_item, std::map<int, std::string> texts, std::map<int, int> selected, int send) {
+    host->AnswerMenu(menu_item);
+    host->AnswerDialog({std::move(texts), std::move(selected), send});
+    host->OpenFromMenu();
+  }
+  // The send log, and then none.
+  Lines TakeLog() {
+    Lines log = host->LogTexts();
+    std::remove(host->LogPath().c_str());
+    return log;
+  }
+  std::vector<const HostCall*> Boxes() const { return host->CallsOf(HostCall::kMessage); }
+  bool MenuShown() const { return !host->CallsOf(HostCall::kMenu).empty(); }
+
+  ScriptServer server;
+  FakeRemoteAccess dialer;
+  FakePinger pinger;
+};
+
+TEST_F(OneLineSendTest, AnSnppPageGoesOutAsTheFormSendsTheSameValues) {
+  // CP866 "Привет": the message, converted to KOI8-R on the wire.
+  const std::string privet = "\x8f\xe0\xa8\xa2\xa5\xe2";
+  ASSERT_TRUE(SaveProtectedSetting(kSnppPassValue, "pw 42"));  // the command line's password
+  Form(0,
+       {{2, "101, 102"}, {4, "127.0.0.1"}, {6, std::to_string(server.port())}, {8, "0512251200"}, {10, "2"},
+        {12, "2"}, {14, "Meeting now"}, {16, "2000"}, {20, "pw 42"}, {22, "555"}, {24, "Pre"}, {26, "Sig"},
+        {28, privet + " room 4"}},
+       {{30, 0}, {31, 0}, {32, 0}, {34, 0}, {35, 1}}, 38);
+  ASSERT_TRUE(server.WaitForClosed(2));
+  const Lines form_log = TakeLog();
+  host->ClearCalls();
+  const int saves = host->Saves();
+
+  const RunOutput& output = Command("snpp --to '101, 102' " + Server() +
+                                    " --hold 0512251200 --repeats 2 --coverage 2 --subject \"Meeting now\""
+                                    " --caller-id 555 --preamble Pre --sign Sig --code-page koi8 " + privet + " room 4");
+  ASSERT_TRUE(server.WaitForClosed(4));
+  EXPECT_EQ(server.Connections(), 4);
+  for (int i : {2, 3}) EXPECT_EQ(server.Received(i), server.Received(i - 2)) << i;
+  EXPECT_EQ(server.Received(2),
+            "PAGE 101 pw 42\r\nPAGE  102 pw 42\r\nHOLD 0512251200\r\nCOVER 2\r\nSUBJ Meeting now\r\nCALLERID 555\r\n"
+            "MESS Pre \xf0\xd2\xc9\xd7\xc5\xd4 room 4 Sig\r\nSEND\r\nQUIT\r\n");
+  EXPECT_EQ(TakeLog(), form_log);
+  ASSERT_EQ(output.pages.size(), 4u);
+  EXPECT_EQ(output.end, RunEnd::kDone);
+  // No form, no menu afterwards; the status boxes between one save and its restore.
+  EXPECT_TRUE(host->CallsOf(HostCall::kDialog).empty());
+  EXPECT_FALSE(MenuShown());
+  EXPECT_EQ(host->Saves(), saves + 1);
+  EXPECT_EQ(host->OpenScreens(), 0);
+}
+
+TEST_F(OneLineSendTest, AMailGoesOutAsTheFormSendsTheSameValues) {
+  SmtpSink sink;
+  const std::string values = " -s 127.0.0.1 --port " + std::to_string(sink.port()) + " --timeout 5000";
+  Form(1,
+       {{2, "555,556"}, {4, "127.0.0.1"}, {6, std::to_string(sink.port())}, {8, "1200"}, {10, "5000"}, {12, "6"},
+        {14, "Pre"}, {16, "Sig"}, {22, "disk is full now"}, {35, "gate.example"}, {37, "me@example.org"}},
+       {{18, 0}, {20, 1}, {24, 0}, {25, 1}, {26, 0}, {28, 0}, {30, 1}}, 32);
+  const Lines form_log = TakeLog();
+  const std::vector<StoredMail> form_mail = sink.Messages();
+  ASSERT_EQ(form_mail.size(), 6u);
+  host->ClearCalls();
+
+  Command("smtp -p 555,556" + values + " -g gate.example -f me@example.org --mode 3 --hold 1200 --cut 6"
+          " --last-first --preamble Pre --sign Sig --code-page none disk is full now");
+  const std::vector<StoredMail> mail = sink.Messages();
+  ASSERT_EQ(mail.size(), 12u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(mail[i + 6].mail_from, form_mail[i].mail_from);
+    EXPECT_EQ(mail[i + 6].recipients, form_mail[i].recipients);
+    EXPECT_EQ(mail[i + 6].data, form_mail[i].data);
+  }
+  EXPECT_EQ(mail[6].recipients, Lines{"555@gate.example"});
+  EXPECT_NE(mail[6].data.find("time = 1200\r\ntext = Pre 1/3  now Sig\r\n"), std::string::npos) << mail[6].data;
+  EXPECT_EQ(TakeLog(), form_log);
+  EXPECT_FALSE(MenuShown());
+}
+
+TEST_F(OneLineSendTest, AModemPageGoesOutAsTheFormDialsTheSameValues) {
+  PtyPort pty;
+  pty.LinkAs(6);
+  Form(2, {{2, "101,102"}, {4, "5551234"}, {6, "5"}, {8, "6"}, {10, "42"}, {15, "ATZ E0"}}, {{12, 0}, {13, 1}}, 16);
+  const std::string form_line = pty.Drain();
+  const Lines form_log = TakeLog();
+  ASSERT_FALSE(form_line.empty());
+  host->ClearCalls();
+
+  Command("dtmf -p 101,102 --phone 5551234 --timeout 5 --com 6 --tone --init 'ATZ E0' 42");
+  EXPECT_EQ(pty.Drain(), form_line);
+  EXPECT_EQ(TakeLog(), form_log);
+  EXPECT_FALSE(MenuShown());
+}
+
+TEST_F(OneLineSendTest, WhatIsNotGivenIsAsInAFreshFormWithItsCheckBoxesOff) {
+  // Someone once typed a subject and a port into the dialog, with every check box on.
+  Form(0, {{2, "7"}, {4, "127.0.0.1"}, {6, std::to_string(server.port())}, {14, "Old subject"}, {16, "2000"},
+           {28, "first"}},
+       {}, 38);
+  ASSERT_TRUE(server.WaitForClosed(1));
+  EXPECT_EQ(pinger.hosts.size(), 1u);
+  EXPECT_EQ(LoadSetting("last_snpp_server"), "127.0.0.1");
+  TakeLog();
+  timer.sleeps.clear();
+  const int counts = dialer.counts;
+  // A fresh form's values: port 444, timeout 1000, no subject, the first code
+  // page, no ping; the server is the one the last send used.
+  ScriptServer other;
+  other.Otherwise(Reply::Text("250 OK\r\n"));
+  const RunOutput& output = Command("snpp -p 8 --port " + std::to_string(other.port()) + " \x80\xa0 too");
+  ASSERT_TRUE(other.WaitForClosed(1));
+  EXPECT_EQ(other.Received(), "PAGE 8\r\nMESS  \xc0\xe0 too \r\nSEND\r\nQUIT\r\n");
+  EXPECT_EQ(pinger.hosts.size(), 1u);  // no ping this time
+  EXPECT_EQ(dialer.counts, counts);  // no dial-up either
+  EXPECT_EQ(timer.sleeps, std::vector<uint32_t>(2 + 4, 1000));  // after the connect, the greeting and each reply
+  EXPECT_EQ(output.pages.size(), 1u);
+  EXPECT_EQ(TakeLog()[0], "[SMPP] To: 8. Message: \" \x80\xa0 too\" via 127.0.0.1");
+}
+
+TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
+  // Nothing used yet: the checks of the form refuse what a page cannot go without.
+  const struct {
+    const char* command;
+    int error;
+  } missing[] = {{"snpp -p 1 Disk full", MErrNoSnppServer},
+                 {"smtp -p 1 Disk full", MErrNoSmtpServer},
+                 {"smtp -p 1 -s 127.0.0.1 Disk full", MErrNoGateway},
+                 {"smtp -p 1 -s 127.0.0.1 -g gw Disk full", MErrNoSender},
+                 {"dtmf -p 1 42", MErrNoPhone},
+                 {"dtmf -p 1 --phone 555 42", MErrNoComPort},
+                 {"snpp -s 127.0.0.1 Disk full", MErrNoPagerId},
+                 {"snpp -p 1 -s 127.0.0.1", MErrNoMessage},
+                 {"snpp -p 1 -s 127.0.0.1 --cut 0 x", MErrBadCut}};
+  for (const auto& c : missing) {
+    SCOPED_TRACE(c.command);
+    host->ClearCalls();
+    EXPECT_EQ(Command(c.command).end, RunEnd::kRefused);
+    EXPECT_EQ(host->Warnings(), Lines{host->Msg(c.error)});
+    EXPECT_EQ(TakeLog(), Lines{host->ErrorLogLine(c.error)});
+    EXPECT_FALSE(MenuShown());
+  }
+  EXPECT_EQ(server.Connections(), 0);
+  for (const char* name : {"last_snpp_server", "last_smtp_server", "last_smtp_gateway", "last_smtp_sender",
+                           "last_dtmf_phone", "last_dtmf_com_port"}) {
+    EXPECT_EQ(LoadSetting(name), "") << name;  // a refused send uses nothing
+  }
+
+  // A send from the form leaves its mail server, gateway and sender for the next.
+  SmtpSink sink;
+  Form(1, {{2, "5"}, {4, "127.0.0.1"}, {6, std::to_string(sink.port())}, {10, "5000"}, {22, "one"},
+           {35, "pager@gw.example"}, {37, "ops@example.org"}},
+       {{24, 0}, {26, 0}}, 32);
+  Command("smtp -p 6 --port " + std::to_string(sink.port()) + " --timeout 5000 two");
+  const std::vector<StoredMail> mail = sink.Messages();
+  ASSERT_EQ(mail.size(), 2u);
+  EXPECT_EQ(mail[1].mail_from, "ops@example.org");
+  EXPECT_EQ(mail[1].recipients, Lines{"pager@gw.example"});
+  // Given ones win, and are the ones kept.
+  Command("smtp -p 7 --port " + std::to_string(sink.port()) + " --timeout 5000 -f me@example.org three");
+  EXPECT_EQ(sink.Messages().at(2).mail_from, "me@example.org");
+  EXPECT_EQ(LoadSetting("last_smtp_sender"), "me@example.org");
+
+  PtyPort pty;
+  pty.LinkAs(4);
+  Command("dtmf -p 1 --phone 0123 --com 4 --timeout 1 42");
+  const std::string first = pty.Drain();
+  EXPECT_NE(first.find("ATDP0123;\r\n"), std::string::npos);  // pulse dialling, as a fresh form
+  Command("dtmf -p 1 --timeout 1 42");
+  EXPECT_EQ(pty.Drain(), first);
+}
+
+TEST_F(OneLineSendTest, ThePagerPasswordIsTheStoredOneAndNeverAnOption) {
+  const std::string page = "snpp -p 101 " + Server() + " hi";
+  Command(page);  // none stored: none sent
+  ASSERT_TRUE(SaveProtectedSetting(kSnppPassValue, "secret-pw"));
+  Command(page);
+  ASSERT_TRUE(server.WaitForClosed(2));
+  EXPECT_EQ(server.Received(0).substr(0, 10), "PAGE 101\r\n");
+  EXPECT_EQ(server.Received(1).substr(0, 20), "PAGE 101 secret-pw\r\n");
+  EXPECT_EQ(host->ReadLog().find("secret-pw"), std::string::npos);
+  // There is no option for it.
+  EXPECT_EQ(Command("snpp -p 101 --password x " + Server() + " hi").end, RunEnd::kRefused);
+
+  // One that cannot be read stops the send, with its report.
+  const std::vector<uint8_t> damaged = {1, 2, 3};
+  auto key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kWrite);
+  ASSERT_TRUE(key->SetValue(kSnppPassValue, platform::kRegBinary, damaged.data(), 3));
+  host->ClearCalls();
+  EXPECT_EQ(Command(page).end, RunEnd::kNotSent);
+  EXPECT_EQ(host->Warnings(), Lines{host->Msg(MErrSnppPassUnreadable)});
+  EXPECT_EQ(server.Connections(), 2);
+}
+
+TEST_F(OneLineSendTest, QuotesBlanksCommasDashesAndLineBreaksInValues) {
+  const struct {
+    const char* name;
+    std::string words;
+    std::string sent;
+  } cases[] = {
+      {"blanks and quotes inside a quoted value", "--subject \"say \\\"hi\\\" to 'all'\" x",
+       "PAGE 1\r\nSUBJ say \"hi\" to 'all'\r\nMESS  x \r\n"},
+      {"commas and blanks in the ids", "-p ',1, 2,,' x", "PAGE 1\r\nPAGE  2\r\nMESS  x \r\n"},
+      {"words of the message joined by one blank", "Disk    full  now", "PAGE 1\r\nMESS  Disk full now \r\n"},
+      {"a quoted message keeps its blanks", "'Disk    full'", "PAGE 1\r\nMESS  Disk    full \r\n"},
+      {"a message that starts with a dash, after --", "-- -5 degrees --ping", "PAGE 1\r\nMESS  -5 degrees --ping \r\n"},
+      {"a dash alone after -- is the dash", "-- -", "PAGE 1\r\nMESS  - \r\n"},
+      {"line breaks become blanks", "--subject 'a\r\nb' 'two\nlines'", "PAGE 1\r\nSUBJ a  b\r\nMESS  two lines \r\n"},
+      {"a value that starts with a dash", "--coverage -7 x", "PAGE 1\r\nCOVER -7\r\nMESS  x \r\n"},
+      {"an attached short value and an = value", "-p2 --subject=--ping x", "PAGE 2\r\nSUBJ --ping\r\nMESS  x \r\n"},
+      {"a Windows path", "C:\\temp\\x.log", "PAGE 1\r\nMESS  C:\\temp\\x.log \r\n"},
+  };
+  int connection = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ids = c.words.rfind("-p", 0) == 0 ? "" : "-p 1 ";
+    const RunOutput& output = Command("snpp " + Server() + " --code-page none " + ids + c.words);
+    EXPECT_EQ(output.end, RunEnd::kDone);
+    ASSERT_TRUE(server.WaitForClosed(connection + 1));
+    EXPECT_EQ(server.Received(connection++), c.sent + "SEND\r\nQUIT\r\n");
+  }
+  EXPECT_TRUE(host->Warnings().empty());
+}
+
+TEST_F(OneLineSendTest, TheMessageDashIsTheEditorsTextCutAsTheFormCutsIt) {
+  host->SetEditor({"Server ", "down"});
+  Command("snpp -p 1 " + Server() + " --code-page none -");
+  host->SetEditor({std::string(600, 'x')});
+  Command("snpp -p 1 " + Server() + " --code-page none -");
+  ASSERT_TRUE(server.WaitForClosed(2));
+  EXPECT_EQ(server.Received(0), "PAGE 1\r\nMESS  Server down \r\nSEND\r\nQUIT\r\n");
+  EXPECT_EQ(server.Received(1), "PAGE 1\r\nMESS  " + std::string(511, 'x') + " \r\nSEND\r\nQUIT\r\n");
+  // With no editor there is no text: the form's check says so.
+  host->SetEditor({});
+  EXPECT_EQ(Command("snpp -p 1 " + Server() + " -").end, RunEnd::kRefused);
+  EXPECT_EQ(host->Warnings().back(), host->Msg(MErrNoMessage));
+}
+
+TEST_F(OneLineSendTest, EveryWrongCommandLineGetsItsErrorAndTheUsageAndSendsNothing) {
+  const std::string too_long(512, 'y');
+  const struct {
+    std::string command;
+    std::string error;  // the box's first line
+    std::string usage;  // how its usage starts
+  } cases[] = {
+      {"snpp -p 1 --bogus x", host->Msg(MCmdUnknownOption) + " --bogus", "pager:snpp "},
+      {"snpp -p 1 -5 degrees", host->Msg(MCmdUnknownOption) + " -5", "pager:snpp "},
+      {"snpp -p", host->Msg(MCmdNoValue) + " -p", "pager:snpp "},
+      {"snpp -p 1 --port", host->Msg(MCmdNoValue) + " --port", "pager:snpp "},
+      {"snpp -p 1 --subject --port 5 x", host->Msg(MCmdNoValue) + " --subject", "pager:snpp "},
+      {"snpp -p 1 --port 44x x", host->Msg(MCmdNotANumber) + " --port 44x", "pager:snpp "},
+      {"snpp -p 1 --cut ten x", host->Msg(MCmdNotANumber) + " --cut ten", "pager:snpp "},
+      {"snpp -p 1 --code-page utf8 x", host->Msg(MCmdNotAChoice) + " --code-page utf8", "pager:snpp "},
+      {"smtp -p 1 --mode 4 x", host->Msg(MCmdNotAChoice) + " --mode 4", "pager:smtp "},
+      {"snpp -p 1 --ping=yes x", host->Msg(MCmdValueGiven) + " --ping yes", "pager:snpp "},
+      {"snpp -p 1 -p 2 x", host->Msg(MCmdTwice) + " -p", "pager:snpp "},
+      {"dtmf -p 1 --pulse --tone 5", host->Msg(MCmdTwice) + " --tone", "pager:dtmf "},
+      {"dtmf -p 1 --com COM1 5", host->Msg(MCmdNotANumber) + " --com COM1", "pager:dtmf "},
+      {"snpp -p 1 'not closed", host->Msg(MCmdUnclosedQuote), "pager:snpp "},
+      {"smtp -p 1 --subject s x", host->Msg(MCmdUnknownOption) + " --subject", "pager:smtp "},
+      {"snpp -p 1 --subject " + too_long + " x", host->Msg(MCmdTooLong) + " --subject " + too_long.substr(0, 10),
+       "pager:snpp "},
+      {"snpp -p 1 " + too_long, host->Msg(MCmdTooLong) + " " + host->Msg(MCmdTheMessage), "pager:snpp "},
+      {"snp -p 1 x", host->Msg(MCmdUnknownRoute) + " snp", "pager:VERB "},
+      {"logfile x", host->Msg(MCmdUnknownRoute) + " logfile", "pager:VERB "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.substr(0, 40));
+    host->ClearCalls();
+    EXPECT_EQ(Command(c.command).end, RunEnd::kRefused);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const HostCall& box = *boxes[0];
+    EXPECT_EQ(box.flags, FMSG_WARNING);
+    ASSERT_GT(box.texts.size(), 4u);
+    EXPECT_EQ(box.texts[0], host->Msg(MErrorTitle));
+    EXPECT_EQ(box.texts[1].substr(0, c.error.size()), c.error);
+    EXPECT_LE(box.texts[1].size(), kUsageWidth);
+    EXPECT_EQ(box.texts[2].substr(0, c.usage.size()), c.usage);
+    EXPECT_EQ(box.texts.back(), host->Msg(MOkButton));
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_EQ(TakeLog(), Lines{host->Msg(MErrorTitle) + ": " + box.texts[1]});
+    EXPECT_FALSE(MenuShown());
+  }
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_TRUE(pinger.hosts.empty());
+}
+
+TEST_F(OneLineSendTest, HelpShowsTheUsageAndGivesItForTheStandardOutput) {
+  for (const char* route : {"snpp", "smtp", "dtmf"}) {
+    SCOPED_TRACE(route);
+    host->ClearCalls();
+    const RunOutput& output = Command(std::string(route) + " -p 1 --help x");
+    EXPECT_EQ(output.end, RunEnd::kDone);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->flags, 0u);
+    EXPECT_EQ(boxes[0]->texts[0], host->Msg(MUsageTitle));
+    ASSERT_EQ(output.usage.size(), boxes[0]->texts.size() - 2);
+    EXPECT_EQ(output.usage[0], "pager:" + std::string(route) + " " + host->Msg(MUsageSynopsis));
+    for (std::size_t i = 0; i < output.usage.size(); ++i) {
+      std::string shown = boxes[0]->texts[i + 1];
+      while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+      EXPECT_EQ(output.usage[i], shown);  // the same lines, without the blanks that line them up
+    }
+    EXPECT_FALSE(MenuShown());
+    EXPECT_TRUE(host->LogTexts().empty());
+  }
+  EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST_F(OneLineSendTest, ABlankBeforeTheVerbOrNothingAfterItStillRunsNothing) {
+  for (const char* text : {" snpp -p 1 x", "snpp ", "snpp   "}) {
+    SCOPED_TRACE(text);
+    host->ClearCalls();
+    EXPECT_EQ(Command(text).end, RunEnd::kDone);
+    EXPECT_TRUE(host->CallsOf(HostCall::kDialog).empty());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(MenuShown());
+  }
+}
+
+// Every route's usage, with an error line above it, fits one box of a
+// screen of 80 columns and 25 rows, in both languages.
+TEST(OneLineUsageTest, EveryUsageFitsItsBoxInBothLanguages) {
+  for (const char* language : {"Eng", "Rus"}) {
+    TempDir dir;
+    TestHost host(dir.path(), language);
+    host.Start();
+    for (const char* command : {"snpp --bogus", "smtp --bogus", "dtmf --bogus", "nothing x"}) {
+      SCOPED_TRACE(std::string(language) + ": " + command);
+      host.ClearCalls();
+      host.OpenFromCommandLine(command);
+      const auto boxes = host.CallsOf(HostCall::kMessage);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_LE(boxes[0]->texts.size(), static_cast<std::size_t>(kMaxMessageLines));
+      for (const std::string& line : boxes[0]->texts) EXPECT_LE(line.size(), kUsageWidth) << line;
+      std::string all;
+      for (const std::string& line : boxes[0]->texts) all += line + "\n";
+      EXPECT_NE(all.find(command[0] == 'n' ? "pager:snpp" : "--help"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velqo::testing
