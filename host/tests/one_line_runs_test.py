@@ -67,9 +67,9 @@ class SnppLineTest(HostCase):
 
     def test_a_bad_option_exits_2_with_its_error_and_the_usage_and_sends_nothing(self):
         with PagingServer() as server:
-            for words, error in ((["-p", "1", "--bogus", "x"], msg(107) + " --bogus"),
-                                 (["-p", "1", "--port"], msg(108) + " --port"),
-                                 (["-p", "1", "--mode", "2", "x"], msg(107) + " --mode")):
+            for words, error in ((["-p", "1", "--bogus", "x"], msg(113) + " --bogus"),
+                                 (["-p", "1", "--port"], msg(114) + " --port"),
+                                 (["-p", "1", "--mode", "2", "x"], msg(113) + " --mode")):
                 run = self.velqo(*self.line(server, *words))
                 self.assertStatus(run, BAD_OPTIONS)
                 err = run.stderr.decode().splitlines()
@@ -111,7 +111,7 @@ class SnppLineTest(HostCase):
             run = self.velqo(*self.line(server, "-p", "1", "x"))
         self.assertStatus(run, NOT_DELIVERED)
         self.assertEqual(server.conversations, [])
-        self.assertIn(msg(105).encode(), run.stderr)
+        self.assertIn(msg(111).encode(), run.stderr)
 
     def test_the_message_dash_is_the_editors_text(self):
         path = os.path.join(self.root, "note.txt")

@@ -1,7 +1,6 @@
 #include "common/command_usage.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace velqo {
 namespace {
@@ -23,17 +22,18 @@ std::vector<std::string> UsageLines(const std::vector<UsageCell>& cells, std::si
   // The left half keeps one blank between it and the right one.
   const std::size_t half = (width + 1) / 2;
   std::vector<std::string> lines;
-  std::optional<std::size_t> waiting;  // the line whose right half is free
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t waiting = kNone;  // the line whose right half is free
   for (const UsageCell& cell : cells) {
     const std::string text = CellText(cell);
     if (text.size() >= half) {
       // Too wide for a half: a line of its own, and a half that waits still
       // takes the next cell that fits.
       lines.push_back(Cut(text, width));
-    } else if (waiting) {
-      std::string& line = lines[*waiting];
+    } else if (waiting != kNone) {
+      std::string& line = lines[waiting];
       line += std::string(half - line.size(), ' ') + text;
-      waiting.reset();
+      waiting = kNone;
     } else {
       waiting = lines.size();
       lines.push_back(text);
