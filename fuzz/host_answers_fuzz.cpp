@@ -127,7 +127,8 @@ void CheckWarnings(const std::string& out) {
     const std::size_t end = out.find('\n', from);
     FUZZ_CHECK(end != std::string::npos);
     const std::string line = out.substr(from, end - from);
-    FUZZ_CHECK(line.rfind("velqo: ", 0) == 0);
+    // A warning's first line names velqo; its further lines are indented under it.
+    FUZZ_CHECK(line.rfind("velqo: ", 0) == 0 || (from > 0 && line.rfind("  ", 0) == 0));
     for (std::size_t at = 0; at < line.size();) {
       const char32_t point = *NextCodePoint(line, &at);
       FUZZ_CHECK(point >= 0x20 && !(point >= 0x7F && point <= 0x9F));

@@ -141,7 +141,7 @@ class MainMenuTerminalTest(HostCase):
         self.assertEqual(self.openings(), [("OpenPlugin", 0), ("returned", None)] * 2)
 
     def test_a_command_line_opening_comes_back_as_from_the_plugins_menu(self):
-        term = Terminal(self, ["pager:smtp", "--transcript", self.transcript_path], terminal_env(self))
+        term = Terminal(self, ["--transcript", self.transcript_path, "pager:smtp"], terminal_env(self))
         term.wait_for("Gate:")
         term.keys("Escape")
         term.wait_for("Velqo 1.2")  # the verb's form closes onto the main menu

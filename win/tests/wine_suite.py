@@ -261,7 +261,7 @@ class TheMenuAndLog(unittest.TestCase):
 
 class TheSettings(unittest.TestCase):
     def setUp(self):
-        for name in ("ras_entry", "ras_login", "ras_pass"):
+        for name in ("ras_entry", "ras_login", "ras_pass", "snpp_pass"):
             HOST.run(["regdelete %s %s" % (escape(SETTINGS_KEY), name)])
         HOST.clear_log()
 
@@ -279,22 +279,27 @@ class TheSettings(unittest.TestCase):
         dialog, = calls(records, "dialog")
         return [text(dialog["items"][i]["data"]) for i in (2, 4, 6)]
 
-    def test_saved_settings_come_back_with_the_password_protected(self):
-        password = b"pa55 w\xa0rd"
+    def test_saved_settings_come_back_with_the_passwords_protected(self):
+        # Items 9 and 10: the SNPP pager password, in a row below the buttons.
+        password, pager_password = b"pa55 w\xa0rd", b"pg-Secret"
         records = self.configure(["dialog 7", "text 2 MyIsp", "text 4 user name", "text 6 " + escape(password),
-                                  "end"])
+                                  "text 10 " + escape(pager_password), "end"])
         dialog, = calls(records, "dialog")
         self.assertEqual((dialog["x1"], dialog["y1"], dialog["x2"], dialog["y2"], dialog["help"], dialog["count"]),
-                         (-1, -1, 42, 7, "CONFIG", 9))
+                         (-1, -1, 42, 8, "CONFIG", 11))
+        self.assertEqual([(item["type"], item["y1"]) for item in dialog["items"][9:]], [(0, 7), (5, 7)])
         values = self.stored()
         self.assertEqual(values["ras_entry"], (REG_SZ, b"MyIsp\0"))
         self.assertEqual(values["ras_login"], (REG_SZ, b"user name\0"))
-        kind, sealed = values["ras_pass"]
-        self.assertEqual(kind, REG_BINARY)
-        self.assertNotIn(password, sealed)
-        self.assertNotIn(b"pa55", sealed)
+        for name, secret in (("ras_pass", password), ("snpp_pass", pager_password)):
+            kind, sealed = values[name]
+            self.assertEqual(kind, REG_BINARY)
+            self.assertNotIn(secret, sealed)
+            self.assertNotIn(secret[:4], sealed)
         # A new process (a new start of the host) reads them back.
-        self.assertEqual(self.opened_with(self.configure(["dialog -1", "end"])), [b"MyIsp", b"user name", password])
+        reopened = self.configure(["dialog -1", "end"])
+        self.assertEqual(self.opened_with(reopened), [b"MyIsp", b"user name", password])
+        self.assertEqual(text(calls(reopened, "dialog")[0]["items"][10]["data"]), pager_password)
         self.assertEqual(HOST.log(), b"")
 
     def test_a_plain_text_password_is_read_then_stored_protected(self):
@@ -305,8 +310,9 @@ class TheSettings(unittest.TestCase):
         self.assertEqual(self.opened_with(self.configure(["dialog -1", "end"]))[2], b"plain")
 
     def test_cancel_stores_nothing(self):
-        self.configure(["dialog 8", "text 2 Other", "end"])
-        self.assertEqual(self.stored(), {})
+        before = self.stored()
+        self.configure(["dialog 8", "text 2 Other", "text 10 pw", "end"])
+        self.assertEqual(self.stored(), before)
 
     def test_a_damaged_password_is_reported_and_logged(self):
         HOST.run(["regset %s ras_pass 3 %s" % (escape(SETTINGS_KEY), "01020304" * 8)])
@@ -400,8 +406,8 @@ class TheSnppRoute(unittest.TestCase):
                  "text 14 Hi", "text 16 " + STEP_TIMEOUT, "text 20 Zq9secret", "text 28 " + escape(CYRILLIC_866),
                  "selected 30 %d" % dial_up, "selected 32 %d" % ping] + list(extra) + ["end", "open command snpp"])
 
-    def test_pages_through_a_loopback_server_byte_for_byte(self):
-        records = HOST.run(self.form())
+    def assert_paged(self, records):
+        """The two pages of the form as it is filled above, on the wire and in the log."""
         self.assertEqual(warnings(records), [])
         self.server.close()
         self.assertEqual(self.server.received,
@@ -423,6 +429,37 @@ class TheSnppRoute(unittest.TestCase):
         self.assertNotIn(b"Zq9secret", shown + HOST.log())
         self.assertEqual(len(calls(records, "save")), 1)
         self.assertEqual(len(calls(records, "restore")), 1)
+
+    def test_pages_through_a_loopback_server_byte_for_byte(self):
+        self.assert_paged(HOST.run(self.form()))
+
+    def one_line(self, words):
+        return "open command snpp -s 127.0.0.1 --port %d --timeout %s %s" % (self.server.port, STEP_TIMEOUT, words)
+
+    def test_one_command_line_pages_as_the_form_does(self):
+        # The pager password is the one the configuration stored (item 10);
+        # the text comes in the console's code page, as the form's does.
+        HOST.run(["dialog 7", "text 10 Zq9secret", "end", "configure"])
+        self.addCleanup(HOST.run, ["regdelete %s snpp_pass" % escape(SETTINGS_KEY)])
+        HOST.clear_log()
+        records = HOST.run([self.one_line("-p 1001,1002 --subject Hi --ping " + escape(CYRILLIC_866))])
+        self.assert_paged(records)
+        self.assertEqual(calls(records, "dialog"), [])
+        self.assertEqual(calls(records, "menu"), [])
+
+    def test_a_wrong_command_line_shows_its_error_above_the_usage_and_sends_nothing(self):
+        for words, error in (("-p 1001 --port", MSG[114] + b" --port"),
+                             ("-p 1001 -5 degrees", MSG[113] + b" -5"),
+                             ("-p 1001 'not closed", MSG[112])):
+            HOST.clear_log()
+            records = HOST.run([self.one_line(words)])
+            box, = warnings(records)
+            self.assertEqual(box[:2], [MSG[22], error])
+            self.assertTrue(box[2].startswith(b"pager:snpp [OPTIONS]"), box)
+            self.assertEqual(box[-1], MSG[24])
+            self.assertEqual(log_lines(), [MSG[22] + b": " + error])
+            self.assertEqual(calls(records, "menu"), [])
+        self.assertEqual(self.server.connections, 0)
 
     def test_a_server_that_does_not_answer_the_ping_is_not_paged(self):
         records = HOST.run(self.form(server="no-such-host.invalid"))
