@@ -5,7 +5,7 @@ route's usage; a bad option exits 2 with the usage on the error output."""
 import os
 import unittest
 
-from host_support import BAD_OPTIONS, DONE, NOT_DELIVERED, HostCase, MailSink, PagingServer, cp866, msg
+from host_support import BAD_OPTIONS, DONE, NOT_DELIVERED, HostCase, MailSink, PagingServer, msg
 
 PRIVET = "Привет"
 
