@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, FormTextsTest,
                          [](const auto& info) { return std::get<0>(info.param) + std::get<1>(info.param); });
 
 TEST(HelpFileTest, HoldsEveryTopicWithTitlesAndLinksThatLead) {
-  const std::set<std::string> wanted = {"Contents", "SNPP", "SMTP", "DTMF", "CONFIG", "OUTBOX"};
+  const std::set<std::string> wanted = {"Contents", "COMMAND", "SNPP", "SMTP", "DTMF", "CONFIG", "OUTBOX"};
   for (const std::string language : kLanguages) {
     SCOPED_TRACE(language);
     const std::vector<std::string> lines = FileLines(LangPath(language, ".hlf"));
