@@ -44,11 +44,10 @@ PACKED = [
 
 
 def one_page(velqo, port):
-    """The command and standard input that page 1001 with "Disk full"
-    through the SNPP server on 127.0.0.1:port, with no dial-up or ping."""
-    answers = ("set 2 1001\nset 4 127.0.0.1\nset 6 %d\nset 16 100\nset 28 Disk full\n"
-               "check 30 0\ncheck 32 0\npress 38\nmenu esc\n" % port)
-    return [velqo, "--answers", "-", "pager:snpp"], answers
+    """The command line that pages 1001 with "Disk full" through the SNPP
+    server on 127.0.0.1:port, with no dial-up or ping: no terminal, no answers."""
+    return [velqo, "pager:snpp", "-p", "1001", "-s", "127.0.0.1", "--port", str(port), "--timeout", "100", "Disk",
+            "full"]
 
 
 def mode(path):
@@ -120,8 +119,7 @@ class PackageTest(Unpacked):
 
     def test_pages_from_the_unpacked_root_and_logs_in_the_state_folder(self):
         with PagingServer() as server:
-            command, answers = one_page(self.velqo, server.port)
-            done = run(command, env=self.env(), stdin=answers)
+            done = run(one_page(self.velqo, server.port), env=self.env())
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
         self.assertEqual(server.conversations, [[b"PAGE 1001", b"MESS  Disk full ", b"SEND", b"QUIT"]])
         log = os.path.join(self.state, "velqo", "send.log")
@@ -146,8 +144,7 @@ class PackageTest(Unpacked):
 
     def test_without_xdg_state_home_the_log_is_under_the_home(self):
         with PagingServer() as server:
-            command, answers = one_page(self.velqo, server.port)
-            done = run(command, env=self.env(XDG_STATE_HOME=None), stdin=answers)
+            done = run(one_page(self.velqo, server.port), env=self.env(XDG_STATE_HOME=None))
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
         self.assertTrue(os.path.isfile(os.path.join(self.home, ".local/state/velqo/send.log")))
         self.assertFalse(os.path.exists(self.state))
@@ -252,6 +249,13 @@ class CompletionTest(Unpacked):
             self.assertLessEqual(present, offered, line)
             self.assertFalse(absent & offered, line)
         self.assertEqual(complete("velqo pager:smtp --mode "), ["1", "2", "3"])
+        self.assertEqual(complete("velqo pager:snpp -p 1 -- --"), [])
+        # Every route's options as its usage names them, short forms included.
+        for route in ("snpp", "smtp", "dtmf"):
+            done = run([self.velqo, "pager:%s" % route, "--help"], env=self.env())
+            self.assertEqual(done.returncode, 0)
+            named = set(re.findall(r"(?<![\w-])--?[a-z][a-z-]*", done.stdout.decode()))
+            self.assertEqual(set(complete("velqo pager:%s -" % route)), named, route)
         self.assertEqual(complete("velqo pager:snpp --code-page=k"), ["koi8"])
 
 
