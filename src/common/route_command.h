@@ -5,6 +5,7 @@
 // last send of the route used.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,38 @@ struct CommandRoute {
   bool (*prepare)(Fields* fields);
   RunOutput (*send)(Fields fields);  // the form's checks and send
 };
+
+// The rows that the SNPP and SMTP forms share, each over a field of the same
+// name: how long a step waits and how the message is cut ...
+template <typename Fields>
+std::vector<OptionRow<Fields>> PartRows() {
+  return {
+      {"--timeout", 0, &Fields::timeout, OptionKind::kNumber, "MS", MOptTimeout},
+      {"--cut", 0, &Fields::part_length, OptionKind::kNumberText, "N", MOptCut},
+      {"--last-first", 0, &Fields::reverse, OptionKind::kOn, nullptr, MOptLastFirst},
+  };
+}
+
+// ... and what goes around the message and how it goes out.
+template <typename Fields>
+std::vector<OptionRow<Fields>> TextAndLinkRows() {
+  return {
+      {"--preamble", 0, &Fields::preamble, OptionKind::kText, "TEXT", MOptPreamble},
+      {"--sign", 0, &Fields::sign, OptionKind::kText, "TEXT", MOptSign},
+      {"--code-page", 0, &Fields::code_page, OptionKind::kChoice, "1251|koi8|iso|none", MOptCodePage,
+       kCodePageChoices},
+      {"--dial-up", 0, &Fields::dial_up, OptionKind::kOn, nullptr, MOptDialUp},
+      {"--ping", 0, &Fields::ping, OptionKind::kOn, nullptr, MOptPing},
+  };
+}
+
+// The rows of a route's table, in the order of its usage.
+template <typename Fields>
+std::vector<OptionRow<Fields>> JoinRows(std::initializer_list<std::vector<OptionRow<Fields>>> parts) {
+  std::vector<OptionRow<Fields>> rows;
+  for (const std::vector<OptionRow<Fields>>& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+  return rows;
+}
 
 // The most characters of a text given on the command line: what a form's edit holds.
 std::size_t CommandTextCapacity();

@@ -31,23 +31,21 @@ bool Prepare(SmtpFields*) {
 }  // namespace
 
 const std::vector<OptionRow<SmtpFields>>& SmtpOptions() {
-  static const std::vector<OptionRow<SmtpFields>> rows = {
-      {"--to", 'p', &F::pager_ids, Kind::kText, "IDS", MOptTo},
-      {"--server", 's', &F::server, Kind::kText, "HOST", MOptSmtpServer, {}, "last_smtp_server"},
-      {"--gateway", 'g', &F::gateway, Kind::kText, "ADDR", MOptGateway, {}, "last_smtp_gateway"},
-      {"--from", 'f', &F::sender, Kind::kText, "ADDR", MOptFrom, {}, "last_smtp_sender"},
-      {"--mode", 0, &F::mode, Kind::kChoice, "1|2|3", MOptMode, kModes},
-      {"--port", 0, &F::port, Kind::kNumber, "N", MOptSmtpPort},
-      {"--timeout", 0, &F::timeout, Kind::kNumber, "MS", MOptTimeout},
-      {"--cut", 0, &F::part_length, Kind::kNumberText, "N", MOptCut},
-      {"--last-first", 0, &F::reverse, Kind::kOn, nullptr, MOptLastFirst},
-      {"--hold", 0, &F::hold_until, Kind::kText, "TIME", MOptHold},
-      {"--preamble", 0, &F::preamble, Kind::kText, "TEXT", MOptPreamble},
-      {"--sign", 0, &F::sign, Kind::kText, "TEXT", MOptSign},
-      {"--code-page", 0, &F::code_page, Kind::kChoice, "1251|koi8|iso|none", MOptCodePage, kCodePageChoices},
-      {"--dial-up", 0, &F::dial_up, Kind::kOn, nullptr, MOptDialUp},
-      {"--ping", 0, &F::ping, Kind::kOn, nullptr, MOptPing},
-  };
+  static const std::vector<OptionRow<SmtpFields>> rows = JoinRows<SmtpFields>({
+      {
+          {"--to", 'p', &F::pager_ids, Kind::kText, "IDS", MOptTo},
+          {"--server", 's', &F::server, Kind::kText, "HOST", MOptSmtpServer, {}, "last_smtp_server"},
+          {"--gateway", 'g', &F::gateway, Kind::kText, "ADDR", MOptGateway, {}, "last_smtp_gateway"},
+          {"--from", 'f', &F::sender, Kind::kText, "ADDR", MOptFrom, {}, "last_smtp_sender"},
+          {"--mode", 0, &F::mode, Kind::kChoice, "1|2|3", MOptMode, kModes},
+          {"--port", 0, &F::port, Kind::kNumber, "N", MOptSmtpPort},
+      },
+      PartRows<SmtpFields>(),
+      {
+          {"--hold", 0, &F::hold_until, Kind::kText, "TIME", MOptHold},
+      },
+      TextAndLinkRows<SmtpFields>(),
+  });
   return rows;
 }
 

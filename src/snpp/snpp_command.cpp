@@ -37,24 +37,22 @@ bool Prepare(SnppFields* fields) {
 }  // namespace
 
 const std::vector<OptionRow<SnppFields>>& SnppOptions() {
-  static const std::vector<OptionRow<SnppFields>> rows = {
-      {"--to", 'p', &F::pager_ids, Kind::kText, "IDS", MOptTo},
-      {"--server", 's', &F::server, Kind::kText, "HOST", MOptSnppServer, {}, "last_snpp_server"},
-      {"--port", 0, &F::port, Kind::kNumber, "N", MOptSnppPort},
-      {"--timeout", 0, &F::timeout, Kind::kNumber, "MS", MOptTimeout},
-      {"--cut", 0, &F::part_length, Kind::kNumberText, "N", MOptCut},
-      {"--last-first", 0, &F::reverse, Kind::kOn, nullptr, MOptLastFirst},
-      {"--repeats", 0, &F::repeats, Kind::kNumber, "N", MOptRepeats},
-      {"--hold", 0, &F::hold_until, Kind::kText, "TIME", MOptHold},
-      {"--coverage", 0, &F::coverage, Kind::kNumber, "N", MOptCoverage},
-      {"--subject", 0, &F::subject, Kind::kText, "TEXT", MOptSubject},
-      {"--caller-id", 0, &F::caller_id, Kind::kText, "TEXT", MOptCallerId},
-      {"--preamble", 0, &F::preamble, Kind::kText, "TEXT", MOptPreamble},
-      {"--sign", 0, &F::sign, Kind::kText, "TEXT", MOptSign},
-      {"--code-page", 0, &F::code_page, Kind::kChoice, "1251|koi8|iso|none", MOptCodePage, kCodePageChoices},
-      {"--dial-up", 0, &F::dial_up, Kind::kOn, nullptr, MOptDialUp},
-      {"--ping", 0, &F::ping, Kind::kOn, nullptr, MOptPing},
-  };
+  static const std::vector<OptionRow<SnppFields>> rows = JoinRows<SnppFields>({
+      {
+          {"--to", 'p', &F::pager_ids, Kind::kText, "IDS", MOptTo},
+          {"--server", 's', &F::server, Kind::kText, "HOST", MOptSnppServer, {}, "last_snpp_server"},
+          {"--port", 0, &F::port, Kind::kNumber, "N", MOptSnppPort},
+      },
+      PartRows<SnppFields>(),
+      {
+          {"--repeats", 0, &F::repeats, Kind::kNumber, "N", MOptRepeats},
+          {"--hold", 0, &F::hold_until, Kind::kText, "TIME", MOptHold},
+          {"--coverage", 0, &F::coverage, Kind::kNumber, "N", MOptCoverage},
+          {"--subject", 0, &F::subject, Kind::kText, "TEXT", MOptSubject},
+          {"--caller-id", 0, &F::caller_id, Kind::kText, "TEXT", MOptCallerId},
+      },
+      TextAndLinkRows<SnppFields>(),
+  });
   return rows;
 }
 
