@@ -78,7 +78,7 @@ TEST(LanguageFileTest, HeaderThenOneQuotedTextPerMessageNumber) {
 }
 
 TEST(LanguageFileTest, MenuItemsAndBoxLinesFit) {
-  const int menu_items[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog, MMenuOutbox, MOutboxSendAll};
+  const int menu_items[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog, MMenuOutbox, MOutboxSendAll, MMenuTap};
   // Lines of error and status boxes: keep the boxes narrow enough for any console.
   const int box_lines[] = {MStatusTitle, MServerReplyLine, MErrorTitle, MErrNoRasEntry, MErrNoSnppServer,
                            MErrNoPagerId, MErrNoMessage, MErrNoPing, MErrNoReply, MErrConnect, MErrAborted,
@@ -89,7 +89,11 @@ TEST(LanguageFileTest, MenuItemsAndBoxLinesFit) {
                            MOutboxTitle, MOutboxEmpty, MOutboxAsk, MErrOutboxBusy, MErrOutboxDamaged,
                            MErrOutboxNewer, MErrOutboxFolder, MErrOutboxArgs, MOutboxGone, MErrOutboxUnwritable,
                            MOutboxSendButton, MOutboxRemoveButton, MDetailServer, MDetailPort, MDetailField,
-                           MDetailDevice, MDetailDialUp, MDetailDialUpConfiguration};
+                           MDetailDevice, MDetailDialUp, MDetailDialUpConfiguration, MErrBadLine, MErrBadTapPassword,
+                           MErrTapLineRefused, MErrTapPortFailed, MErrTapModemSilent, MErrTapModemError,
+                           MErrTapNoDialtone, MErrTapBusy, MErrTapNoAnswer, MErrTapNoCarrier, MErrTapNoPrompt,
+                           MErrTapLogonRefused, MErrTapTerminalSilent, MErrTapTerminalEnded, MErrTapHungUp,
+                           MErrTapPassUnreadable};
   for (const std::string language : kLanguages) {
     const std::vector<std::string> texts = ReadLanguageFile(LangPath(language, ".lng"));
     ASSERT_EQ(static_cast<int>(texts.size()), kMsgCount) << language;
@@ -237,11 +241,11 @@ TEST_P(FormTextsTest, OpenedDialogTextsFitTheirItems) {
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, FormTextsTest,
                          ::testing::Combine(::testing::Values("Eng", "Rus"),
-                                            ::testing::Values("SNPP", "SMTP", "DTMF", "CONFIG")),
+                                            ::testing::Values("SNPP", "SMTP", "DTMF", "TAP", "CONFIG")),
                          [](const auto& info) { return std::get<0>(info.param) + std::get<1>(info.param); });
 
 TEST(HelpFileTest, HoldsEveryTopicWithTitlesAndLinksThatLead) {
-  const std::set<std::string> wanted = {"Contents", "COMMAND", "SNPP", "SMTP", "DTMF", "CONFIG", "OUTBOX"};
+  const std::set<std::string> wanted = {"Contents", "COMMAND", "SNPP", "SMTP", "DTMF", "TAP", "CONFIG", "OUTBOX"};
   for (const std::string language : kLanguages) {
     SCOPED_TRACE(language);
     const std::vector<std::string> lines = FileLines(LangPath(language, ".hlf"));

@@ -44,10 +44,11 @@ TEST_F(PluginFrameTest, MainMenuAndItsItems) {
   EXPECT_EQ(menu.title, "Velqo 1.2");
   EXPECT_FALSE(menu.bottom.empty());
   EXPECT_EQ(menu.help, "Contents");
-  // The four routes keep their places; the outbox comes after them.
-  ASSERT_EQ(menu.menu_items.size(), 5u);
-  const int texts[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog, MMenuOutbox};
-  for (int i = 0; i < 5; ++i) {
+  // The first routes keep their places; the outbox comes after them, and
+  // the TAP route after it.
+  const int texts[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog, MMenuOutbox, MMenuTap};
+  ASSERT_EQ(menu.menu_items.size(), std::size(texts));
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
     EXPECT_EQ(std::string(menu.menu_items[i].Text), host->Msg(texts[i]));
     EXPECT_EQ(menu.menu_items[i].Selected, 0);
     EXPECT_EQ(menu.menu_items[i].Checked, 0);

@@ -88,6 +88,7 @@ std::vector<TapPageOutcome> Outcomes(const TapCallResult& result) {
 
 constexpr auto kAccepted = TapPageOutcome::kAccepted;
 constexpr auto kRefused = TapPageOutcome::kRefused;
+constexpr auto kNotTaken = TapPageOutcome::kNotTaken;
 constexpr auto kNotSent = TapPageOutcome::kNotSent;
 
 class TapDialTest : public PluginTest {
@@ -258,7 +259,7 @@ TEST_F(TapDialTest, NakedBlocksAreSentAgainWithinTheirTries) {
       {"a NAK, then success", {BlockReply::kNak}, {kAccepted, kAccepted}, 3, {{"1001", "one"}, {"1002", "two"}}},
       {"NAK past the tries: the next page still goes",
        {BlockReply::kNak, BlockReply::kNak, BlockReply::kNak},
-       {kNotSent, kAccepted},
+       {kNotTaken, kAccepted},
        4,
        {{"1002", "two"}}},
   };
@@ -298,6 +299,7 @@ TEST_F(TapDialTest, AnAbandonedPageIsRefusedWithItsResponseLinesAndTheOthersGo) 
   EXPECT_EQ(result.end, TapCallEnd::kCompleted);
   EXPECT_EQ(Outcomes(result), (std::vector<TapPageOutcome>{kAccepted, kRefused, kAccepted}));
   EXPECT_EQ(result.pages[1].response_lines, std::vector<std::string>{"507 Invalid Pager ID"});
+  EXPECT_EQ(result.pages[1].heard, "507 Invalid Pager ID / RS");
   EXPECT_EQ(record.pages, (std::vector<ReceivedPage>{{"1001", "a"}, {"1003", "c"}}));
   ExpectCleanLineAndHangUp(record);
   const std::vector<std::string> log = host->LogTexts();
@@ -329,14 +331,21 @@ TEST_F(TapDialTest, EveryWayTheCallEndsEarlyHangsUpAndLeavesThePagesNotSent) {
     std::vector<std::string> commands;  // modem commands, ATH0 last
     bool escaped;                       // "+++" took the modem out of a call still up
     std::size_t logons;
+    const char* step;                   // where the result says the call ended, and what was heard there
+    const char* heard;
   } cases[] = {
-      {"a wrong password", wrong_password, TapCallEnd::kLogonRefused, {"ATZ", "ATDT5551234", "ATH0"}, true, 3},
-      {"no ID=", no_prompt, TapCallEnd::kNoPrompt, {"ATZ", "ATDT5551234", "ATH0"}, true, 0},
-      {"a hang-up mid-page", hangs_up, TapCallEnd::kHungUp, {"ATZ", "ATDT5551234", "ATH0"}, false, 1},
-      {"ESC EOT mid-page", says_goodbye, TapCallEnd::kTerminalEnded, {"ATZ", "ATDT5551234", "ATH0"}, false, 1},
-      {"no answer to a block", silent, TapCallEnd::kTerminalSilent, {"ATZ", "ATDT5551234", "ATH0"}, true, 1},
-      {"a modem that says nothing", silent_modem, TapCallEnd::kModemSilent, {"ATZ", "ATH0"}, false, 0},
-      {"ERROR to the set-up", init_error, TapCallEnd::kModemError, {"ATZ", "ATH0"}, false, 0},
+      {"a wrong password", wrong_password, TapCallEnd::kLogonRefused, {"ATZ", "ATDT5551234", "ATH0"}, true, 3,
+       kTapStepLogon, "NAK"},
+      {"no ID=", no_prompt, TapCallEnd::kNoPrompt, {"ATZ", "ATDT5551234", "ATH0"}, true, 0, kTapStepPrompt, ""},
+      {"a hang-up mid-page", hangs_up, TapCallEnd::kHungUp, {"ATZ", "ATDT5551234", "ATH0"}, false, 1,
+       kTapStepPage, "NO CARRIER"},
+      {"ESC EOT mid-page", says_goodbye, TapCallEnd::kTerminalEnded, {"ATZ", "ATDT5551234", "ATH0"}, false, 1,
+       kTapStepPage, "505 Abnormal termination / ESC EOT"},
+      {"no answer to a block", silent, TapCallEnd::kTerminalSilent, {"ATZ", "ATDT5551234", "ATH0"}, true, 1,
+       kTapStepPage, ""},
+      {"a modem that says nothing", silent_modem, TapCallEnd::kModemSilent, {"ATZ", "ATH0"}, false, 0, kTapStepInit,
+       ""},
+      {"ERROR to the set-up", init_error, TapCallEnd::kModemError, {"ATZ", "ATH0"}, false, 0, kTapStepInit, "ERROR"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,6 +353,8 @@ TEST_F(TapDialTest, EveryWayTheCallEndsEarlyHangsUpAndLeavesThePagesNotSent) {
     timer.sleeps.clear();
     const TerminalRecord record = Run(c.script, {{"1001", long_message}, {"1002", "b"}});
     EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.step, c.step);
+    EXPECT_EQ(result.heard, c.heard);
     EXPECT_EQ(Outcomes(result), (std::vector<TapPageOutcome>{kNotSent, kNotSent}));
     EXPECT_TRUE(record.pages.empty());
     EXPECT_EQ(record.commands, c.commands);
@@ -380,6 +391,8 @@ TEST_F(TapDialTest, EachFailureWordOfTheDialEndsTheCallItsOwnWay) {
     script.dial_answer = c.word;
     const TerminalRecord record = Run(script, {{"1001", "a"}});
     EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.step, kTapStepDial);
+    EXPECT_EQ(result.heard, c.word);
     EXPECT_EQ(Outcomes(result), std::vector<TapPageOutcome>{kNotSent});
     EXPECT_EQ(record.commands, (std::vector<std::string>{"ATZ", "ATDT5551234", "ATH0"}));
     EXPECT_FALSE(record.escaped);  // no call was up
@@ -468,7 +481,7 @@ TEST_F(TapDialTest, APortThatCannotBeUsedEndsTheCallBeforeAnythingIsSent) {
   TapCall call = Call();
   call.line.speed = 1234;
   const TerminalRecord record = Run(Script(), {{"1001", "a"}}, call);
-  EXPECT_EQ(result.end, TapCallEnd::kPortUnavailable);
+  EXPECT_EQ(result.end, TapCallEnd::kLineRefused);
   EXPECT_EQ(Outcomes(result), std::vector<TapPageOutcome>{kNotSent});
   EXPECT_TRUE(record.bytes.empty());
   EXPECT_TRUE(host->LogTexts().empty());
@@ -513,7 +526,7 @@ TEST_F(TapDialTest, AFailingPortAtAnyCallEndsTheCallWithThePortClosed) {
   }
   faults.plan.FailAt("set line", 1);
   Run(Script(), {{"1001", "a"}});
-  EXPECT_EQ(result.end, TapCallEnd::kPortUnavailable);
+  EXPECT_EQ(result.end, TapCallEnd::kLineRefused);
   EXPECT_EQ(faults.OpenPorts(), 0);
 }
 

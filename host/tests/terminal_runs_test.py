@@ -128,9 +128,10 @@ class MainMenuTerminalTest(HostCase):
     def test_menu_wraps_and_opens_the_viewer_on_a_missing_log(self):
         term = Terminal(self, ["--transcript", self.transcript_path], terminal_env(self))
         screen = term.wait_for("Velqo 1.2")
-        for item in (msg(33), msg(34), msg(61), msg(69), msg(77)):
+        for item in (msg(33), msg(34), msg(61), msg(69), msg(77), msg(104)):
             self.assertIn(item, screen)
-        term.keys("Up")  # from the first item round to the last, the outbox
+        term.keys("Up")  # from the first item round to the last, the TAP form
+        term.keys("Up")  # the outbox
         term.keys("Up")  # the log viewer
         term.keys("Enter")
         screen = term.wait_for("Cannot open")

@@ -93,6 +93,8 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kNotANumber: return "a field holds no number";
     case Cause::kDialUpFailed: return "dial-up failed";
     case Cause::kOutboxUnwritable: return "outbox not writable";
+    case Cause::kLineRefused: return "COM port refused the line settings";
+    case Cause::kPortFailed: return "COM port failed after " + verdict.command;
   }
   return "";
 }
@@ -147,6 +149,16 @@ PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
 PageVerdict DialVerdict(const DialReport& report) {
   if (report.keyed_in) return Verdict(Outcome::kSent, Cause::kNone, "");
   return Verdict(Outcome::kNotSent, report.stop, "");
+}
+
+PageVerdict CallVerdict(const CallReport& report) {
+  switch (report.answer) {
+    case CallReport::Answer::kTaken: return Verdict(Outcome::kAccepted, Cause::kNone, "");
+    case CallReport::Answer::kRefused:
+      return Verdict(Outcome::kRefusedPermanent, Cause::kServerWords, report.command, report.words);
+    case CallReport::Answer::kNone: break;
+  }
+  return Verdict(Outcome::kNotSent, report.stop, report.command, report.words);
 }
 
 std::string PageName(const std::string& route, const std::string& pager_id, const std::string& part) {

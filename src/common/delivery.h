@@ -35,6 +35,8 @@ enum class Cause {
   kNotANumber,      // a field that must hold a number does not
   kDialUpFailed,    // the dial-up connection could not be brought up
   kOutboxUnwritable,  // its entry could not be marked as being sent, so it was not sent
+  kLineRefused,     // the COM port takes no such speed or framing
+  kPortFailed,      // the COM port failed during a call, after `command`
 };
 
 struct PageVerdict {
@@ -97,6 +99,22 @@ struct DialReport {
 };
 
 PageVerdict DialVerdict(const DialReport& report);
+
+// How one page of a call that carries several fared: the far end's answer
+// to it, or why the call never brought one.
+struct CallReport {
+  enum class Answer {
+    kTaken,    // the far end took the page
+    kRefused,  // the far end gave it up for good: its words say why
+    kNone,     // no answer took or refused it: `stop` says why
+  };
+  Answer answer = Answer::kNone;
+  Cause stop = Cause::kNone;
+  std::string command;  // the step the answer, or the stop, belongs to
+  std::string words;    // what the far end said there
+};
+
+PageVerdict CallVerdict(const CallReport& report);
 
 // What was done with a page that was not delivered.
 enum class Fate {

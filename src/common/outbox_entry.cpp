@@ -25,7 +25,7 @@ constexpr std::array<std::pair<Outcome, const char*>, 6> kOutcomes = {{{Outcome:
                                                                       {Outcome::kRefusedPermanent, "refused-permanent"},
                                                                       {Outcome::kNotSent, "not-sent"},
                                                                       {Outcome::kUnknown, "unknown"}}};
-constexpr std::array<std::pair<Cause, const char*>, 12> kCauses = {{{Cause::kNone, "none"},
+constexpr std::array<std::pair<Cause, const char*>, 14> kCauses = {{{Cause::kNone, "none"},
                                                                    {Cause::kServerWords, "server"},
                                                                    {Cause::kUnclearReply, "unclear"},
                                                                    {Cause::kConnectFailed, "no-connection"},
@@ -36,7 +36,9 @@ constexpr std::array<std::pair<Cause, const char*>, 12> kCauses = {{{Cause::kNon
                                                                    {Cause::kPortWriteFailed, "port-write-failed"},
                                                                    {Cause::kNotANumber, "not-a-number"},
                                                                    {Cause::kDialUpFailed, "dial-up-failed"},
-                                                                   {Cause::kOutboxUnwritable, "outbox-unwritable"}}};
+                                                                   {Cause::kOutboxUnwritable, "outbox-unwritable"},
+                                                                   {Cause::kLineRefused, "line-refused"},
+                                                                   {Cause::kPortFailed, "port-failed"}}};
 
 template <typename T, std::size_t N>
 const char* WordOf(const std::array<std::pair<T, const char*>, N>& words, T value) {

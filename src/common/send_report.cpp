@@ -40,6 +40,8 @@ std::string ReasonText(const PageVerdict& verdict) {
     case Cause::kNotANumber: return GetMsg(MErrNotANumber);
     case Cause::kDialUpFailed: return GetMsg(MErrDialUp);
     case Cause::kOutboxUnwritable: return GetMsg(MErrOutboxUnwritable);
+    case Cause::kLineRefused: return GetMsg(MErrTapLineRefused);
+    case Cause::kPortFailed: return GetMsg(MErrTapPortFailed);
     case Cause::kNone: break;
   }
   return "";

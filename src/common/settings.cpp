@@ -83,19 +83,24 @@ int ProtectionReport(int otherwise) {
   return platform::Current().protection->KeyRefused() ? MErrKeyRefused : otherwise;
 }
 
-int RetryLimitHours() {
+std::optional<int32_t> StoredNumber(const char* name) {
   std::unique_ptr<RegistryKey> key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kFull);
   uint32_t type = 0;
   std::vector<uint8_t> data;
-  if (!key || !key->ReadValue(kRetryHoursValue, &type, &data)) return kDefaultRetryHours;
-  int64_t hours = 0;
+  if (!key || !key->ReadValue(name, &type, &data)) return std::nullopt;
   if (type == platform::kRegDword && data.size() == 4) {
-    hours = static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24);
-  } else if (IsTextType(type)) {
-    hours = WholeNumberOr(TextOf(data), 0);
+    return static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24);
   }
-  return hours > 0 ? static_cast<int>(hours) : kDefaultRetryHours;
+  if (IsTextType(type)) return ReadWholeNumber(TextOf(data));
+  return std::nullopt;
 }
+
+int StoredNumberOr(const char* name, int fallback, int lowest, int highest) {
+  const std::optional<int32_t> number = StoredNumber(name);
+  return number && *number >= lowest && *number <= highest ? *number : fallback;
+}
+
+int RetryLimitHours() { return StoredNumberOr(kRetryHoursValue, kDefaultRetryHours, 1, INT32_MAX); }
 
 bool SaveSetting(const std::string& name, const std::string& text) {
   std::vector<uint8_t> data(text.begin(), text.end());

@@ -1,6 +1,8 @@
 // The three dial-up settings, kept in the per-user settings store.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velqo {
@@ -31,8 +33,14 @@ int ProtectionReport(int otherwise);
 // Reads the three settings into RasEntry, RasLogin and RasPass. Values that
 // are missing, or of a type that holds no text, read as empty.
 void LoadSettings();
+// A number stored under the settings key: a REG_DWORD, or a text that is a
+// whole number. Nothing when it is missing or neither.
+std::optional<int32_t> StoredNumber(const char* name);
+// The stored number `name` when it lies between `lowest` and `highest`, else
+// `fallback`.
+int StoredNumberOr(const char* name, int fallback, int lowest, int highest);
 // The hours the outbox tries a page: the stored "retry_hours" when it is a
-// positive whole number (a REG_DWORD, or a text), else 24.
+// positive whole number, else 24.
 int RetryLimitHours();
 // Writes one text value under the settings key; false when it was not stored
 // (the stored value, if any, is then unchanged).

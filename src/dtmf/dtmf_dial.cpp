@@ -22,8 +22,6 @@ constexpr const char kHangUp[] = "ATH0\r\n";
 // The hang-up command on a line of its own: whatever part of a command the
 // modem holds is ended first, so the two never run together as one command.
 constexpr const char kHangUpOnAFreshLine[] = "\r\nATH0\r\n";
-// How long DTR stays down: long enough for any modem to take it as a hang-up.
-constexpr uint32_t kDtrDropMs = 500;
 
 // The device of the sequence's port, as its error boxes name it.
 std::string Device;
@@ -57,7 +55,7 @@ void Pause(uint32_t ms) { platform::Current().timer->Sleep(ms); }
 // gets the hang-up command on a fresh line.
 void HangUpAfterFailedWrite() {
   if (PortHandle->SetDtr(false)) {
-    Pause(kDtrDropMs);
+    Pause(platform::kDtrDropMs);
     PortHandle->SetDtr(true);
     return;
   }

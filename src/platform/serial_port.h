@@ -15,6 +15,10 @@ namespace velqo::platform {
 // must not hang the host.
 inline constexpr int kSerialWriteStallMs = 5000;
 
+// How long DTR stays down to hang a modem up: long enough for any modem to
+// take it as a hang-up.
+inline constexpr uint32_t kDtrDropMs = 500;
+
 enum class Parity { kNone, kEven, kOdd };
 
 // Speed and framing of the line. 7 data bits, even parity and 1 stop bit at

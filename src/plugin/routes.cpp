@@ -10,6 +10,7 @@
 #include "smtp/smtp_form.h"
 #include "snpp/snpp_command.h"
 #include "snpp/snpp_form.h"
+#include "tap/tap_form.h"
 
 namespace velqo {
 namespace {
@@ -49,6 +50,7 @@ const std::vector<Route>& Routes() {
       {kDtmfVerb, MMenuDtmf, kDtmfHelpTopic, DtmfForm, ResendDtmf, DtmfCommand},
       {"logfile", MMenuLog, "Contents", ViewTheLog, nullptr, nullptr},
       {kOutboxVerb, MMenuOutbox, kOutboxHelpTopic, OpenOutbox, nullptr, OutboxWords},
+      {kTapVerb, MMenuTap, kTapHelpTopic, TapForm, ResendTap, nullptr},
   };
   return rows;
 }

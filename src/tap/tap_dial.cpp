@@ -14,8 +14,6 @@
 namespace velqo {
 namespace {
 
-// How long DTR stays down: long enough for any modem to take it as a hang-up.
-constexpr uint32_t kDtrDropMs = 500;
 // The longest wait for the modem's OK to the hang-up command, and for its
 // NO CARRIER once the terminal has left the call.
 constexpr int kHangUpWaitMs = 3000;
@@ -93,6 +91,12 @@ class Call {
     return false;
   }
 
+  // The step now under way, for the result to name where the call ended.
+  void Begin(const char* step) {
+    result_.step = step;
+    result_.heard.clear();
+  }
+
   void Show(const std::string& step) {
     ShowStatus({GetMsg(MStatusTitle), step.c_str(), kDividerLine, GetMsg(MStatusBottom)});
   }
@@ -105,6 +109,7 @@ class Call {
   // The box with what was heard, and the step's log line.
   void Report(const std::string& step, Speaker speaker, const std::vector<TapAnswer>& heard) {
     const std::string reply = Heard(heard, speaker == Speaker::kModem);
+    result_.heard = reply;
     ShowStatus({GetMsg(MStatusTitle), step.c_str(), GetMsg(MServerReplyLine), reply.c_str(), kDividerLine,
                 GetMsg(MStatusBottom)});
     if (!reply.empty()) {
@@ -136,6 +141,7 @@ class Call {
 
   bool SetUpModem() {
     if (call_.init.empty()) return true;
+    Begin(kTapStepInit);
     const std::string step = "Initializing the modem";
     Show(step);
     std::vector<TapAnswer> heard;
@@ -152,6 +158,7 @@ class Call {
   }
 
   bool Dial() {
+    Begin(kTapStepDial);
     const std::string step = "Dialing # " + OneLine(call_.phone);
     Show(step);
     std::vector<TapAnswer> heard;
@@ -185,6 +192,7 @@ class Call {
 
   // CR until the terminal says "ID=", unless it has said so already.
   bool AwaitPrompt() {
+    Begin(kTapStepPrompt);
     const std::string step = "Waiting for ID=";
     Show(step);
     auto prompt = [](const TapAnswer& a) { return a.kind == TapAnswer::kIdPrompt || IsNoCarrier(a); };
@@ -207,6 +215,7 @@ class Call {
   bool LogOn() {
     const int tries = AtLeastOne(call_.timers.logon_tries);
     for (int attempt = 1; attempt <= tries; ++attempt) {
+      Begin(kTapStepLogon);
       const std::string step = "Logging on" + TryText(attempt, tries);
       Show(step);
       std::vector<TapAnswer> heard;
@@ -260,6 +269,7 @@ class Call {
     for (std::size_t b = 0; b < count; ++b) {
       bool accepted = false;
       for (int attempt = 1; attempt <= tries && !accepted; ++attempt) {
+        Begin(kTapStepPage);
         const std::string step =
             label + ", block " + std::to_string(b + 1) + " of " + std::to_string(count) + TryText(attempt, tries);
         Show(step);
@@ -273,6 +283,7 @@ class Call {
           if (answer.kind == TapAnswer::kLine && !IsNoCarrier(answer)) result.response_lines.push_back(answer.text);
         }
         Report(step, Speaker::kTerminal, heard);
+        result.heard = result_.heard;
         if (wait != TapLine::Wait::kAnswered) return StopWaiting(wait, TapCallEnd::kTerminalSilent);
         if (!StopIfHungUp(heard)) return false;
         switch (heard.back().kind) {
@@ -291,13 +302,18 @@ class Call {
         }
         if (!AfterStep()) return false;
       }
-      if (!accepted) return true;  // NAK past its tries: not sent; the next page follows
+      if (!accepted) {
+        // NAK past its tries: the next page follows.
+        result.outcome = TapPageOutcome::kNotTaken;
+        return true;
+      }
     }
     return true;
   }
 
   // EOT; whatever the terminal answers, the call is done.
   void EndTransmission() {
+    Begin(kTapStepEnd);
     const std::string step = "Ending the transmission";
     Show(step);
     std::vector<TapAnswer> heard;
@@ -324,7 +340,7 @@ class Call {
     SendLog(kLogClosing + step);
     platform::Timer& timer = *platform::Current().timer;
     if (port_.SetDtr(false)) {
-      timer.Sleep(kDtrDropMs);
+      timer.Sleep(platform::kDtrDropMs);
       port_.SetDtr(true);
       return;
     }
@@ -361,9 +377,13 @@ TapCallResult TapDial(const TapCall& call, const std::vector<TapPage>& pages) {
   if (pages.empty()) return result;
   std::unique_ptr<platform::SerialPort> port =
       platform::Current().serial_ports->Open(call.com_port, platform::PortAccess::kReadWrite);
-  if (!port || !port->ApplyLine(call.line)) {
+  if (!port) {
     result.end = TapCallEnd::kPortUnavailable;
-    return result;  // a port that was opened is closed as it goes
+    return result;
+  }
+  if (!port->ApplyLine(call.line)) {
+    result.end = TapCallEnd::kLineRefused;
+    return result;  // the port is closed as it goes
   }
   Call(call, *port, result).Run(pages);
   port->Close();

@@ -49,17 +49,20 @@ struct TapPage {
 enum class TapPageOutcome {
   kAccepted,  // the terminal took it (ACK on its last block)
   kRefused,   // the terminal abandoned it (RS): sending it again would not help
-  kNotSent,   // it did not go through: NAK past its tries, the call ended, or it was never reached
+  kNotTaken,  // the terminal answered a block of it with NAK past its tries
+  kNotSent,   // it did not go through: the call ended before, or while, it went out
 };
 
 struct TapPageResult {
   TapPageOutcome outcome = TapPageOutcome::kNotSent;
   std::vector<std::string> response_lines;  // what the terminal said while the page went out
+  std::string heard;  // the terminal's last answer to it, as the log gives it ("507 Invalid Pager ID / RS")
 };
 
 enum class TapCallEnd {
   kCompleted,        // every page was offered and the transmission ended
-  kPortUnavailable,  // the port cannot be opened, or takes no line settings
+  kPortUnavailable,  // the port cannot be opened
+  kLineRefused,      // the port takes no such speed or framing
   kLineFailed,       // the port failed while writing or reading
   kModemSilent,      // the modem did not answer a command, or the dial, in time
   kModemError,       // the modem answered ERROR
@@ -75,9 +78,19 @@ enum class TapCallEnd {
   kAborted,          // Esc
 };
 
+// The steps of a call, as a result names the one where the call ended.
+inline constexpr const char kTapStepInit[] = "init";
+inline constexpr const char kTapStepDial[] = "dial";
+inline constexpr const char kTapStepPrompt[] = "CR";  // the CRs sent until the terminal says "ID="
+inline constexpr const char kTapStepLogon[] = "logon";
+inline constexpr const char kTapStepPage[] = "page";
+inline constexpr const char kTapStepEnd[] = "EOT";
+
 struct TapCallResult {
   TapCallEnd end = TapCallEnd::kCompleted;
   std::vector<TapPageResult> pages;  // one for each page, in the order given
+  std::string step;   // the last step that began: one of kTapStep...; empty when none did
+  std::string heard;  // what the modem or terminal said to it, as the log gives it
 };
 
 // Sends the pages in one call. Nothing is opened for no page at all.

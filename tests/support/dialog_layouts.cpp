@@ -155,6 +155,43 @@ const DialogLayout& DtmfLayout() {
   return layout;
 }
 
+const DialogLayout& TapLayout() {
+  static const DialogLayout layout{
+      "TAP",
+      42,
+      16,
+      {
+          Box(DI_DOUBLEBOX, 0, 0, 42, 16, MFormTitle),
+          Text(2, 1, 20, 1, MPagerIdLabel),
+          Edit(20, 1, 40, 1, "id_history"),
+          Text(2, 2, 20, 2, MPhoneLabel),
+          Edit(24, 2, 40, 2, "phone_history"),
+          Text(2, 3, 20, 3, MTimeoutLabel),
+          Edit(16, 3, 26, 3, "timeout_history"),
+          Text(27, 3, 20, 3, MPortLabel),
+          Edit(34, 3, 40, 3, "comport_history"),
+          Box(DI_SINGLEBOX, 1, 4, 40, 6, MMessageBox),
+          Edit(2, 5, 39, 5, "mess_history", kMessageText),
+          Box(DI_SINGLEBOX, 1, 7, 40, 9, MDialModeBox),
+          FirstRadio(2, 8, MPulseDial),
+          Radio(22, 8, MToneDial),
+          Text(2, 10, 20, 10, MInitLabel),
+          Edit(24, 10, 40, 10, "init_history"),
+          Text(2, 11, 15, 11, MSpeedLabel),
+          Edit(16, 11, 26, 11, "speed_history"),
+          Text(28, 11, 35, 11, MFramingLabel),
+          Edit(36, 11, 40, 11, "framing_history"),
+          Text(2, 12, 15, 12, MPasswordLabel),
+          Password(16, 12, 26, 12),  // the stored TAP password, when one is stored
+          Text(2, 13, 15, 13, MCutLabel),
+          Edit(16, 13, 26, 13, "cut_history"),
+          {DI_CHECKBOX, 2, 14, 0, 0, MReverseCheck},
+          Button(10, 15, MSendButton),
+          Button(21, 15, MCancelButton),
+      }};
+  return layout;
+}
+
 const DialogLayout& ConfigLayout() {
   static const DialogLayout layout{
       "CONFIG",
@@ -177,7 +214,9 @@ const DialogLayout& ConfigLayout() {
   return layout;
 }
 
-std::vector<const DialogLayout*> AllLayouts() { return {&SnppLayout(), &SmtpLayout(), &DtmfLayout(), &ConfigLayout()}; }
+std::vector<const DialogLayout*> AllLayouts() {
+  return {&SnppLayout(), &SmtpLayout(), &DtmfLayout(), &TapLayout(), &ConfigLayout()};
+}
 
 void ExpectOpenedAsLaidOut(const HostCall& dialog, const DialogLayout& layout, TestHost& host,
                            const std::string& message) {

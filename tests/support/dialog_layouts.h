@@ -1,4 +1,4 @@
-// The four dialogs as they must open, item by item: the one copy of their
+// The dialogs as they must open, item by item: the one copy of their
 // layouts that every test compares the real dialogs with. The configuration
 // dialog's edits are laid out empty, as on a first run.
 #pragma once
@@ -36,8 +36,9 @@ struct DialogLayout {
 const DialogLayout& SnppLayout();
 const DialogLayout& SmtpLayout();
 const DialogLayout& DtmfLayout();
+const DialogLayout& TapLayout();
 const DialogLayout& ConfigLayout();
-// The four, in that order.
+// All of them, in that order.
 std::vector<const DialogLayout*> AllLayouts();
 
 // Every member of every item of `dialog` (a Dialog call as the test host

@@ -1,0 +1,28 @@
+// The form of the TAP route: one dialog, the checks, the summary line, then
+// one call to the paging terminal that carries a page for every pager id
+// (and every part of a cut message), between one screen save and restore.
+#pragma once
+
+#include <string>
+
+#include "common/page_values.h"
+#include "common/send_results.h"
+#include "tap/tap_dialog.h"
+
+namespace velqo {
+
+inline constexpr const char kTapVerb[] = "tap";
+// The stored TAP password, kept as the dial-up password is.
+inline constexpr const char kTapPassValue[] = "tap_pass";
+
+RunOutput TapForm();
+
+// The checks and the send of what the fields hold, as the form runs them
+// once its dialog has closed with Send; the results of its pages.
+RunOutput SendTap(TapFields fields);
+
+// Sends one page kept by the outbox again, in a call of its own; its result
+// goes into `results`. False when the kept values do not make a page.
+bool ResendTap(const PageValues& page, const std::string& part, SendResults& results);
+
+}  // namespace velqo
