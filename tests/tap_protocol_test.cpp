@@ -1,17 +1,20 @@
 // What a paging terminal is sent and what it says, as pure text: 7-bit
-// texts, checksums, blocks, the logon, the framing of the line, and the
-// reading of answers in any pieces.
+// texts, checksums, blocks, the logon, the framing of the line, the
+// reading of answers in any pieces, and what a call's end makes of its pages.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "plugin/msg_ids.h"
 #include "support/tap_block_reader.h"
 #include "tap/line_framing.h"
 #include "tap/seven_bit.h"
 #include "tap/tap_answers.h"
 #include "tap/tap_blocks.h"
+#include "tap/tap_results.h"
 
 namespace velqo {
 
@@ -258,6 +261,75 @@ TEST(TapAnswerParserTest, ResponseCodesAndModemWords) {
       {"211 OK", ModemWord::kOther},
   };
   for (const auto& w : words) EXPECT_EQ(ClassifyModemLine(w.line), w.word) << w.line;
+}
+
+// The pages of a call: what the terminal said to each decides it; a page it
+// never decided takes how the call ended.
+TEST(TapResultsTest, EachPageOfACallGetsItsReport) {
+  using Answer = CallReport::Answer;
+  TapCallResult call;
+  call.pages = {{TapPageOutcome::kAccepted, {"211 Sent"}, "211 Sent / ACK"},
+                {TapPageOutcome::kRefused, {"507 Invalid Pager ID"}, "507 Invalid Pager ID / RS"},
+                {TapPageOutcome::kNotTaken, {}, "NAK"},
+                {TapPageOutcome::kNotSent, {}, ""}};
+  call.end = TapCallEnd::kHungUp;
+  call.step = kTapStepPage;
+  call.heard = "NO CARRIER";
+  const struct {
+    std::size_t page;
+    Answer answer;
+    Cause stop;
+    const char* command;
+    const char* words;
+  } pages[] = {
+      {0, Answer::kTaken, Cause::kNone, "", ""},
+      {1, Answer::kRefused, Cause::kNone, "page", "507 Invalid Pager ID / RS"},
+      {2, Answer::kNone, Cause::kServerWords, "page", "NAK"},
+      {3, Answer::kNone, Cause::kServerWords, "page", "NO CARRIER"},
+      {9, Answer::kNone, Cause::kServerWords, "page", "NO CARRIER"},  // one the result has no room for
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    const CallReport report = TapPageReport(call, p.page);
+    EXPECT_EQ(report.answer, p.answer);
+    EXPECT_EQ(report.stop, p.stop);
+    EXPECT_EQ(report.command, p.command);
+    EXPECT_EQ(report.words, p.words);
+  }
+
+  const struct {
+    TapCallEnd end;
+    const char* step;
+    const char* heard;
+    Cause stop;
+    const char* command;
+    const char* words;
+    std::optional<int> error;
+  } ends[] = {
+      {TapCallEnd::kPortUnavailable, "", "", Cause::kPortNotOpened, "", "", MErrComPort},
+      {TapCallEnd::kLineRefused, "", "", Cause::kLineRefused, "", "", MErrTapLineRefused},
+      {TapCallEnd::kLineFailed, "logon", "", Cause::kPortFailed, "logon", "", MErrTapPortFailed},
+      {TapCallEnd::kBusy, "dial", "BUSY", Cause::kServerWords, "dial", "BUSY", MErrTapBusy},
+      {TapCallEnd::kNoPrompt, "CR", "", Cause::kNoReply, "CR", "", MErrTapNoPrompt},
+      {TapCallEnd::kNoPrompt, "CR", "NO NUMBER", Cause::kUnclearReply, "CR", "NO NUMBER", MErrTapNoPrompt},
+      {TapCallEnd::kLogonRefused, "logon", "NAK", Cause::kServerWords, "logon", "NAK", MErrTapLogonRefused},
+      {TapCallEnd::kAborted, "page", "ACK", Cause::kAborted, "page", "", MErrAborted},
+  };
+  for (const auto& e : ends) {
+    SCOPED_TRACE(::testing::Message() << "end " << static_cast<int>(e.end) << " at " << e.step);
+    TapCallResult ended;
+    ended.pages.resize(1);
+    ended.end = e.end;
+    ended.step = e.step;
+    ended.heard = e.heard;
+    const CallReport report = TapPageReport(ended, 0);
+    EXPECT_EQ(report.answer, Answer::kNone);
+    EXPECT_EQ(report.stop, e.stop);
+    EXPECT_EQ(report.command, e.command);
+    EXPECT_EQ(report.words, e.words);
+    EXPECT_EQ(TapEndError(e.end), e.error);
+  }
+  EXPECT_EQ(TapEndError(TapCallEnd::kCompleted), std::nullopt);
 }
 
 }  // namespace
