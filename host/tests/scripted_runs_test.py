@@ -3,10 +3,14 @@ history lists, the editor's text and the exit statuses."""
 import json
 import os
 import shutil
+import sys
 import unittest
 
 from host_support import (BAD_OPTIONS, DONE, FILE_ERROR, MISFIT, NO_ENTRY, NOT_DELIVERED, RAN_OUT, STUB, WONT_LOAD,
                           HostCase, MailSink, PagingServer, ProbeCase, cp866, msg)
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from tap_terminal import TapTerminal  # noqa: E402
 
 PRIVET = "Привет"
 
@@ -585,6 +589,82 @@ class DtmfRouteTest(HostCase):
         self.assertEqual(self.log_texts()[-3:], [msg(22) + ": " + msg(60),
                                                  "└─── Result for 1: not sent (COM port not opened)",
                                                  msg(78) + ": " + msg(79) + " 1/1"])
+
+
+class TapRouteTest(HostCase):
+    """The paging terminal answers on a pseudo-terminal behind a comN link."""
+
+    def terminal(self, number, **script):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        devices = os.path.join(self.config, "velqo", "devices")
+        os.makedirs(devices, exist_ok=True)
+        os.symlink(os.ttyname(slave), os.path.join(devices, "com%d" % number))
+        os.set_blocking(master, False)
+        return TapTerminal(master, **script)
+
+    def form(self, ids, extra=""):
+        # Items: ids 2, phone 4, timeout 6, port 8, message 10, pulse 12, tone
+        # 13, init 15, speed 17, framing 19, password 21, cut 23, send 25.
+        return ("set 2 %s\nset 4 5551234\nset 8 3\nset 10 %s мир\nradio 13\n%spress 25\n"
+                % (ids, PRIVET, extra))
+
+    def test_pages_from_the_form_reach_the_terminal_in_one_call(self):
+        with self.terminal(3, password=b"pw1") as terminal:
+            run = self.velqo(answers="menu 5\n" + self.form("1001,1002", "set 21 pw1\n"))
+        self.assertStatus(run, DONE)
+        self.assertEqual(terminal.pages, [(b"1001", b"Privet mir"), (b"1002", b"Privet mir")])
+        self.assertEqual(terminal.commands, [b"ATZ", b"ATDT5551234", b"ATH0"])
+        self.assertEqual(terminal.passwords, [b"pw1"])
+        self.assertEqual(terminal.problems, [])
+        self.assertTrue(terminal.end_of_transmission)
+        log = self.log_texts()
+        self.assertEqual(log[0], '[TAP] To: 1001,1002. Message: "%s мир" via 5551234' % PRIVET)
+        self.assertEqual(log[1], "┌─── Initializing the modem. Modem response: OK")
+        self.assertIn("├─── Page 2 of 2 to 1002: 9 characters written in Latin, 0 with no 7-bit form sent as ?",
+                      log)
+        self.assertEqual(log[-3:], ["└─── Hanging up the modem", "└─── Result for 1001: accepted",
+                                    "└─── Result for 1002: accepted"])
+        dialog = self.calls("dialog")[0]
+        self.assertEqual(dialog["help"], "TAP")
+        self.assertEqual(dialog["closed"][21]["data"], "***")
+        calls = [c["call"] for c in self.calls()]
+        self.assertEqual(calls[:3], ["menu", "dialog", "save_screen"])
+        self.assertEqual(calls[-1], "restore_screen")
+        for path in (self.transcript_path, self.log_path()):
+            with open(path, "rb") as raw:
+                self.assertNotIn(b"pw1", raw.read())
+
+    def test_the_verb_and_an_id_the_terminal_refuses(self):
+        with self.terminal(3, invalid_ids={b"1002"}) as terminal:
+            run = self.velqo("pager:tap", answers=self.form("1001,1002,1003") + "menu esc\n")
+        self.assertStatus(run, NOT_DELIVERED)
+        self.assertEqual([page[0] for page in terminal.pages], [b"1001", b"1003"])
+        self.assertEqual(self.log_texts()[-3:], [
+            "└─── Result for 1002: refused for good (page: 507 Invalid Pager ID / RS)",
+            "└─── Result for 1003: accepted", msg(78) + ": " + msg(79) + " 1/3"])
+        self.assertEqual([c["call"] for c in self.calls()][-1], "menu")
+        # Refused for good: nothing waits in the outbox.
+        listing = self.velqo("--outbox", transcript=False)
+        self.assertStatus(listing, DONE)
+        self.assertEqual(listing.stdout, b"")
+
+    def test_a_busy_line_is_reported_after_the_hang_up_and_the_pages_wait(self):
+        with self.terminal(3, dial_answer=b"BUSY") as terminal:
+            run = self.velqo(answers="menu 5\n" + self.form("1001,1002"))
+        self.assertStatus(run, NOT_DELIVERED)
+        self.assertEqual(terminal.commands, [b"ATZ", b"ATDT5551234", b"ATH0"])
+        warnings = [b["texts"] for b in self.calls("message") if b["warning"]]
+        self.assertEqual(warnings[0], [msg(22), msg(115)])
+        self.assertEqual(self.log_texts()[-5:], [
+            "└─── Hanging up the modem", msg(22) + ": " + msg(115), "└─── Result for 1001: not sent (dial: BUSY)",
+            "└─── Result for 1002: not sent (dial: BUSY)", msg(78) + ": " + msg(79) + " 2/2"])
+        listing = self.velqo("--outbox", transcript=False)
+        self.assertStatus(listing, DONE)
+        lines = listing.stdout.decode().splitlines()
+        self.assertEqual([line.split("  ")[0] for line in lines], ["TAP 1001", "TAP 1002"])
+        self.assertTrue(all(line.endswith("not sent (dial: BUSY)") for line in lines), lines)
 
 
 class ConfigureTest(HostCase):
