@@ -17,6 +17,8 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from carrier_server import CarrierServer  # noqa: E402
 from line_server import LineServer  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from tap_terminal import TapTerminal  # noqa: E402
 from wine_env import Host, Wine, calls, escape, text, winpath  # noqa: E402
 
 SOURCE = os.environ["VELQO_SOURCE_DIR"]
@@ -30,6 +32,7 @@ SETTINGS_KEY = "Software\\Far\\Plugins\\Velqo"
 REG_SZ, REG_BINARY = 1, 3
 DTMF_COM = 33          # mapped to a pseudo-terminal
 UNMAPPED_COM = 34      # never mapped
+TAP_COM = 35           # mapped to a pseudo-terminal with a paging terminal on its far end
 TIMESTAMP = re.compile(rb"^\d\d/\d\d  \d\d:\d\d:\d\d  ")
 OPENING, INNER, CLOSING = b"\xda\xc4\xc4\xc4 ", b"\xc3\xc4\xc4\xc4 ", b"\xc0\xc4\xc4\xc4 "
 # "Privet" in the console's code page, and as CP1251 makes it.
@@ -53,6 +56,7 @@ def setUpModule():
             archive.extractall(plugins)
         HOST = Host(WINE, HOST_EXE, os.path.join(plugins, "Velqo"))
         WINE.map_port(DTMF_COM)
+        WINE.map_port(TAP_COM)
     except BaseException:
         # unittest skips the module's teardown when its setup fails: no
         # persistent server may be left behind.
@@ -540,8 +544,9 @@ class TheOutbox(unittest.TestCase):
                 found += [os.path.join(folder, n) for n in names if n.endswith(".page")]
         return sorted(found)
 
-    def make_due(self):
-        for path in self.files():
+    @staticmethod
+    def make_due():
+        for path in TheOutbox.files():
             with open(path, "rb") as f:
                 entry = f.read()
             with open(path, "wb") as f:
@@ -594,6 +599,96 @@ class TheOutbox(unittest.TestCase):
         HOST.run(["open command outbox --retry"])
         self.assertEqual((self.pages(b"1001"), self.pages(b"1002"), self.pages(b"1003")), (1, 1, 1))
         self.assertEqual(self.files(), [])
+
+
+class TheTapRoute(unittest.TestCase):
+    """Pages by modem to a paging terminal played on the far end of a
+    pseudo-terminal mapped as COM35, as on Linux."""
+    # Items of the TAP form: ids 2, phone 4, timeout 6, port 8, message 10,
+    # pulse 12, tone 13, init 15, speed 17, framing 19, password 21, cut 23,
+    # last part first 24, send 25.
+
+    def setUp(self):
+        HOST.clear_log()
+        for path in TheOutbox.files():
+            os.unlink(path)
+        WINE.port_bytes(TAP_COM)
+
+    @staticmethod
+    def form(ids, message=b"Disk full", extra=()):
+        return (["dialog 25", "text 2 " + ids, "text 4 5551234", "text 8 %d" % TAP_COM,
+                 "text 10 " + escape(message), "selected 12 0", "selected 13 1", "text 21 pw1"] + list(extra) +
+                ["end", "open command tap"])
+
+    @staticmethod
+    def call(lines, **script):
+        """A run of the host while the terminal answers; what it recorded."""
+        terminal = TapTerminal(WINE.ptys[TAP_COM][0], password=b"pw1", **script)
+        try:
+            records = HOST.run(lines)
+        finally:
+            terminal.finish()
+        return records, terminal
+
+    def test_pages_arrive_in_checked_blocks_and_the_line_gets_its_own_settings_back(self):
+        before = WINE.port_state(TAP_COM)
+        message = CYRILLIC_866 + b" " + b"disk full on db1; " * 20
+        records, terminal = self.call(self.form("1001,1002", message))
+        self.assertEqual(warnings(records) + reports(records), [])
+        latin = b"Privet " + b"disk full on db1; " * 20
+        self.assertEqual(terminal.pages, [(b"1001", latin), (b"1002", latin)])
+        self.assertEqual(terminal.problems, [])
+        self.assertEqual(len(terminal.blocks), 4)
+        self.assertEqual(terminal.commands, [b"ATZ", b"ATDT5551234", b"ATH0"])
+        self.assertEqual(terminal.passwords, [b"pw1"])
+        self.assertTrue(terminal.end_of_transmission)
+        lines = log_lines()
+        self.assertEqual(lines[0], b'[TAP] To: 1001,1002. Message: "' + message + b'" via 5551234')
+        self.assertEqual(lines[1], OPENING + b"Initializing the modem. Modem response: OK")
+        self.assertEqual(lines[2], INNER + b"Dialing # 5551234. Modem response: CONNECT 1200")
+        self.assertIn(INNER + b"Page 1 of 2 to 1001: 6 characters written in Latin, 0 with no 7-bit form sent as ?",
+                      lines)
+        self.assertEqual(lines[-3:], [CLOSING + b"Hanging up the modem", result_line(b"1001", b"accepted"),
+                                      result_line(b"1002", b"accepted")])
+        shown = b"".join(text(t) for box in calls(records, "message") for t in box["texts"])
+        self.assertNotIn(b"pw1", shown + HOST.log())
+        self.assertEqual(len(calls(records, "save")), 1)
+        self.assertEqual(len(calls(records, "restore")), 1)
+        self.assertEqual(WINE.port_state(TAP_COM), before)
+
+    def test_each_page_as_the_terminal_answered_it_and_a_kept_one_sent_again(self):
+        records, terminal = self.call(self.form("1001,1002,1003"), invalid_ids={b"1002"},
+                                      block_replies=["nak", "nak", "nak"])
+        self.assertEqual([page[0] for page in terminal.pages], [b"1003"])
+        self.assertEqual(warnings(records), [])
+        self.assertEqual(reports(records), [[MSG[78], MSG[79] + b" 2/3",
+                                             b"TAP 1001: " + MSG[82] + b" (page: NAK), " + MSG[84],
+                                             b"TAP 1002: " + MSG[81] + b" (page: 507 Invalid Pager ID / RS), " +
+                                             MSG[85], MSG[24]]])
+        files = TheOutbox.files()
+        self.assertEqual(len(files), 1)
+        with open(files[0], "rb") as f:
+            entry = f.read()
+        self.assertTrue(entry.startswith(b"velqo-outbox 1\nroute=tap\npager=1001\n"), entry)
+        self.assertIn(b"\nsealed.password=", entry)
+        self.assertNotIn(b"pw1", entry)
+
+        TheOutbox.make_due()
+        records, terminal = self.call(["open command outbox --retry"])
+        self.assertEqual(warnings(records) + reports(records), [])
+        self.assertEqual(terminal.pages, [(b"1001", b"Disk full")])
+        self.assertEqual(terminal.passwords, [b"pw1"])
+        self.assertEqual(TheOutbox.files(), [])
+        self.assertIn(b"[OUTBOX] Sending again: TAP 1001, try 2", log_lines())
+        self.assertEqual(log_lines()[-1], result_line(b"1001", b"accepted"))
+
+    def test_a_busy_line_is_reported_after_the_hang_up(self):
+        records, terminal = self.call(self.form("1001"), dial_answer=b"BUSY")
+        self.assertEqual(terminal.commands, [b"ATZ", b"ATDT5551234", b"ATH0"])
+        self.assertEqual(warnings(records), [error_box(115)])
+        self.assertEqual(log_lines()[-4:], [CLOSING + b"Hanging up the modem", MSG[22] + b": " + MSG[115],
+                                            result_line(b"1001", b"not sent (dial: BUSY)"), report_line(1, 1)])
+        self.assertEqual(len(TheOutbox.files()), 1)
 
 
 class TheSmtpRoute(unittest.TestCase):
