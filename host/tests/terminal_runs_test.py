@@ -128,7 +128,7 @@ class MainMenuTerminalTest(HostCase):
     def test_menu_wraps_and_opens_the_viewer_on_a_missing_log(self):
         term = Terminal(self, ["--transcript", self.transcript_path], terminal_env(self))
         screen = term.wait_for("Velqo 1.2")
-        for item in (msg(33), msg(34), msg(61), msg(69), msg(77), msg(104)):
+        for item in (msg(33), msg(34), msg(61), msg(69), msg(77), msg(155)):
             self.assertIn(item, screen)
         term.keys("Up")  # from the first item round to the last, the TAP form
         term.keys("Up")  # the outbox
@@ -188,7 +188,7 @@ class MainMenuTerminalTest(HostCase):
         term.keys("F1")
         screen = term.wait_for("Справка: Contents")
         self.assertIn("Tab: ссылка", term.row(-1, screen))
-        term.keys("Escape", "Up", "Up", "Enter")  # the send log's viewer
+        term.keys("Escape", "Up", "Up", "Up", "Enter")  # the send log's viewer
         screen = term.wait_for("PgUp PgDn Home End: листать")
         term.keys("q")
         term.leave()
@@ -215,7 +215,7 @@ class MainMenuTerminalTest(HostCase):
         self.assertEqual(len(menu), 1)
         left, right = menu[0].index("║"), menu[0].rindex("║")
         self.assertEqual(left, (70 - (right - left + 1)) // 2, "the menu is centred on the new screen")
-        term.keys("Up", "Up", "Enter")  # the log viewer, the last item but one
+        term.keys("Up", "Up", "Up", "Enter")  # the log viewer, the third item from the end
         term.wait_for("Cannot open")
         term.resize(90, 25)
         term.wait_until(lambda screen: "F7 /: find" in term.row(24, screen), "the viewer's keys on its new bottom row")

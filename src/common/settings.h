@@ -64,5 +64,7 @@ bool SaveProtectedSetting(const std::string& name, const std::string& text);
 
 // The pager password that a one-line SNPP send gives with each PAGE.
 inline constexpr const char kSnppPassValue[] = "snpp_pass";
+// The password of the TAP route's paging terminal.
+inline constexpr const char kTapPassValue[] = "tap_pass";
 
 }  // namespace velqo

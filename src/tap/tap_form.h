@@ -12,8 +12,6 @@
 namespace velqo {
 
 inline constexpr const char kTapVerb[] = "tap";
-// The stored TAP password, kept as the dial-up password is.
-inline constexpr const char kTapPassValue[] = "tap_pass";
 
 RunOutput TapForm();
 

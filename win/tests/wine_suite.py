@@ -265,7 +265,7 @@ class TheMenuAndLog(unittest.TestCase):
 
 class TheSettings(unittest.TestCase):
     def setUp(self):
-        for name in ("ras_entry", "ras_login", "ras_pass", "snpp_pass"):
+        for name in ("ras_entry", "ras_login", "ras_pass", "snpp_pass", "tap_pass"):
             HOST.run(["regdelete %s %s" % (escape(SETTINGS_KEY), name)])
         HOST.clear_log()
 
@@ -287,15 +287,16 @@ class TheSettings(unittest.TestCase):
         # Items 9 and 10: the SNPP pager password, in a row below the buttons.
         password, pager_password = b"pa55 w\xa0rd", b"pg-Secret"
         records = self.configure(["dialog 7", "text 2 MyIsp", "text 4 user name", "text 6 " + escape(password),
-                                  "text 10 " + escape(pager_password), "end"])
+                                  "text 10 " + escape(pager_password), "text 12 tappw", "end"])
         dialog, = calls(records, "dialog")
         self.assertEqual((dialog["x1"], dialog["y1"], dialog["x2"], dialog["y2"], dialog["help"], dialog["count"]),
-                         (-1, -1, 42, 8, "CONFIG", 11))
-        self.assertEqual([(item["type"], item["y1"]) for item in dialog["items"][9:]], [(0, 7), (5, 7)])
+                         (-1, -1, 42, 9, "CONFIG", 13))
+        self.assertEqual([(item["type"], item["y1"]) for item in dialog["items"][9:]],
+                         [(0, 7), (5, 7), (0, 8), (5, 8)])
         values = self.stored()
         self.assertEqual(values["ras_entry"], (REG_SZ, b"MyIsp\0"))
         self.assertEqual(values["ras_login"], (REG_SZ, b"user name\0"))
-        for name, secret in (("ras_pass", password), ("snpp_pass", pager_password)):
+        for name, secret in (("ras_pass", password), ("snpp_pass", pager_password), ("tap_pass", b"tappw")):
             kind, sealed = values[name]
             self.assertEqual(kind, REG_BINARY)
             self.assertNotIn(secret, sealed)
@@ -303,7 +304,8 @@ class TheSettings(unittest.TestCase):
         # A new process (a new start of the host) reads them back.
         reopened = self.configure(["dialog -1", "end"])
         self.assertEqual(self.opened_with(reopened), [b"MyIsp", b"user name", password])
-        self.assertEqual(text(calls(reopened, "dialog")[0]["items"][10]["data"]), pager_password)
+        self.assertEqual([text(calls(reopened, "dialog")[0]["items"][i]["data"]) for i in (10, 12)],
+                         [pager_password, b"tappw"])
         self.assertEqual(HOST.log(), b"")
 
     def test_a_plain_text_password_is_read_then_stored_protected(self):
@@ -685,8 +687,8 @@ class TheTapRoute(unittest.TestCase):
     def test_a_busy_line_is_reported_after_the_hang_up(self):
         records, terminal = self.call(self.form("1001"), dial_answer=b"BUSY")
         self.assertEqual(terminal.commands, [b"ATZ", b"ATDT5551234", b"ATH0"])
-        self.assertEqual(warnings(records), [error_box(115)])
-        self.assertEqual(log_lines()[-4:], [CLOSING + b"Hanging up the modem", MSG[22] + b": " + MSG[115],
+        self.assertEqual(warnings(records), [error_box(166)])
+        self.assertEqual(log_lines()[-4:], [CLOSING + b"Hanging up the modem", MSG[22] + b": " + MSG[166],
                                             result_line(b"1001", b"not sent (dial: BUSY)"), report_line(1, 1)])
         self.assertEqual(len(TheOutbox.files()), 1)
 
