@@ -10,6 +10,8 @@ namespace {
 // A write is handed to the port in pieces of this size, so that a line that
 // stops taking bytes is noticed within about one stall bound.
 constexpr DWORD kWritePiece = 256;
+// The longest single wait of a read, in milliseconds.
+constexpr DWORD kReadSlice = 50;
 
 BYTE ParityCode(Parity parity) {
   switch (parity) {
@@ -62,25 +64,30 @@ class Win32SerialPort final : public SerialPort {
 
   // ReadFile with the interval and multiplier at MAXDWORD and a total
   // constant: it returns at once with what is held, else with the first
-  // bytes to come, else empty once the constant has passed.
+  // bytes to come, else empty once the constant has passed. Some serial
+  // drivers wait out the whole constant even when bytes come, so the limit
+  // is waited in slices of kReadSlice: an answer is taken within one slice
+  // of its coming everywhere.
   bool Read(char* data, std::size_t room, int limit_ms, std::size_t* got) override {
     *got = 0;
     if (port_ == INVALID_HANDLE_VALUE || !readable_) return false;
     if (room == 0) return true;
-    COMMTIMEOUTS timeouts = write_timeouts_;
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    if (limit_ms <= 0) {
-      timeouts.ReadTotalTimeoutMultiplier = 0;
-      timeouts.ReadTotalTimeoutConstant = 0;
-    } else {
-      timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-      timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(limit_ms);
+    if (!KeepTimeouts()) return false;
+    const DWORD limit = limit_ms > 0 ? static_cast<DWORD>(limit_ms) : 0;
+    const DWORD start = GetTickCount();
+    for (;;) {
+      const DWORD passed = GetTickCount() - start;  // right across the count's wrap
+      const DWORD left = passed < limit ? limit - passed : 0;
+      COMMTIMEOUTS timeouts = write_timeouts_;
+      timeouts.ReadIntervalTimeout = MAXDWORD;
+      timeouts.ReadTotalTimeoutMultiplier = left > 0 ? MAXDWORD : 0;
+      timeouts.ReadTotalTimeoutConstant = left < kReadSlice ? left : kReadSlice;
+      if (!SetCommTimeouts(port_, &timeouts)) return false;
+      DWORD done = 0;
+      if (!ReadFile(port_, data, static_cast<DWORD>(room), &done, nullptr)) return false;
+      *got = done;
+      if (done > 0 || left == 0) return true;
     }
-    if (!KeepTimeouts() || !SetCommTimeouts(port_, &timeouts)) return false;
-    DWORD done = 0;
-    if (!ReadFile(port_, data, static_cast<DWORD>(room), &done, nullptr)) return false;
-    *got = done;
-    return true;
   }
 
   // Binary, the framing asked for, no software flow control and no byte
