@@ -534,18 +534,21 @@ class SmtpRouteTest(HostCase):
         self.assertEqual(self.calls("message")[0]["texts"], [msg(22), msg(48)])
 
 
+def linked_pty(case, number):
+    """The far end of a pseudo-terminal behind the comN link in the config
+    folder, not blocking."""
+    master, slave = os.openpty()
+    case.addCleanup(os.close, master)
+    case.addCleanup(os.close, slave)
+    devices = os.path.join(case.config, "velqo", "devices")
+    os.makedirs(devices, exist_ok=True)
+    os.symlink(os.ttyname(slave), os.path.join(devices, "com%d" % number))
+    os.set_blocking(master, False)
+    return master
+
+
 class DtmfRouteTest(HostCase):
     """The modem is a pseudo-terminal behind a comN link in the config folder."""
-
-    def modem(self, number):
-        master, slave = os.openpty()
-        self.addCleanup(os.close, master)
-        self.addCleanup(os.close, slave)
-        devices = os.path.join(self.config, "velqo", "devices")
-        os.makedirs(devices, exist_ok=True)
-        os.symlink(os.ttyname(slave), os.path.join(devices, "com%d" % number))
-        os.set_blocking(master, False)
-        return master
 
     def read_all(self, master):
         data = b""
@@ -559,7 +562,7 @@ class DtmfRouteTest(HostCase):
             data += chunk
 
     def test_a_page_dialled_into_the_modem(self):
-        master = self.modem(3)
+        master = linked_pty(self, 3)
         answers = ("menu 2\nset 2 1001,1002\nset 4 5551234\nset 6 5\nset 8 3\nset 10 42\nradio 13\n"
                    "press 16\n")
         run = self.velqo(answers=answers)
@@ -595,14 +598,7 @@ class TapRouteTest(HostCase):
     """The paging terminal answers on a pseudo-terminal behind a comN link."""
 
     def terminal(self, number, **script):
-        master, slave = os.openpty()
-        self.addCleanup(os.close, master)
-        self.addCleanup(os.close, slave)
-        devices = os.path.join(self.config, "velqo", "devices")
-        os.makedirs(devices, exist_ok=True)
-        os.symlink(os.ttyname(slave), os.path.join(devices, "com%d" % number))
-        os.set_blocking(master, False)
-        return TapTerminal(master, **script)
+        return TapTerminal(linked_pty(self, number), **script)
 
     def form(self, ids, extra=""):
         # Items: ids 2, phone 4, timeout 6, port 8, message 10, pulse 12, tone

@@ -6,6 +6,7 @@
 #include "common/error_detail.h"
 #include "common/lists.h"
 #include "common/route_command.h"
+#include "common/required_fields.h"
 #include "common/send_log.h"
 #include "common/send_report.h"
 #include "common/send_summary.h"
@@ -20,21 +21,6 @@
 
 namespace velqo {
 namespace {
-
-// The first required field that is empty, in the order they are checked.
-std::optional<int> MissingField(const DtmfFields& fields) {
-  const struct {
-    const std::string& text;
-    int error;
-  } required[] = {{fields.pager_ids, MErrNoPagerId},
-                  {fields.phone, MErrNoPhone},
-                  {fields.com_port, MErrNoComPort},
-                  {fields.message, MErrNoMessage}};
-  for (const auto& field : required) {
-    if (field.text.empty()) return field.error;
-  }
-  return std::nullopt;
-}
 
 // The values of one sequence, converted in the order the dialling needs
 // them; empty when a field that must hold a number does not, with the label
@@ -104,7 +90,7 @@ void DialEveryId(const DtmfFields& fields, SendResults& results) {
 }  // namespace
 
 RunOutput SendDtmf(DtmfFields fields) {
-  if (const std::optional<int> missing = MissingField(fields)) {
+  if (const std::optional<int> missing = MissingModemField(fields)) {
     ReportError(*missing);
     return RunOutput::Ended(RunEnd::kRefused);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/lists.h"
+#include "common/required_fields.h"
 #include "common/send_log.h"
 #include "common/send_report.h"
 #include "common/send_summary.h"
@@ -22,21 +23,6 @@
 
 namespace velqo {
 namespace {
-
-// The first required field that is empty, in the order they are checked.
-std::optional<int> MissingField(const TapFields& fields) {
-  const struct {
-    const std::string& text;
-    int error;
-  } required[] = {{fields.pager_ids, MErrNoPagerId},
-                  {fields.phone, MErrNoPhone},
-                  {fields.com_port, MErrNoComPort},
-                  {fields.message, MErrNoMessage}};
-  for (const auto& field : required) {
-    if (field.text.empty()) return field.error;
-  }
-  return std::nullopt;
-}
 
 // The line a call runs on: a positive speed and a framing such as 7E1.
 std::optional<platform::LineSettings> LineOf(int32_t speed, const std::string& framing) {
@@ -142,7 +128,7 @@ void Call(const TapCall& call, const std::vector<CallPage>& pages, SendResults& 
 }  // namespace
 
 RunOutput SendTap(TapFields fields) {
-  if (const std::optional<int> missing = MissingField(fields)) {
+  if (const std::optional<int> missing = MissingModemField(fields)) {
     ReportError(*missing);
     return {};
   }
