@@ -162,9 +162,9 @@ TEST_F(SettingsFaultTest, EachFailingCallOfTheStoreOrTheProtectionHasItsReport) 
   const std::vector<std::string> calls = faults.plan.calls();
   const std::vector<std::string> expected_calls = {
       "create key", "query value", "read value", "query value", "read value", "query value", "read value",
-      "unprotect",  "create key",  "query value", "read value", "unprotect",  "create key",  "set value",
-      "create key", "set value",   "protect",    "create key",  "set value",   "protect",    "create key",
-      "set value"};
+      "unprotect",  "create key",  "query value", "read value", "unprotect",  "create key",  "query value",
+      "read value", "create key",  "set value",  "create key", "set value",   "protect",    "create key",
+      "set value",  "protect",     "create key", "set value",  "create key",  "set value"};
   ASSERT_EQ(calls, expected_calls);
 
   // What each failing call leads to: the report and the values stored after.
@@ -180,7 +180,7 @@ TEST_F(SettingsFaultTest, EachFailingCallOfTheStoreOrTheProtectionHasItsReport) 
     Save(kNew);
     ++faults_tried;
     ASSERT_TRUE(faults.plan.fired());
-    const bool saving = i >= 12;
+    const bool saving = i >= 15;
     std::vector<std::string> warnings;
     Values stored = kNew;
     if (!saving) {
@@ -192,10 +192,12 @@ TEST_F(SettingsFaultTest, EachFailingCallOfTheStoreOrTheProtectionHasItsReport) 
       if ((call == "unprotect" && nth == 2) || (call == "read value" && nth == 4)) {
         warnings.push_back(host->Msg(MErrSnppPassUnreadable));
       }
+      if (call == "read value" && nth == 5) warnings.push_back(host->Msg(MErrTapPassUnreadable));
     } else {
       warnings.push_back(host->Msg(MErrSaveFailed));
-      // Which of the four was not stored: the key is made once more for each.
-      const int value = call == "protect" ? nth + 1 : call == "create key" ? nth - 3 : nth - 1;
+      // Which value was not stored (4, the empty TAP password, is not among
+      // these): the key is made once more for each.
+      const int value = call == "protect" ? nth + 1 : call == "create key" ? nth - 4 : nth - 1;
       if (value == 0) stored.entry = kOld.entry;
       if (value == 1) stored.login = kOld.login;
       if (value == 2) stored.pass = kOld.pass;

@@ -40,8 +40,8 @@ std::string ReasonText(const PageVerdict& verdict) {
     case Cause::kNotANumber: return GetMsg(MErrNotANumber);
     case Cause::kDialUpFailed: return GetMsg(MErrDialUp);
     case Cause::kOutboxUnwritable: return GetMsg(MErrOutboxUnwritable);
-    case Cause::kLineRefused: return GetMsg(MErrTapLineRefused);
-    case Cause::kPortFailed: return GetMsg(MErrTapPortFailed);
+    case Cause::kLineRefused: return LocalText(MErrTapLineRefused);
+    case Cause::kPortFailed: return LocalText(MErrTapPortFailed);
     case Cause::kNone: break;
   }
   return "";

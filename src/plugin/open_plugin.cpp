@@ -71,7 +71,7 @@ void ShowMainMenu(RunOutput* output) {
   const std::vector<Route>& routes = Routes();
   std::vector<MenuItem> items(routes.size());
   for (std::size_t i = 0; i < routes.size(); ++i) {
-    CopyField(items[i].Text, sizeof items[i].Text, GetMsg(routes[i].menu_text));
+    CopyField(items[i].Text, sizeof items[i].Text, LocalText(routes[i].menu_text));
   }
   const int chosen = ShowMenu(kMenuTitle, kMenuBottom, "Contents", items.data(), static_cast<int>(items.size()));
   if (chosen >= 0 && chosen < static_cast<int>(routes.size())) {

@@ -130,13 +130,13 @@ void Call(const TapCall& call, const std::vector<CallPage>& pages, SendResults& 
 RunOutput SendTap(TapFields fields) {
   if (const std::optional<int> missing = MissingModemField(fields)) {
     ReportError(*missing);
-    return {};
+    return RunOutput::Ended(RunEnd::kRefused);
   }
   ApplyTapDefaults(&fields);
   const Shared shared = ReadShared(fields);
   if (!shared.values) {
     ReportError(shared.error);
-    return {};
+    return RunOutput::Ended(RunEnd::kRefused);
   }
   SendLog(SummaryLine({.tag = "[TAP]",
                        .message_opening = "\"",
