@@ -281,8 +281,9 @@ class SnppTerminalTest(HostCase):
 
     def fill(self, term, port, timeout):
         """The focus starts on the first code page button (34); Tab goes in
-        item order and wraps to the pager ids (2)."""
-        self.tab(term, 6)
+        item order, through the buttons and the login below them (41, 43),
+        and wraps to the pager ids (2)."""
+        self.tab(term, 8)
         term.type("1001")
         self.tab(term, 1)
         term.type("127.0.0.1")

@@ -12,6 +12,8 @@ inline constexpr const char kSettingsKey[] = "Software\\Far\\Plugins\\Velqo\\";
 inline constexpr const char kRasEntryValue[] = "ras_entry";
 inline constexpr const char kRasLoginValue[] = "ras_login";
 inline constexpr const char kRasPassValue[] = "ras_pass";
+// The password of the login to an SNPP server, kept as ras_pass is.
+inline constexpr const char kSnppLoginPassValue[] = "snpp_login_pass";
 // How many hours the outbox tries a page that was not delivered.
 inline constexpr const char kRetryHoursValue[] = "retry_hours";
 
@@ -34,6 +36,11 @@ void LoadSettings();
 // The hours the outbox tries a page: the stored "retry_hours" when it is a
 // positive whole number (a REG_DWORD, or a text), else 24.
 int RetryLimitHours();
+// What reading a protected value found.
+enum class StoredSecret { kMissing, kRead, kUnreadable };
+// Reads a password kept under the settings key in its protected form (or as
+// a plain text left by an older writer) into `text`, empty unless read.
+StoredSecret LoadProtectedSetting(const std::string& name, std::string* text);
 // Writes one text value under the settings key; false when it was not stored
 // (the stored value, if any, is then unchanged).
 bool SaveSetting(const std::string& name, const std::string& text);

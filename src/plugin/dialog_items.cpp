@@ -34,7 +34,7 @@ void SetItemText(int index, const std::string& text) {
   CopyField(DialogItems[index].Data, sizeof DialogItems[index].Data, text);
 }
 
-void SetItemMsg(int index, int msg) { SetItemText(index, GetMsg(msg)); }
+void SetItemMsg(int index, int msg) { SetItemText(index, LocalText(msg)); }
 
 void WipeItemText(int index) { std::memset(DialogItems[index].Data, 0, sizeof DialogItems[index].Data); }
 

@@ -165,9 +165,15 @@ enum MsgId : int {
   MOptTone = 152,              // --tone
   MOptInit = 153,              // --init
   MOptHelp = 154,              // --help
+  // The login to an SNPP server that asks for one.
+  MLoginLabel = 155,              // label of the SNPP form's login name ("snpp_login_history")
+  MLoginPasswordLabel = 156,      // label of its masked login password (no history)
+  MErrLoginBlank = 157,           // error: the login name holds a blank
+  MErrLoginPassUnreadable = 158,  // the stored SNPP login password cannot be turned back
+  MConfigLoginPassLabel = 159,    // label of the stored SNPP login password in the configuration
 };
 
-inline constexpr int kMsgCount = 155;
+inline constexpr int kMsgCount = 160;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

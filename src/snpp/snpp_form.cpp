@@ -29,6 +29,8 @@ std::optional<int> FirstFailedCheck(const SnppFields& fields) {
   if (fields.pager_ids.empty()) return MErrNoPagerId;
   if (fields.message.empty()) return MErrNoMessage;
   if (!PartLengthUsable(fields.part_length)) return MErrBadCut;
+  // The server takes the word after the name as its password.
+  if (fields.login.find(' ') != std::string::npos) return MErrLoginBlank;
   return std::nullopt;
 }
 
@@ -62,6 +64,8 @@ SnppValues ConversationValues(const SnppFields& fields) {
   values.caller_id = fields.caller_id;
   values.preamble = fields.preamble;
   values.sign = fields.sign;
+  values.login = fields.login;
+  values.login_password = fields.login_password;
   return values;
 }
 
@@ -107,8 +111,14 @@ RunOutput SendSnpp(SnppFields fields) {
 
 RunOutput SnppForm() {
   LoadSettings();
+  std::string login_password;
+  // The user learns that the stored login password is lost before the form
+  // opens without it, so that it can be typed in.
+  if (LoadProtectedSetting(kSnppLoginPassValue, &login_password) == StoredSecret::kUnreadable) {
+    ReportError(ProtectionReport(MErrLoginPassUnreadable));
+  }
   SnppFields fields;
-  if (!AskSnppFields(&fields)) return {};
+  if (!AskSnppFields(login_password, &fields)) return {};
   return SendSnpp(std::move(fields));
 }
 

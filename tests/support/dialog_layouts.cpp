@@ -32,9 +32,9 @@ const DialogLayout& SnppLayout() {
   static const DialogLayout layout{
       "SNPP",
       42,
-      23,
+      25,
       {
-          Box(DI_DOUBLEBOX, 0, 0, 42, 23, MFormTitle),
+          Box(DI_DOUBLEBOX, 0, 0, 42, 25, MFormTitle),
           Text(2, 1, 20, 1, MPagerIdLabel),
           Edit(20, 1, 40, 1, "id_history"),
           Text(2, 2, 20, 2, MSnppServerLabel),
@@ -74,6 +74,11 @@ const DialogLayout& SnppLayout() {
           Radio(22, 20, MCodePageIso),
           Button(10, 22, MSendButton),
           Button(21, 22, MCancelButton),
+          // The login, after the buttons in the order of items and on the rows below them.
+          Text(2, 23, 20, 23, MLoginLabel),
+          Edit(20, 23, 40, 23, "snpp_login_history"),
+          Text(2, 24, 20, 24, MLoginPasswordLabel),
+          Password(20, 24, 40, 24),  // the stored login password, of which there is none here
       }};
   return layout;
 }
