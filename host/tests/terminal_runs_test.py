@@ -367,7 +367,7 @@ class SnppTerminalTest(HostCase):
     def test_a_dial_up_that_cannot_be_made_says_the_way_out_and_the_form_comes_back(self):
         term = Terminal(self, [], terminal_env(self))
         self.open_form(term)
-        self.tab(term, 6)
+        self.tab(term, 8)  # past the buttons and the login to the pager ids
         term.type("1001")
         self.tab(term, 1)
         term.type("pager.example.net")
@@ -383,7 +383,7 @@ class SnppTerminalTest(HostCase):
         term.wait_for("Velqo 1.2")
         term.keys("Enter")
         term.wait_for("Pager id(s):")
-        self.tab(term, 6)
+        self.tab(term, 8)
         term.keys("C-Down")  # what was typed is in the field's history
         term.wait_for("1001")
         term.keys("Enter", "Escape")
