@@ -79,16 +79,6 @@ void LoadSettings() {
   RasPassUnreadable = ReadStoredText(key.get(), kRasPassValue, true, &RasPass) == Read::kUnreadable;
 }
 
-StoredSecret LoadProtectedSetting(const std::string& name, std::string* text) {
-  std::unique_ptr<RegistryKey> key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kFull);
-  switch (ReadStoredText(key.get(), name.c_str(), true, text)) {
-    case Read::kMissing: return StoredSecret::kMissing;
-    case Read::kText: return StoredSecret::kRead;
-    case Read::kUnreadable: break;
-  }
-  return StoredSecret::kUnreadable;
-}
-
 int ProtectionReport(int otherwise) {
   return platform::Current().protection->KeyRefused() ? MErrKeyRefused : otherwise;
 }

@@ -36,11 +36,6 @@ void LoadSettings();
 // The hours the outbox tries a page: the stored "retry_hours" when it is a
 // positive whole number (a REG_DWORD, or a text), else 24.
 int RetryLimitHours();
-// What reading a protected value found.
-enum class StoredSecret { kMissing, kRead, kUnreadable };
-// Reads a password kept under the settings key in its protected form (or as
-// a plain text left by an older writer) into `text`, empty unless read.
-StoredSecret LoadProtectedSetting(const std::string& name, std::string* text);
 // Writes one text value under the settings key; false when it was not stored
 // (the stored value, if any, is then unchanged).
 bool SaveSetting(const std::string& name, const std::string& text);

@@ -111,14 +111,12 @@ RunOutput SendSnpp(SnppFields fields) {
 
 RunOutput SnppForm() {
   LoadSettings();
-  std::string login_password;
   // The user learns that the stored login password is lost before the form
   // opens without it, so that it can be typed in.
-  if (LoadProtectedSetting(kSnppLoginPassValue, &login_password) == StoredSecret::kUnreadable) {
-    ReportError(ProtectionReport(MErrLoginPassUnreadable));
-  }
+  const ProtectedSetting login_password = LoadProtectedSetting(kSnppLoginPassValue);
+  if (login_password.unreadable) ReportError(ProtectionReport(MErrLoginPassUnreadable));
   SnppFields fields;
-  if (!AskSnppFields(login_password, &fields)) return {};
+  if (!AskSnppFields(login_password.text, &fields)) return {};
   return SendSnpp(std::move(fields));
 }
 
