@@ -1,11 +1,11 @@
-// Where the secrets may and may not go. After a dial-up password is saved
-// through the configuration dialog and SNPP and SMTP sends run with a pager
-// password and an SNPP login password, dialling up through the plugin's pppd dialer (a stand-in program
-// that records how it was started), neither secret is in "send.log", in the
-// text of any box, in any file under the user's folders in the clear, nor in
-// the dialler's arguments or environment. The pager and login passwords do go
-// to the paging server and the dial-up password to pppd's options pipe, which
-// shows that all were in use.
+// Where the secrets may and may not go. After a dial-up password and an SNPP
+// login password are saved through the configuration dialog and SNPP and SMTP
+// sends run with a pager password and that login, dialling up through the
+// plugin's pppd dialer (a stand-in program that records how it was started),
+// no secret is in "send.log", in the text of any box, in any file under the
+// user's folders in the clear, nor in the dialler's arguments or environment.
+// The pager and login passwords do go to the paging server and the dial-up
+// password to pppd's options pipe, which shows that all were in use.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -98,16 +98,17 @@ class SecretsTest : public PluginTest {
 };
 
 TEST_F(SecretsTest, NoPasswordIsLoggedShownStoredInTheClearOrPassedToAProgram) {
-  // The dial-up password, saved; then the dialog opened once more, and left.
-  host->AnswerDialog({{{2, "MyIsp"}, {4, "dialer"}, {6, kDialUpSecret}}, {}, 7});
+  // The dial-up and SNPP login passwords, saved; then the dialog opened once more, and left.
+  host->AnswerDialog({{{2, "MyIsp"}, {4, "dialer"}, {6, kDialUpSecret}, {10, kLoginSecret}}, {}, 7});
   ASSERT_EQ(host->Configure(), -1);
   host->AnswerDialog({{}, {}, -1});
   host->Configure();
 
   const std::string port = std::to_string(server.port());
-  // An SNPP page with the pager password and a login, cut in two parts, dialling up first.
+  // An SNPP page with the pager password and a login whose password is the stored one, cut in two parts,
+  // dialling up first.
   host->AnswerDialog({{{2, "101,102"}, {4, server.host()}, {6, port}, {16, "2000"}, {18, "3"}, {20, kPagerSecret},
-                       {28, "Hello"}, {41, "alice"}, {43, kLoginSecret}},
+                       {28, "Hello"}, {41, "alice"}},
                       {},
                       38});
   host->OpenFromCommandLine("snpp");

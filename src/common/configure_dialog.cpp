@@ -32,6 +32,7 @@ struct StoredSecret {
 
 constexpr StoredSecret kSecrets[] = {
     {MSnppPassLabel, kSnppPassValue, MErrSnppPassUnreadable},
+    {MConfigLoginPassLabel, kSnppLoginPassValue, MErrLoginPassUnreadable},
 };
 constexpr int kSecretCount = static_cast<int>(std::size(kSecrets));
 constexpr int kItemCount = kBaseItems + 2 * kSecretCount;

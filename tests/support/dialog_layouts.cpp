@@ -164,9 +164,9 @@ const DialogLayout& ConfigLayout() {
   static const DialogLayout layout{
       "CONFIG",
       42,
-      8,
+      9,
       {
-          Box(DI_DOUBLEBOX, 0, 0, 42, 8, MConfigTitle),
+          Box(DI_DOUBLEBOX, 0, 0, 42, 9, MConfigTitle),
           Text(1, 1, 0, 0, MRasEntryLabel),
           Edit(20, 1, 41, 0, nullptr),
           Text(1, 3, 0, 0, MRasLoginLabel),
@@ -178,6 +178,8 @@ const DialogLayout& ConfigLayout() {
           // The routes' passwords, a row each below the buttons.
           Text(1, 7, 0, 0, MSnppPassLabel),
           Password(20, 7, 41, 0),
+          Text(1, 8, 0, 0, MConfigLoginPassLabel),
+          Password(20, 8, 41, 0),
       }};
   return layout;
 }

@@ -261,7 +261,7 @@ class TheMenuAndLog(unittest.TestCase):
 
 class TheSettings(unittest.TestCase):
     def setUp(self):
-        for name in ("ras_entry", "ras_login", "ras_pass", "snpp_pass"):
+        for name in ("ras_entry", "ras_login", "ras_pass", "snpp_pass", "snpp_login_pass"):
             HOST.run(["regdelete %s %s" % (escape(SETTINGS_KEY), name)])
         HOST.clear_log()
 
@@ -280,14 +280,15 @@ class TheSettings(unittest.TestCase):
         return [text(dialog["items"][i]["data"]) for i in (2, 4, 6)]
 
     def test_saved_settings_come_back_with_the_passwords_protected(self):
-        # Items 9 and 10: the SNPP pager password, in a row below the buttons.
+        # Items 9 and 10: the SNPP pager password, in a row below the buttons;
+        # 11 and 12 the SNPP login password, in the row below it.
         password, pager_password = b"pa55 w\xa0rd", b"pg-Secret"
         records = self.configure(["dialog 7", "text 2 MyIsp", "text 4 user name", "text 6 " + escape(password),
                                   "text 10 " + escape(pager_password), "end"])
         dialog, = calls(records, "dialog")
         self.assertEqual((dialog["x1"], dialog["y1"], dialog["x2"], dialog["y2"], dialog["help"], dialog["count"]),
-                         (-1, -1, 42, 8, "CONFIG", 11))
-        self.assertEqual([(item["type"], item["y1"]) for item in dialog["items"][9:]], [(0, 7), (5, 7)])
+                         (-1, -1, 42, 9, "CONFIG", 13))
+        self.assertEqual([(item["type"], item["y1"]) for item in dialog["items"][9:]], [(0, 7), (5, 7), (0, 8), (5, 8)])
         values = self.stored()
         self.assertEqual(values["ras_entry"], (REG_SZ, b"MyIsp\0"))
         self.assertEqual(values["ras_login"], (REG_SZ, b"user name\0"))
@@ -460,6 +461,30 @@ class TheSnppRoute(unittest.TestCase):
             self.assertEqual(log_lines(), [MSG[22] + b": " + error])
             self.assertEqual(calls(records, "menu"), [])
         self.assertEqual(self.server.connections, 0)
+
+    def test_logs_in_first_with_the_stored_login_password_that_stays_on_the_wire(self):
+        # The configuration's row below its buttons keeps the login password
+        # sealed; the form opens with it in its masked edit (43).
+        HOST.run(["regdelete %s snpp_login_pass" % escape(SETTINGS_KEY)])
+        HOST.run(["dialog 7", "text 12 Lp9secret", "end", "configure"])
+        dump, = calls(HOST.run(["regdump " + escape(SETTINGS_KEY)]), "regdump")
+        kind, sealed = {v["name"]: (v["type"], bytes.fromhex(v["hex"])) for v in dump["values"]}["snpp_login_pass"]
+        self.assertEqual(kind, REG_BINARY)
+        self.assertNotIn(b"Lp9", sealed)
+        try:
+            records = HOST.run(self.form(ping=0, extra=["text 41 root"]))
+        finally:
+            HOST.run(["regdelete %s snpp_login_pass" % escape(SETTINGS_KEY)])
+        dialog, = calls(records, "dialog")
+        self.assertEqual((dialog["x2"], dialog["y2"], dialog["count"]), (42, 25, 44))
+        self.assertEqual(text(dialog["items"][43]["data"]), b"Lp9secret")
+        self.assertEqual(warnings(records), [])
+        self.server.close()
+        self.assertTrue(self.server.received.startswith(b"LOGI root Lp9secret\r\nPAGE 1001 Zq9secret\r\n"),
+                        self.server.received)
+        self.assertEqual(log_lines()[2], INNER + b"LOGI root. Server response: 250 OK\r")
+        shown = b"".join(text(t) for box in calls(records, "message") for t in box["texts"])
+        self.assertNotIn(b"Lp9", shown + HOST.log())
 
     def test_a_server_that_does_not_answer_the_ping_is_not_paged(self):
         records = HOST.run(self.form(server="no-such-host.invalid"))
