@@ -93,6 +93,7 @@ TEST_F(SnppFormTest, RequiredFieldsAndThePartLengthAreCheckedFirst) {
       {{{18, "ten"}}, MErrBadCut},
       {{{18, "10 "}}, MErrBadCut},
       {{{41, "al ice"}}, MErrLoginBlank},
+      {{{41, "al\r\nice"}}, MErrLoginBlank},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

@@ -29,8 +29,9 @@ std::optional<int> FirstFailedCheck(const SnppFields& fields) {
   if (fields.pager_ids.empty()) return MErrNoPagerId;
   if (fields.message.empty()) return MErrNoMessage;
   if (!PartLengthUsable(fields.part_length)) return MErrBadCut;
-  // The server takes the word after the name as its password.
-  if (fields.login.find(' ') != std::string::npos) return MErrLoginBlank;
+  // The server takes the word after the name as its password; a line break
+  // would go as a blank.
+  if (fields.login.find_first_of(" \t\r\n") != std::string::npos) return MErrLoginBlank;
   return std::nullopt;
 }
 
