@@ -99,7 +99,7 @@ class SecretsTest : public PluginTest {
 
 TEST_F(SecretsTest, NoPasswordIsLoggedShownStoredInTheClearOrPassedToAProgram) {
   // The dial-up and SNPP login passwords, saved; then the dialog opened once more, and left.
-  host->AnswerDialog({{{2, "MyIsp"}, {4, "dialer"}, {6, kDialUpSecret}, {10, kLoginSecret}}, {}, 7});
+  host->AnswerDialog({{{2, "MyIsp"}, {4, "dialer"}, {6, kDialUpSecret}, {12, kLoginSecret}}, {}, 7});
   ASSERT_EQ(host->Configure(), -1);
   host->AnswerDialog({{}, {}, -1});
   host->Configure();

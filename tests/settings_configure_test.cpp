@@ -213,7 +213,7 @@ TEST_F(ConfigureTest, APasswordThatCannotBeTurnedBackIsReportedBeforeTheDialog) 
 }
 
 TEST_F(ConfigureTest, TheSnppLoginPasswordIsKeptSealedInItsRowBelowTheButtons) {
-  constexpr int kLoginPass = 10;
+  constexpr int kLoginPass = 12;
   host->AnswerDialog({{{kLoginPass, "Lp9 secret"}}, {}, 7});
   host->Configure();
   EXPECT_EQ(std::string(DialogItems[kLoginPass].Data), "");  // not left in the shared array
