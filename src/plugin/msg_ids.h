@@ -137,7 +137,7 @@ enum MsgId : int {
   MUsageRouteHelp = 124,       // after pager:VERB --help in the usage of every route
   MUsageLastUsed = 125,        // usage note: what * marks
   MUsageFresh = 126,           // usage note: options not given
-  MUsagePassword = 127,        // usage note: where the SNPP password comes from
+  MUsageFreshSnpp = 127,       // SNPP usage note: options not given, and where the passwords come from
   MOptTo = 128,                // --to
   MOptSnppServer = 129,        // --server of SNPP
   MOptSmtpServer = 130,        // --server of SMTP
@@ -171,9 +171,10 @@ enum MsgId : int {
   MErrLoginBlank = 157,           // error: the login name holds a blank
   MErrLoginPassUnreadable = 158,  // the stored SNPP login password cannot be turned back
   MConfigLoginPassLabel = 159,    // label of the stored SNPP login password in the configuration
+  MOptLogin = 160,                // --login of SNPP
 };
 
-inline constexpr int kMsgCount = 160;
+inline constexpr int kMsgCount = 161;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127
