@@ -1,6 +1,7 @@
 """velqo's SNPP form against a real hfaxd (tests/support/hfaxd_peer.py),
-driven through --answers: without a login every command is refused; with one
-every PAGE and MESS is taken, and what SEND got is what velqo reports."""
+driven through --answers, and a page in one line with --login: without a
+login every command is refused; with one every PAGE and MESS is taken, and
+what SEND got is what velqo reports."""
 import binascii
 import os
 import re
@@ -42,11 +43,11 @@ class HfaxdCase(HostCase):
         self.assertEqual(len(boxes), 1)
         return boxes[0]["texts"][2:]
 
-    def assertLoggedIn(self, log):
+    def assertLoggedIn(self, log, login="alice"):
         """The greeting, then the login and the pages, each taken."""
         self.assertEqual(log[0], '[SMPP] To: 1001,1002. Message: " %s" via 127.0.0.1' % MESSAGE)
         self.assertRegex(log[1], "^" + re.escape("┌─── Connecting to SNPP Server. Server response: 220 "))
-        self.assertEqual(log[2], "├─── LOGI alice. Server response: 250 User alice logged in.")
+        self.assertEqual(log[2], "├─── LOGI %s. Server response: 250 User %s logged in." % (login, login))
         self.assertRegex(log[3], accepted("1001"))
         self.assertRegex(log[4], accepted("1002"))
         self.assertEqual(log[5], "├─── MESS  %s . Server response: 250 Message text OK." % MESSAGE)
@@ -113,6 +114,16 @@ class WithALoginTest(HfaxdCase):
         for pager, line in zip(("1001", "1002"), self.report_lines()):
             self.assertTrue(line.startswith("SNPP %s: %s (SEND: 550 Cannot register" % (pager, msg(81))), line)
         self.assertSecretNowhere(run)
+
+    def test_a_page_in_one_line_logs_in_with_the_name_alone_when_no_password_is_stored(self):
+        with HfaxdPeer() as peer:
+            run = self.velqo("pager:snpp --login root -s 127.0.0.1 --port %d --timeout 1000 -p 1001,1002 %s"
+                             % (peer.port, MESSAGE))
+            self.assertStatus(run, NOT_DELIVERED)
+        log = self.log_texts()
+        self.assertLoggedIn(log, "root")
+        self.assertEqual(log[6], "├─── SEND. Server response: " + NO_SCHEDULER)
+        self.assertEqual([(r["outcome"], r["command"]) for r in self.results()], [("refused-permanent", "SEND")] * 2)
 
     def test_with_the_scheduler_each_id_itself_waits_in_the_queue_and_the_page_is_unknown(self):
         with HfaxdPeer(scheduler=True, users=[("alice", SECRET)]) as peer:
