@@ -65,10 +65,11 @@ TEST_F(OneLineSendTest, AnSnppPageGoesOutAsTheFormSendsTheSameValues) {
   // CP866 "Привет": the message, converted to KOI8-R on the wire.
   const std::string privet = "\x8f\xe0\xa8\xa2\xa5\xe2";
   ASSERT_TRUE(SaveProtectedSetting(kSnppPassValue, "pw 42"));  // the command line's password
+  ASSERT_TRUE(SaveProtectedSetting(kSnppLoginPassValue, "Lp9"));  // the login's, in the form's edit as well
   Form(0,
        {{2, "101, 102"}, {4, "127.0.0.1"}, {6, std::to_string(server.port())}, {8, "0512251200"}, {10, "2"},
         {12, "2"}, {14, "Meeting now"}, {16, "2000"}, {20, "pw 42"}, {22, "555"}, {24, "Pre"}, {26, "Sig"},
-        {28, privet + " room 4"}},
+        {28, privet + " room 4"}, {41, "alice"}},
        {{30, 0}, {31, 0}, {32, 0}, {34, 0}, {35, 1}}, 38);
   ASSERT_TRUE(server.WaitForClosed(2));
   const Lines form_log = TakeLog();
@@ -77,12 +78,13 @@ TEST_F(OneLineSendTest, AnSnppPageGoesOutAsTheFormSendsTheSameValues) {
 
   const RunOutput& output = Command("snpp --to '101, 102' " + Server() +
                                     " --hold 0512251200 --repeats 2 --coverage 2 --subject \"Meeting now\""
-                                    " --caller-id 555 --preamble Pre --sign Sig --code-page koi8 " + privet + " room 4");
+                                    " --caller-id 555 --login alice --preamble Pre --sign Sig --code-page koi8 " +
+                                    privet + " room 4");
   ASSERT_TRUE(server.WaitForClosed(4));
   EXPECT_EQ(server.Connections(), 4);
   for (int i : {2, 3}) EXPECT_EQ(server.Received(i), server.Received(i - 2)) << i;
   EXPECT_EQ(server.Received(2),
-            "PAGE 101 pw 42\r\nPAGE  102 pw 42\r\nHOLD 0512251200\r\nCOVER 2\r\nSUBJ Meeting now\r\nCALLERID 555\r\n"
+            "LOGI alice Lp9\r\nPAGE 101 pw 42\r\nPAGE  102 pw 42\r\nHOLD 0512251200\r\nCOVER 2\r\nSUBJ Meeting now\r\nCALLERID 555\r\n"
             "MESS Pre \xf0\xd2\xc9\xd7\xc5\xd4 room 4 Sig\r\nSEND\r\nQUIT\r\n");
   EXPECT_EQ(TakeLog(), form_log);
   ASSERT_EQ(output.pages.size(), 4u);
@@ -175,7 +177,9 @@ TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
                  {"dtmf -p 1 --phone 555 42", MErrNoComPort},
                  {"snpp -s 127.0.0.1 Disk full", MErrNoPagerId},
                  {"snpp -p 1 -s 127.0.0.1", MErrNoMessage},
-                 {"snpp -p 1 -s 127.0.0.1 --cut 0 x", MErrBadCut}};
+                 {"snpp -p 1 -s 127.0.0.1 --cut 0 x", MErrBadCut},
+                 {"snpp -p 1 -s 127.0.0.1 --login 'al ice' x", MErrLoginBlank},
+                 {"snpp -p 1 -s 127.0.0.1 --login 'al\tice' x", MErrLoginBlank}};
   for (const auto& c : missing) {
     SCOPED_TRACE(c.command);
     host->ClearCalls();
@@ -214,26 +218,39 @@ TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
   EXPECT_EQ(pty.Drain(), first);
 }
 
-TEST_F(OneLineSendTest, ThePagerPasswordIsTheStoredOneAndNeverAnOption) {
+TEST_F(OneLineSendTest, ThePasswordsAreTheStoredOnesAndNeverOptions) {
   const std::string page = "snpp -p 101 " + Server() + " hi";
+  const std::string login = "snpp -p 101 --login bob " + Server() + " hi";
   Command(page);  // none stored: none sent
+  Command(login);
   ASSERT_TRUE(SaveProtectedSetting(kSnppPassValue, "secret-pw"));
-  Command(page);
-  ASSERT_TRUE(server.WaitForClosed(2));
+  ASSERT_TRUE(SaveProtectedSetting(kSnppLoginPassValue, "login-pw"));
+  Command(page);  // no login: its password stays unused
+  Command(login);
+  ASSERT_TRUE(server.WaitForClosed(4));
   EXPECT_EQ(server.Received(0).substr(0, 10), "PAGE 101\r\n");
-  EXPECT_EQ(server.Received(1).substr(0, 20), "PAGE 101 secret-pw\r\n");
-  EXPECT_EQ(host->ReadLog().find("secret-pw"), std::string::npos);
-  // There is no option for it.
-  EXPECT_EQ(Command("snpp -p 101 --password x " + Server() + " hi").end, RunEnd::kRefused);
+  EXPECT_EQ(server.Received(1).substr(0, 20), "LOGI bob\r\nPAGE 101\r\n");
+  EXPECT_EQ(server.Received(2).substr(0, 20), "PAGE 101 secret-pw\r\n");
+  EXPECT_EQ(server.Received(3).substr(0, 39), "LOGI bob login-pw\r\nPAGE 101 secret-pw\r\n");
+  for (const char* secret : {"secret-pw", "login-pw"}) EXPECT_EQ(host->ReadLog().find(secret), std::string::npos);
+  // There is no option for them.
+  for (const char* option : {"--password", "--login-password"}) {
+    EXPECT_EQ(Command("snpp -p 101 " + std::string(option) + " x " + Server() + " hi").end, RunEnd::kRefused);
+  }
 
-  // One that cannot be read stops the send, with its report.
+  // One that cannot be read stops a send that would use it, with its report.
   const std::vector<uint8_t> damaged = {1, 2, 3};
   auto key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kWrite);
+  ASSERT_TRUE(key->SetValue(kSnppLoginPassValue, platform::kRegBinary, damaged.data(), 3));
+  host->ClearCalls();
+  EXPECT_EQ(Command(login).end, RunEnd::kNotSent);
+  EXPECT_EQ(host->Warnings(), Lines{host->Msg(MErrLoginPassUnreadable)});
+  EXPECT_EQ(Command(page).end, RunEnd::kDone);
   ASSERT_TRUE(key->SetValue(kSnppPassValue, platform::kRegBinary, damaged.data(), 3));
   host->ClearCalls();
   EXPECT_EQ(Command(page).end, RunEnd::kNotSent);
   EXPECT_EQ(host->Warnings(), Lines{host->Msg(MErrSnppPassUnreadable)});
-  EXPECT_EQ(server.Connections(), 2);
+  EXPECT_EQ(server.Connections(), 5);
 }
 
 TEST_F(OneLineSendTest, QuotesBlanksCommasDashesAndLineBreaksInValues) {
@@ -378,6 +395,7 @@ TEST(OneLineUsageTest, EveryUsageFitsItsBoxInBothLanguages) {
       const auto boxes = host.CallsOf(HostCall::kMessage);
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_LE(boxes[0]->texts.size(), static_cast<std::size_t>(kMaxMessageLines));
+      EXPECT_EQ(boxes[0]->texts.back(), host.Msg(MOkButton));  // nothing was cut off its end
       for (const std::string& line : boxes[0]->texts) EXPECT_LE(line.size(), kUsageWidth) << line;
       std::string all;
       for (const std::string& line : boxes[0]->texts) all += line + "\n";

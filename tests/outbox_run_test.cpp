@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,13 @@ class OutboxRunTest : public PluginTest {
     server.Otherwise(Reply::Text("250 OK\r\n"));
   }
 
-  // Pages the ids through the SNPP form to 127.0.0.1:port.
-  void SendForm(const std::string& ids, int port, const std::string& timeout = "2000") {
+  // Pages the ids through the SNPP form to 127.0.0.1:port, with the `more`
+  // items filled in too.
+  void SendForm(const std::string& ids, int port, const std::string& timeout = "2000",
+                const std::map<int, std::string>& more = {}) {
     DialogAnswer answer;
     answer.texts = {{2, ids}, {4, "127.0.0.1"}, {6, std::to_string(port)}, {16, timeout}, {28, "Disk full"}};
+    answer.texts.insert(more.begin(), more.end());
     answer.selected = {{30, 0}, {32, 0}};
     answer.press = kSend;
     host->AnswerDialog(answer);
@@ -104,6 +108,37 @@ TEST_F(OutboxRunTest, ARetryAfterTheServerIsFixedSendsTheRefusedPageOnceAndEmpti
   clock.epoch += 3600;
   Run("outbox --retry --all");
   EXPECT_EQ(Paged(server, "1002"), 2);
+}
+
+TEST_F(OutboxRunTest, APageSentWithALoginLogsInAgainAndItsPasswordStaysSealed) {
+  ScriptServer server;
+  server.On("PAGE 100", Reply::Text("450 Try later\r\n"), 2);
+  Answer(server);
+  SendForm("1001", server.port(), "2000", {{41, "alice"}, {43, "Lp9secret"}});
+  SendForm("1002", server.port());
+  const std::vector<StoredEntry> kept = Kept();
+  ASSERT_EQ(kept.size(), 2u);
+  const std::string folder = user.path() + "/config/velqo/outbox/";
+  const std::string with_login = ReadFile(folder + kept[0].file);
+  EXPECT_EQ(with_login.find("Lp9secret"), std::string::npos);
+  EXPECT_NE(with_login.find("\nvalue.login=alice\n"), std::string::npos);
+  EXPECT_NE(with_login.find("\nsealed.login_password="), std::string::npos);
+  // A page kept before logins were known has no login values at all.
+  std::string older = ReadFile(folder + kept[1].file);
+  for (const char* name : {"\nvalue.login=", "\nsealed.login_password="}) {
+    const std::size_t at = older.find(name);
+    ASSERT_NE(at, std::string::npos) << name;
+    older.erase(at, older.find('\n', at + 1) - at);
+  }
+  WriteFile(folder + kept[1].file, older);
+
+  clock.epoch += 61;
+  Run("outbox --retry");
+  ASSERT_TRUE(server.WaitForClosed(4));
+  EXPECT_EQ(server.Received(2), "LOGI alice Lp9secret\r\nPAGE 1001\r\nMESS  Disk full \r\nSEND\r\nQUIT\r\n");
+  EXPECT_EQ(server.Received(3), "PAGE 1002\r\nMESS  Disk full \r\nSEND\r\nQUIT\r\n");
+  EXPECT_TRUE(Kept().empty());
+  EXPECT_EQ(host->ReadLog().find("Lp9secret"), std::string::npos);
 }
 
 TEST_F(OutboxRunTest, PagesOfAServerThatWasDownAreEachDeliveredOnceWhenItIsBack) {

@@ -120,7 +120,7 @@ TEST_F(PluginFrameTest, AVerbInAnyCaseOpensItsOwnFormAndThenTheMainMenu) {
     const char* help;  // the form's topic, which names it
     int width, height;
     std::size_t items;
-  } cases[] = {{"SNPP", "SNPP", 42, 23, 40}, {"Smtp", "SMTP", 42, 24, 38}, {"dTMF", "DTMF", 42, 13, 18}};
+  } cases[] = {{"SNPP", "SNPP", 42, 25, 44}, {"Smtp", "SMTP", 42, 24, 38}, {"dTMF", "DTMF", 42, 13, 18}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     host->ClearCalls();

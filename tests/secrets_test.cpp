@@ -1,11 +1,11 @@
-// Where the two secrets may and may not go. After a dial-up password is saved
-// through the configuration dialog and SNPP and SMTP sends run with a pager
-// password, dialling up through the plugin's pppd dialer (a stand-in program
-// that records how it was started), neither secret is in "send.log", in the
-// text of any box, in any file under the user's folders in the clear, nor in
-// the dialler's arguments or environment. The pager password does go to the
-// paging server and the dial-up password to pppd's options pipe, which shows
-// that both were in use.
+// Where the secrets may and may not go. After a dial-up password and an SNPP
+// login password are saved through the configuration dialog and SNPP and SMTP
+// sends run with a pager password and that login, dialling up through the
+// plugin's pppd dialer (a stand-in program that records how it was started),
+// no secret is in "send.log", in the text of any box, in any file under the
+// user's folders in the clear, nor in the dialler's arguments or environment.
+// The pager and login passwords do go to the paging server and the dial-up
+// password to pppd's options pipe, which shows that all were in use.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@ namespace {
 
 const std::string kDialUpSecret = "Dial-Up-Secret-7x";
 const std::string kPagerSecret = "Pager-Secret-9q";
+const std::string kLoginSecret = "Login-Secret-4w";
 
 std::string Hex(const std::string& text, const char* digits) {
   std::string hex;
@@ -41,7 +42,7 @@ std::string Hex(const std::string& text, const char* digits) {
 // Every form in which a secret could stand in a file: as it is, or as the hex
 // digits of a binary value in either case.
 void ExpectNoSecretIn(const std::string& where, const std::string& content) {
-  for (const std::string& secret : {kDialUpSecret, kPagerSecret}) {
+  for (const std::string& secret : {kDialUpSecret, kPagerSecret, kLoginSecret}) {
     for (const std::string& form : {secret, Hex(secret, "0123456789abcdef"), Hex(secret, "0123456789ABCDEF")}) {
       EXPECT_EQ(content.find(form), std::string::npos) << where << " holds " << secret;
     }
@@ -96,23 +97,24 @@ class SecretsTest : public PluginTest {
   ScriptServer server;
 };
 
-TEST_F(SecretsTest, NeitherPasswordIsLoggedShownStoredInTheClearOrPassedToAProgram) {
-  // The dial-up password, saved; then the dialog opened once more, and left.
-  host->AnswerDialog({{{2, "MyIsp"}, {4, "dialer"}, {6, kDialUpSecret}}, {}, 7});
+TEST_F(SecretsTest, NoPasswordIsLoggedShownStoredInTheClearOrPassedToAProgram) {
+  // The dial-up and SNPP login passwords, saved; then the dialog opened once more, and left.
+  host->AnswerDialog({{{2, "MyIsp"}, {4, "dialer"}, {6, kDialUpSecret}, {12, kLoginSecret}}, {}, 7});
   ASSERT_EQ(host->Configure(), -1);
   host->AnswerDialog({{}, {}, -1});
   host->Configure();
 
   const std::string port = std::to_string(server.port());
-  // An SNPP page with the pager password, cut in two parts, dialling up first.
+  // An SNPP page with the pager password and a login whose password is the stored one, cut in two parts,
+  // dialling up first.
   host->AnswerDialog({{{2, "101,102"}, {4, server.host()}, {6, port}, {16, "2000"}, {18, "3"}, {20, kPagerSecret},
-                       {28, "Hello"}},
+                       {28, "Hello"}, {41, "alice"}},
                       {},
                       38});
   host->OpenFromCommandLine("snpp");
-  // A page with the password to a server that does not answer, for the error box and its log line.
+  // A page with the passwords to a server that does not answer, for the error box and its log line.
   host->AnswerDialog({{{2, "103"}, {4, server.host()}, {6, std::to_string(UnusedPort())}, {20, kPagerSecret},
-                       {28, "Hello"}},
+                       {28, "Hello"}, {41, "alice"}, {43, kLoginSecret}},
                       {},
                       38});
   host->OpenFromCommandLine("snpp");
@@ -124,8 +126,8 @@ TEST_F(SecretsTest, NeitherPasswordIsLoggedShownStoredInTheClearOrPassedToAProgr
   host->OpenFromCommandLine("smtp");
   EXPECT_TRUE(server.WaitForClosed(3));
 
-  // Both secrets were in use.
-  EXPECT_NE(server.Received(0).find("PAGE 101 " + kPagerSecret + "\r\n"), std::string::npos);
+  // Every secret was in use.
+  EXPECT_EQ(server.Received(0).find("LOGI alice " + kLoginSecret + "\r\nPAGE 101 " + kPagerSecret + "\r\n"), 0u);
   const std::vector<std::string> options = Recorded("options");
   EXPECT_EQ(options.size(), 3u);  // three sends, each dialling up
   for (const std::string& text : options) EXPECT_NE(text.find("password \"Dial"), std::string::npos) << text;

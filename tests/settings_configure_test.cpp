@@ -212,6 +212,36 @@ TEST_F(ConfigureTest, APasswordThatCannotBeTurnedBackIsReportedBeforeTheDialog) 
   EXPECT_FALSE(RasPassUnreadable);
 }
 
+TEST_F(ConfigureTest, TheSnppLoginPasswordIsKeptSealedInItsRowBelowTheButtons) {
+  constexpr int kLoginPass = 12;
+  host->AnswerDialog({{{kLoginPass, "Lp9 secret"}}, {}, 7});
+  host->Configure();
+  EXPECT_EQ(std::string(DialogItems[kLoginPass].Data), "");  // not left in the shared array
+  EXPECT_EQ(Stored(kSnppLoginPassValue).rfind("REG_BINARY hex:", 0), 0u);
+  for (const auto& [path, content] : Snapshot()) EXPECT_EQ(content.find("Lp9"), std::string::npos) << path;
+  EXPECT_EQ(LoadProtectedSetting(kSnppLoginPassValue).text, "Lp9 secret");
+
+  host->AnswerDialog({{}, {}, -1});
+  host->Configure();
+  EXPECT_EQ(std::string(host->CallsOf(HostCall::kDialog).back()->opened[kLoginPass].Data), "Lp9 secret");
+
+  // Emptied, it is no secret: kept as the empty text.
+  host->AnswerDialog({{{kLoginPass, ""}}, {}, 7});
+  host->Configure();
+  EXPECT_EQ(Stored(kSnppLoginPassValue), "REG_SZ \"\"\n");
+
+  // One that cannot be turned back is reported before the dialog opens with the edit empty.
+  Store(kSnppLoginPassValue, "REG_BINARY hex:00\n");
+  host->ClearCalls();
+  std::filesystem::remove(host->LogPath());
+  host->AnswerDialog({{}, {}, -1});
+  host->Configure();
+  ASSERT_EQ(host->calls().size(), 2u);
+  EXPECT_EQ(host->calls()[0].texts[1], host->Msg(MErrLoginPassUnreadable));
+  EXPECT_EQ(std::string(host->calls()[1].opened[kLoginPass].Data), "");
+  EXPECT_EQ(host->LogTexts(), Lines{LogOf(MErrLoginPassUnreadable)});
+}
+
 // A store whose renames fail, as on a folder that has become read-only.
 class NoRenameOps : public platform::posix::StoreFileOps {
  public:

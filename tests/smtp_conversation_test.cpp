@@ -165,15 +165,19 @@ TEST_F(SmtpConversationTest, ARefusedRecipientLetsTheDataLinesReachTheServerAsCo
   EXPECT_TRUE(sink.Messages().empty());
   // Replies are never read, so the dialogue runs to its end: the server
   // refuses the recipient, then DATA, and takes the data lines for commands,
-  // which the log shows beside the text.
+  // which the log shows beside the text. The server answers each data line
+  // (the empty one, the text, the dot) on its own; how many of those answers
+  // have come by the time the data step reads is up to the scheduler, and the
+  // log line holds them all, so it may span one to three lines of the log.
   const Lines log = host->LogTexts();
-  ASSERT_EQ(log.size(), 8u);
+  ASSERT_GE(log.size(), 8u);
+  ASSERT_LE(log.size(), 10u);
   EXPECT_EQ(log[3], kInner + "RCPT TO:<refused@gate.example>. Server response: 550 5.1.1 No such mailbox\r");
   EXPECT_EQ(log[4], kInner + "DATA. Server response: 503 Error: need RCPT command\r");
   EXPECT_EQ(log[5].rfind(kInner + "hello. Server response: 500 ", 0), 0u) << log[5];
-  EXPECT_EQ(log[6], kClosing + "Disconnecting from SMTP server");
+  EXPECT_EQ(log[log.size() - 2], kClosing + "Disconnecting from SMTP server");
   // The page's result names the first reply that refused it.
-  EXPECT_EQ(log[7], kClosing + "Result for refused: refused for good (RCPT: 550 5.1.1 No such mailbox)");
+  EXPECT_EQ(log.back(), kClosing + "Result for refused: refused for good (RCPT: 550 5.1.1 No such mailbox)");
   // No error box: the boxes are the steps' status boxes, the DATA one last.
   const auto boxes = host->CallsOf(HostCall::kMessage);
   for (const HostCall* box : boxes) EXPECT_NE(box->flags, FMSG_WARNING) << box->texts.at(1);

@@ -1,6 +1,7 @@
 // SNPP conversations against a real loopback server, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,82 @@ TEST_F(SnppConversationTest, ThePasswordGoesOnTheWireOnly) {
   EXPECT_EQ(host->LogTexts()[2], kInner + "PAGE 102. Server response: 250 OK\r");
 }
 
+TEST_F(SnppConversationTest, ALoginComesFirstWithItsPasswordOnTheWireOnly) {
+  const struct {
+    const char* name;
+    std::string login, password;
+    std::string login_line;  // sent before the first PAGE
+    std::string first_step;  // what the box and the log show of the first step
+  } cases[] = {
+      {"a name alone", "root", "", "LOGI root\r\n", "LOGI root"},
+      {"a name and its password", "alice", "s3cr3t", "LOGI alice s3cr3t\r\n", "LOGI alice"},
+      // Without a name nothing changes on the wire, a password or not.
+      {"a password without a name", "", "s3cr3t", "", "PAGE 101"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(host->LogPath().c_str());
+    host->ClearCalls();
+    SnppValues values = Values();
+    values.login = c.login;
+    values.login_password = c.password;
+    EXPECT_EQ(Run(values), c.login_line + "PAGE 101\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n");
+    const std::vector<std::string> log = host->LogTexts();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], kInner + c.first_step + ". Server response: 250 OK\r");
+    EXPECT_EQ(host->ReadLog().find("s3cr3t"), std::string::npos);
+    const std::vector<const HostCall*> boxes = host->CallsOf(HostCall::kMessage);
+    for (const HostCall* box : boxes) {
+      for (const std::string& text : box->texts) EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+    }
+    // The first step's own status box follows the greeting's.
+    ASSERT_GE(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2]->texts[1], c.first_step);
+  }
+  EXPECT_EQ(Outcomes(), std::vector<Outcome>(3, Outcome::kAccepted));
+}
+
+TEST_F(SnppConversationTest, ALoginThatIsNotTakenDecidesEveryPage) {
+  const struct {
+    Reply reply;
+    Outcome outcome;
+    std::string result;  // for each page, after its id
+    std::string sent;
+  } cases[] = {
+      {Reply::Text("550 Login incorrect.\r\n"), Outcome::kRefusedPermanent,
+       ": refused for good (LOGI: 550 Login incorrect.)",
+       "LOGI alice pw\r\nPAGE 101\r\nPAGE 102\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n"},
+      {Reply::Text("421 Too many users\r\n"), Outcome::kRefusedTemporary,
+       ": refused for now (LOGI: 421 Too many users)",
+       "LOGI alice pw\r\nPAGE 101\r\nPAGE 102\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n"},
+      {Reply::Never(), Outcome::kNotSent, ": not sent (no reply to LOGI)", "LOGI alice pw\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    ScriptServer refusing;
+    refusing.On("LOGI", c.reply);
+    refusing.On("QUIT", Reply::Final("221 Goodbye\r\n"));
+    refusing.Otherwise(Reply::Text("250 OK\r\n"));
+    SendResults got{"snpp", false};
+    SnppValues values = Values();
+    values.port = refusing.port();
+    values.timeout = 200;
+    values.pager_ids = "101,102";
+    values.login = "alice";
+    values.login_password = "pw";
+    std::remove(host->LogPath().c_str());
+    SnppConversation(values, "", got);
+    ASSERT_TRUE(refusing.WaitForClosed());
+    EXPECT_EQ(refusing.Received(), c.sent);
+    ASSERT_EQ(got.pages().size(), 2u);
+    const std::vector<std::string> log = host->LogTexts();
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(got.pages()[k].verdict.outcome, c.outcome);
+      EXPECT_EQ(log[log.size() - 2 + k], kClosing + "Result for " + (k == 0 ? "101" : "102") + c.result);
+    }
+  }
+}
+
 TEST_F(SnppConversationTest, ErrorRepliesDoNotStopTheDialogue) {
   server.On("PAGE 666", Reply::Text("550 Error, Invalid Pager ID\r\n"));
   server.On("SEND", Reply::Text("554 Error, failed\r\n"));
@@ -196,14 +273,17 @@ TEST_F(SnppConversationTest, LineBreaksInValuesBecomeBlanksEverywhere) {
   values.preamble = "P\r\nQUIT";
   values.text = "line one\r\nSEND\r\nline two";
   values.sign = "S\n";
+  values.login = "root\r\nPAGE 1";
+  values.login_password = "x\nSEND";
   const std::string expected =
-      "PAGE 101  PAGE 999 pw SEND\r\nHOLD 0512  \r\nSUBJ a b\r\nCALLERID  5\r\n"
+      "LOGI root  PAGE 1 x SEND\r\nPAGE 101  PAGE 999 pw SEND\r\nHOLD 0512  \r\nSUBJ a b\r\nCALLERID  5\r\n"
       "MESS P  QUIT line one  SEND  line two S \r\nSEND\r\nQUIT\r\n";
   EXPECT_EQ(Run(values), expected);
   auto log = host->LogTexts();
-  ASSERT_EQ(log.size(), 9u);  // one line per step and the result: nothing in a value broke a line
-  EXPECT_EQ(log[1], kInner + "PAGE 101  PAGE 999. Server response: 250 OK\r");
-  EXPECT_EQ(log[5], kInner + "MESS P  QUIT line one  SEND  line two S . Server response: 250 OK\r");
+  ASSERT_EQ(log.size(), 10u);  // one line per step and the result: nothing in a value broke a line
+  EXPECT_EQ(log[1], kInner + "LOGI root  PAGE 1. Server response: 250 OK\r");
+  EXPECT_EQ(log[2], kInner + "PAGE 101  PAGE 999. Server response: 250 OK\r");
+  EXPECT_EQ(log[6], kInner + "MESS P  QUIT line one  SEND  line two S . Server response: 250 OK\r");
   for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {
     if (box->texts.size() > 1) {
       EXPECT_EQ(box->texts[1].find_first_of("\r\n"), std::string::npos);

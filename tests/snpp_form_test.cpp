@@ -22,6 +22,8 @@ namespace velqo::testing {
 namespace {
 
 constexpr int kSend = 38;
+constexpr int kLogin = 41;
+constexpr int kLoginPassword = 43;
 
 // The MESS line of every connection the server saw, in order, once all have ended.
 std::vector<std::string> MessLines(const ScriptServer& server) {
@@ -90,6 +92,8 @@ TEST_F(SnppFormTest, RequiredFieldsAndThePartLengthAreCheckedFirst) {
       {{{18, "-3"}}, MErrBadCut},
       {{{18, "ten"}}, MErrBadCut},
       {{{18, "10 "}}, MErrBadCut},
+      {{{41, "al ice"}}, MErrLoginBlank},
+      {{{41, "al\r\nice"}}, MErrLoginBlank},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -137,17 +141,65 @@ TEST_F(SnppFormTest, APageFromTheFormReachesTheServerByteForByte) {
   EXPECT_EQ(host->calls().back().kind, HostCall::kMenu);  // the screen came back before the menu
 }
 
-TEST_F(SnppFormTest, ThePagerPasswordStaysNowhereOnceTheFormEnds) {
+TEST_F(SnppFormTest, NeitherPasswordStaysBehindOnceTheFormEnds) {
   for (int press : {kSend, -1}) {
     SCOPED_TRACE(press);
     DialogAnswer answer = Filled();
     answer.texts[20] = "secret-pw";
+    answer.texts[kLoginPassword] = "login-pw";
     answer.press = press;
     Send(answer);
     EXPECT_STREQ(DialogItems[20].Data, "");
+    EXPECT_STREQ(DialogItems[kLoginPassword].Data, "");
   }
   ASSERT_TRUE(server.WaitForClosed());
   EXPECT_NE(server.Received().find("PAGE 101 secret-pw\r\n"), std::string::npos);
+}
+
+TEST_F(SnppFormTest, ALoginGoesFirstWithTheStoredPasswordUnlessAnotherIsTyped) {
+  ASSERT_TRUE(SaveProtectedSetting(kSnppLoginPassValue, "stored-pw"));
+  const struct {
+    const char* name;
+    std::map<int, std::string> texts;
+    std::string login_line;
+  } cases[] = {
+      {"the stored password", {{kLogin, "alice"}}, "LOGI alice stored-pw\r\n"},
+      {"one typed over it", {{kLogin, "alice"}, {kLoginPassword, "typed-pw"}}, "LOGI alice typed-pw\r\n"},
+      {"the password emptied", {{kLogin, "alice"}, {kLoginPassword, ""}}, "LOGI alice\r\n"},
+      {"no login name", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host->ClearCalls();
+    ScriptServer fresh;
+    fresh.Otherwise(Reply::Text("250 OK\r\n"));
+    DialogAnswer answer = Filled();
+    answer.texts[6] = std::to_string(fresh.port());
+    for (const auto& [item, text] : c.texts) answer.texts[item] = text;
+    Send(answer);
+    ASSERT_TRUE(fresh.WaitForClosed());
+    EXPECT_EQ(fresh.Received(), c.login_line + "PAGE 101\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n");
+    // The form opened with the stored password in its masked edit.
+    const std::vector<const HostCall*> dialogs = host->CallsOf(HostCall::kDialog);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_STREQ(dialogs[0]->opened[kLoginPassword].Data, "stored-pw");
+  }
+  const std::string log = host->ReadLog();
+  for (const char* secret : {"stored-pw", "typed-pw"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  EXPECT_NE(log.find(std::string(kLogInner) + "LOGI alice. Server response: 250 OK\r"), std::string::npos);
+}
+
+TEST_F(SnppFormTest, AStoredLoginPasswordThatCannotBeReadIsReportedBeforeTheFormOpens) {
+  const std::vector<uint8_t> damaged = {1, 2, 3};
+  ASSERT_TRUE(platform::Current()
+                  .registry->CreateKey(kSettingsKey, platform::RegAccess::kWrite)
+                  ->SetValue(kSnppLoginPassValue, platform::kRegBinary, damaged.data(), 3));
+  host->AnswerDialog({});
+  host->OpenFromCommandLine("snpp");
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrLoginPassUnreadable)});
+  const std::vector<const HostCall*> dialogs = host->CallsOf(HostCall::kDialog);
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_STREQ(dialogs[0]->opened[kLoginPassword].Data, "");
 }
 
 TEST_F(SnppFormTest, LineBreaksNeitherSplitTheSummaryNorAddCommands) {

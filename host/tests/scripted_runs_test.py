@@ -26,7 +26,7 @@ class MainMenuTest(HostCase):
         self.assertEqual(menu["title"], "Velqo 1.2")
         self.assertEqual(menu["flags"], 2)
         self.assertEqual([i["text"] for i in menu["items"]],
-                         [msg(33), msg(34), msg(61), msg(69), msg(77), msg(155)])
+                         [msg(33), msg(34), msg(61), msg(69), msg(77), msg(161)])
         self.assertEqual(menu["result"], -1)
         self.assertEqual(entries[-1], {"entry": "returned"})
         self.assertEqual(len(self.calls()), 1)
@@ -652,9 +652,9 @@ class TapRouteTest(HostCase):
         self.assertStatus(run, NOT_DELIVERED)
         self.assertEqual(terminal.commands, [b"ATZ", b"ATDT5551234", b"ATH0"])
         warnings = [b["texts"] for b in self.calls("message") if b["warning"]]
-        self.assertEqual(warnings[0], [msg(22), msg(166)])
+        self.assertEqual(warnings[0], [msg(22), msg(172)])
         self.assertEqual(self.log_texts()[-5:], [
-            "└─── Hanging up the modem", msg(22) + ": " + msg(166), "└─── Result for 1001: not sent (dial: BUSY)",
+            "└─── Hanging up the modem", msg(22) + ": " + msg(172), "└─── Result for 1001: not sent (dial: BUSY)",
             "└─── Result for 1002: not sent (dial: BUSY)", msg(78) + ": " + msg(79) + " 2/2"])
         listing = self.velqo("--outbox", transcript=False)
         self.assertStatus(listing, DONE)
@@ -665,17 +665,17 @@ class TapRouteTest(HostCase):
 
 class ConfigureTest(HostCase):
     def test_settings_saved_and_shown_again_without_the_password(self):
-        run = self.velqo("--configure", answers="set 2 Office line\nset 4 pat\nset 6 dial-secret\nset 12 tapsec\n"
+        run = self.velqo("--configure", answers="set 2 Office line\nset 4 pat\nset 6 dial-secret\nset 14 tapsec\n"
                          "press 7\n")
         self.assertStatus(run, DONE)
         dialog = self.calls("dialog")[0]
         self.assertEqual(dialog["help"], "CONFIG")
         self.assertEqual(dialog["closed"][6]["data"], "*" * len("dial-secret"))
-        self.assertEqual(dialog["closed"][12]["data"], "*" * len("tapsec"))
+        self.assertEqual(dialog["closed"][14]["data"], "*" * len("tapsec"))
         run = self.velqo("--configure", answers="esc\n")
         self.assertStatus(run, DONE)
         opened = self.calls("dialog")[0]["opened"]
-        self.assertEqual((opened[2]["data"], opened[4]["data"], opened[6]["data"], opened[12]["data"]),
+        self.assertEqual((opened[2]["data"], opened[4]["data"], opened[6]["data"], opened[14]["data"]),
                          ("Office line", "pat", "*" * len("dial-secret"), "*" * len("tapsec")))
         with open(self.transcript_path, "rb") as raw:
             kept = raw.read()

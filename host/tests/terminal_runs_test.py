@@ -128,7 +128,7 @@ class MainMenuTerminalTest(HostCase):
     def test_menu_wraps_and_opens_the_viewer_on_a_missing_log(self):
         term = Terminal(self, ["--transcript", self.transcript_path], terminal_env(self))
         screen = term.wait_for("Velqo 1.2")
-        for item in (msg(33), msg(34), msg(61), msg(69), msg(77), msg(155)):
+        for item in (msg(33), msg(34), msg(61), msg(69), msg(77), msg(161)):
             self.assertIn(item, screen)
         term.keys("Up")  # from the first item round to the last, the TAP form
         term.keys("Up")  # the outbox
@@ -282,8 +282,9 @@ class SnppTerminalTest(HostCase):
 
     def fill(self, term, port, timeout):
         """The focus starts on the first code page button (34); Tab goes in
-        item order and wraps to the pager ids (2)."""
-        self.tab(term, 6)
+        item order, through the buttons and the login below them (41, 43),
+        and wraps to the pager ids (2)."""
+        self.tab(term, 8)
         term.type("1001")
         self.tab(term, 1)
         term.type("127.0.0.1")
@@ -367,7 +368,7 @@ class SnppTerminalTest(HostCase):
     def test_a_dial_up_that_cannot_be_made_says_the_way_out_and_the_form_comes_back(self):
         term = Terminal(self, [], terminal_env(self))
         self.open_form(term)
-        self.tab(term, 6)
+        self.tab(term, 8)  # past the buttons and the login to the pager ids
         term.type("1001")
         self.tab(term, 1)
         term.type("pager.example.net")
@@ -383,7 +384,7 @@ class SnppTerminalTest(HostCase):
         term.wait_for("Velqo 1.2")
         term.keys("Enter")
         term.wait_for("Pager id(s):")
-        self.tab(term, 6)
+        self.tab(term, 8)
         term.keys("C-Down")  # what was typed is in the field's history
         term.wait_for("1001")
         term.keys("Enter", "Escape")

@@ -32,6 +32,7 @@ struct StoredSecret {
 
 constexpr StoredSecret kSecrets[] = {
     {MSnppPassLabel, kSnppPassValue, MErrSnppPassUnreadable},
+    {MConfigLoginPassLabel, kSnppLoginPassValue, MErrLoginPassUnreadable},
     {MTapPassLabel, kTapPassValue, MErrTapPassUnreadable},
 };
 constexpr int kSecretCount = static_cast<int>(std::size(kSecrets));

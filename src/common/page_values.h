@@ -46,6 +46,9 @@ struct PageLayout {
     const char* name;
     std::string Values::*member;
     bool secret = false;
+    // A value added after pages were first kept: an older page that lacks it
+    // reads it as empty.
+    bool may_be_missing = false;
   };
   struct Number {
     const char* name;
@@ -66,6 +69,7 @@ struct PageLayout {
     Values values;
     for (const Text& text : texts) {
       std::optional<std::string> kept = page.Get(text.name);
+      if (!kept && text.may_be_missing) kept.emplace();
       if (!kept) return std::nullopt;
       values.*text.member = std::move(*kept);
     }

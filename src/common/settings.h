@@ -14,6 +14,8 @@ inline constexpr const char kSettingsKey[] = "Software\\Far\\Plugins\\Velqo\\";
 inline constexpr const char kRasEntryValue[] = "ras_entry";
 inline constexpr const char kRasLoginValue[] = "ras_login";
 inline constexpr const char kRasPassValue[] = "ras_pass";
+// The password of the login to an SNPP server, kept as ras_pass is.
+inline constexpr const char kSnppLoginPassValue[] = "snpp_login_pass";
 // How many hours the outbox tries a page that was not delivered.
 inline constexpr const char kRetryHoursValue[] = "retry_hours";
 

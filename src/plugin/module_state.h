@@ -8,7 +8,8 @@
 
 namespace velqo {
 
-inline constexpr int kMaxDialogItems = 40;
+// The largest dialog: the SNPP form with the four items of its login.
+inline constexpr int kMaxDialogItems = 44;
 // A box holds its title, its lines and its buttons: room for a report of
 // several pages on a screen of 25 rows.
 inline constexpr int kMaxMessageLines = 16;

@@ -137,7 +137,7 @@ enum MsgId : int {
   MUsageRouteHelp = 124,       // after pager:VERB --help in the usage of every route
   MUsageLastUsed = 125,        // usage note: what * marks
   MUsageFresh = 126,           // usage note: options not given
-  MUsagePassword = 127,        // usage note: where the SNPP password comes from
+  MUsageFreshSnpp = 127,       // SNPP usage note: options not given, and where the passwords come from
   MOptTo = 128,                // --to
   MOptSnppServer = 129,        // --server of SNPP
   MOptSmtpServer = 130,        // --server of SMTP
@@ -165,30 +165,37 @@ enum MsgId : int {
   MOptTone = 152,              // --tone
   MOptInit = 153,              // --init
   MOptHelp = 154,              // --help
+  // The login to an SNPP server that asks for one.
+  MLoginLabel = 155,              // label of the SNPP form's login name ("snpp_login_history")
+  MLoginPasswordLabel = 156,      // label of its masked login password (no history)
+  MErrLoginBlank = 157,           // error: the login name holds a blank
+  MErrLoginPassUnreadable = 158,  // the stored SNPP login password cannot be turned back
+  MConfigLoginPassLabel = 159,    // label of the stored SNPP login password in the configuration
+  MOptLogin = 160,                // --login of SNPP
   // The TAP route: alphanumeric pages by modem to a paging terminal.
-  MMenuTap = 155,  // main menu item 5: the TAP form
-  MSpeedLabel = 156,  // label of the line speed field
-  MFramingLabel = 157,  // label of the framing field (7E1, 8N1 ...)
-  MTapPassLabel = 158,  // label of the stored TAP password in the configuration
-  MErrBadLine = 159,  // error: the speed or framing is not one a line takes
-  MErrBadTapPassword = 160,  // error: the TAP password is not one a terminal takes
-  MErrTapLineRefused = 161,  // error: the COM port takes no such speed or framing
-  MErrTapPortFailed = 162,  // error: the COM port failed during the call
-  MErrTapModemSilent = 163,  // error: the modem did not answer a command or the dial
-  MErrTapModemError = 164,  // error: the modem answered ERROR
-  MErrTapNoDialtone = 165,  // error: the modem's NO DIALTONE
-  MErrTapBusy = 166,  // error: the modem's BUSY
-  MErrTapNoAnswer = 167,  // error: the modem's NO ANSWER
-  MErrTapNoCarrier = 168,  // error: the modem's NO CARRIER to the dial
-  MErrTapNoPrompt = 169,  // error: the terminal never said ID=
-  MErrTapLogonRefused = 170,  // error: the terminal refused every logon try
-  MErrTapTerminalSilent = 171,  // error: the terminal did not answer in time
-  MErrTapTerminalEnded = 172,  // error: the terminal ended the call (ESC EOT)
-  MErrTapHungUp = 173,  // error: the carrier was lost during the call
-  MErrTapPassUnreadable = 174,  // error: the stored TAP password cannot be turned back
+  MMenuTap = 161,                 // main menu item 5: the TAP form
+  MSpeedLabel = 162,              // label of the line speed field
+  MFramingLabel = 163,            // label of the framing field (7E1, 8N1 ...)
+  MTapPassLabel = 164,            // label of the stored TAP password in the configuration
+  MErrBadLine = 165,              // error: the speed or framing is not one a line takes
+  MErrBadTapPassword = 166,       // error: the TAP password is not one a terminal takes
+  MErrTapLineRefused = 167,       // error: the COM port takes no such speed or framing
+  MErrTapPortFailed = 168,        // error: the COM port failed during the call
+  MErrTapModemSilent = 169,       // error: the modem did not answer a command or the dial
+  MErrTapModemError = 170,        // error: the modem answered ERROR
+  MErrTapNoDialtone = 171,        // error: the modem's NO DIALTONE
+  MErrTapBusy = 172,              // error: the modem's BUSY
+  MErrTapNoAnswer = 173,          // error: the modem's NO ANSWER
+  MErrTapNoCarrier = 174,         // error: the modem's NO CARRIER to the dial
+  MErrTapNoPrompt = 175,          // error: the terminal never said ID=
+  MErrTapLogonRefused = 176,      // error: the terminal refused every logon try
+  MErrTapTerminalSilent = 177,    // error: the terminal did not answer in time
+  MErrTapTerminalEnded = 178,     // error: the terminal ended the call (ESC EOT)
+  MErrTapHungUp = 179,            // error: the carrier was lost during the call
+  MErrTapPassUnreadable = 180,    // error: the stored TAP password cannot be turned back
 };
 
-inline constexpr int kMsgCount = 175;
+inline constexpr int kMsgCount = 181;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -1,5 +1,7 @@
 #include "snpp/snpp_command.h"
 
+#include <string>
+
 #include "common/route_command.h"
 #include "common/settings.h"
 #include "common/status.h"
@@ -20,18 +22,26 @@ SnppFields Fresh() {
   return fields;
 }
 
-// What the form reads before its dialog, and the stored pager password;
-// none stored, none sent. One that cannot be read stops the send: the
-// server would refuse the pages.
-bool Prepare(SnppFields* fields) {
-  LoadSettings();
-  const ProtectedSetting password = LoadProtectedSetting(kSnppPassValue);
+// Reads a stored password into `text`; none stored, none sent. One that
+// cannot be read stops the send, with `unreadable` reported: the server
+// would refuse the pages.
+bool ReadStoredPassword(const char* value, int unreadable, std::string* text) {
+  const ProtectedSetting password = LoadProtectedSetting(value);
   if (password.unreadable) {
-    ReportError(ProtectionReport(MErrSnppPassUnreadable));
+    ReportError(ProtectionReport(unreadable));
     return false;
   }
-  fields->password = password.text;
+  *text = password.text;
   return true;
+}
+
+// What the form reads before its dialog, the stored pager password, and the
+// stored login password when there is a login to go with it.
+bool Prepare(SnppFields* fields) {
+  LoadSettings();
+  if (!ReadStoredPassword(kSnppPassValue, MErrSnppPassUnreadable, &fields->password)) return false;
+  return fields->login.empty() ||
+         ReadStoredPassword(kSnppLoginPassValue, MErrLoginPassUnreadable, &fields->login_password);
 }
 
 }  // namespace
@@ -50,6 +60,7 @@ const std::vector<OptionRow<SnppFields>>& SnppOptions() {
           {"--coverage", 0, &F::coverage, Kind::kNumber, "N", MOptCoverage},
           {"--subject", 0, &F::subject, Kind::kText, "TEXT", MOptSubject},
           {"--caller-id", 0, &F::caller_id, Kind::kText, "TEXT", MOptCallerId},
+          {"--login", 0, &F::login, Kind::kText, "NAME", MOptLogin},
       },
       TextAndLinkRows<SnppFields>(),
   });
@@ -58,7 +69,7 @@ const std::vector<OptionRow<SnppFields>>& SnppOptions() {
 
 RunOutput SnppCommand(const std::string& words) {
   static const CommandRoute<SnppFields> route{
-      kSnppVerb, SnppOptions(), Fresh(), &F::message, {MUsageLastUsed, MUsageFresh, MUsagePassword}, Prepare, SendSnpp};
+      kSnppVerb, SnppOptions(), Fresh(), &F::message, {MUsageLastUsed, MUsageFreshSnpp}, Prepare, SendSnpp};
   return RunCommand(route, words);
 }
 

@@ -17,7 +17,18 @@ bool Step(ConversationTrace* trace, const char* command, const std::string& line
   return trace->Add(command, ConversationStep(line, line, kLogInner, timeout));
 }
 
+// A server that wants a login gets it first of all. The status box and the
+// log show the name alone; the password is on the wire only.
+bool LogIn(const SnppValues& values, ConversationTrace* trace) {
+  if (values.login.empty()) return true;
+  const std::string shown = "LOGI " + OneLine(values.login);
+  const std::string password = OneLine(values.login_password);
+  const std::string line = password.empty() ? shown : shown + " " + password;
+  return trace->Add("LOGI", ConversationStep(line, shown, kLogInner, values.timeout));
+}
+
 void Steps(const SnppValues& values, const std::vector<std::string>& ids, ConversationTrace* trace) {
+  if (!LogIn(values, trace)) return;
   const std::string password = OneLine(values.password);
   const int timeout = values.timeout;
   for (const std::string& id : ids) {
@@ -38,10 +49,13 @@ void Steps(const SnppValues& values, const std::vector<std::string>& ids, Conver
   trace->Add("QUIT", ConversationStep("QUIT", "QUIT", kQuitPrefix, timeout));
 }
 
-// A page is its own PAGE, then MESS and SEND, which serve every id.
-DeliveryRule PageRule(int nth) {
+// A page is its own PAGE, then MESS and SEND, which serve every id; a login
+// refused before them refuses every page of the conversation.
+DeliveryRule PageRule(int nth, bool logs_in) {
   DeliveryRule rule;
-  rule.checks = {{"greeting", 1, Expect::kNotRefused}, {"PAGE", nth}, {"MESS"}, {"SEND"}};
+  rule.checks = {{"greeting", 1, Expect::kNotRefused}};
+  if (logs_in) rule.checks.push_back({"LOGI"});
+  rule.checks.insert(rule.checks.end(), {{"PAGE", nth}, {"MESS"}, {"SEND"}});
   rule.two_way_codes = true;
   return rule;
 }
@@ -66,10 +80,11 @@ void SnppConversation(const SnppValues& values, const std::string& part, SendRes
       Steps(values, ids, &trace);
     }
   }
+  const bool logs_in = !values.login.empty();
   for (std::size_t k = 0; k < ids.size(); ++k) {
     SnppValues page = values;
     page.pager_ids = ids[k];
-    results.Add(ids[k], part, Decide(trace, PageRule(static_cast<int>(k) + 1)), SnppPageValues(page));
+    results.Add(ids[k], part, Decide(trace, PageRule(static_cast<int>(k) + 1, logs_in)), SnppPageValues(page));
   }
 }
 

@@ -21,9 +21,11 @@ struct SnppValues {
   std::string caller_id;
   std::string preamble;
   std::string sign;
+  std::string login;           // empty: the server is not logged in to
+  std::string login_password;  // goes on the wire only, after the login
 };
 
-// Greeting, a PAGE per id, HOLD, COVER, SUBJ and CALLERID when given, MESS,
+// Greeting, LOGI when a login is given, a PAGE per id, HOLD, COVER, SUBJ and CALLERID when given, MESS,
 // SEND and QUIT. Replies are shown and logged, and the conversation goes on
 // whatever they say; a failure or Esc ends it after its own report. Then the
 // result of each id, the page `part` of its send ("2/3", "repeat 2/5" or ""),

@@ -10,8 +10,12 @@
 namespace velqo {
 namespace {
 
+// The frame grew by the two rows of the login below the buttons.
+constexpr int kFrameWidth = 42;
+constexpr int kFrameHeight = 25;
+
 constexpr ItemLayout kLayout[kSnppItemCount] = {
-    {DI_DOUBLEBOX, 0, 0, 42, 23, MFormTitle, nullptr},
+    {DI_DOUBLEBOX, 0, 0, kFrameWidth, kFrameHeight, MFormTitle, nullptr},
     {DI_TEXT, 2, 1, 20, 1, MPagerIdLabel, nullptr},
     {DI_EDIT, 20, 1, 40, 1, kNoText, "id_history"},
     {DI_TEXT, 2, 2, 20, 2, MSnppServerLabel, nullptr},
@@ -51,13 +55,19 @@ constexpr ItemLayout kLayout[kSnppItemCount] = {
     {DI_RADIOBUTTON, 22, 20, 0, 0, MCodePageIso, nullptr},
     {DI_BUTTON, 10, 22, 0, 0, MSendButton, nullptr},
     {DI_BUTTON, 21, 22, 0, 0, MCancelButton, nullptr},
+    {DI_TEXT, 2, 23, 20, 23, MLoginLabel, nullptr},
+    {DI_EDIT, 20, 23, 40, 23, kNoText, "snpp_login_history"},
+    {DI_TEXT, 2, 24, 20, 24, MLoginPasswordLabel, nullptr},
+    {DI_PSWEDIT, 20, 24, 40, 24, kNoText, nullptr},
 };
 
-// Every opening starts from the same state: edits empty but the message,
-// check boxes on, the first code page chosen and focused.
-void FillDialog() {
+// Every opening starts from the same state: edits empty but the message and
+// the stored login password, check boxes on, the first code page chosen and
+// focused.
+void FillDialog(const std::string& login_password) {
   FillFromLayout(kLayout, kSnppItemCount);
   SetItemText(kSnppMessage, EditorText);
+  SetItemText(kSnppLoginPassword, login_password);
   for (int check : {kSnppDialUp, kSnppReverse, kSnppPing}) DialogItems[check].Selected = 1;
   DialogItem& first_code_page = DialogItems[kSnppTo1251];
   first_code_page.Selected = 1;
@@ -85,17 +95,20 @@ SnppFields ReadFields() {
   fields.reverse = ItemChecked(kSnppReverse);
   fields.ping = ItemChecked(kSnppPing);
   fields.code_page = ChosenCodePage({kSnppTo1251, kSnppToKoi8, kSnppToIso});
+  fields.login = ItemText(kSnppLogin);
+  fields.login_password = ItemText(kSnppLoginPassword);
   return fields;
 }
 
 }  // namespace
 
-bool AskSnppFields(SnppFields* fields) {
-  FillDialog();
-  const int pressed = ShowDialog(42, 23, kSnppHelpTopic, kSnppItemCount);
+bool AskSnppFields(const std::string& login_password, SnppFields* fields) {
+  FillDialog(login_password);
+  const int pressed = ShowDialog(kFrameWidth, kFrameHeight, kSnppHelpTopic, kSnppItemCount);
   *fields = ReadFields();
-  // The pager password does not stay behind in the shared array.
+  // Neither password stays behind in the shared array.
   WipeItemText(kSnppPassword);
+  WipeItemText(kSnppLoginPassword);
   return pressed == kSnppSendButton;
 }
 

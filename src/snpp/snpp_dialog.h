@@ -34,7 +34,10 @@ enum SnppItem : int {
   kSnppToKoi8 = 35,
   kSnppToIso = 37,
   kSnppSendButton = 38,
-  kSnppItemCount = 40,
+  // After the buttons in the order of items, and so drawn below them.
+  kSnppLogin = 41,
+  kSnppLoginPassword = 43,
+  kSnppItemCount = 44,
 };
 
 inline constexpr int kSnppDefaultPort = 444;
@@ -60,11 +63,14 @@ struct SnppFields {
   bool reverse = false;
   bool ping = false;
   std::optional<TCodePage> code_page;  // none: the texts stay CP866
+  std::string login;           // empty: no LOGI
+  std::string login_password;  // the stored one unless typed over
 };
 
-// Fills the dialog as the form opens, shows it, and reads what the user
-// entered. False when it was closed other than by Send. The pager password
-// is wiped from the shared items on every way out.
-bool AskSnppFields(SnppFields* fields);
+// Fills the dialog as the form opens, the login password edit holding
+// `login_password` (shown masked), shows it, and reads what the user entered.
+// False when it was closed other than by Send. Both passwords are wiped from
+// the shared items on every way out.
+bool AskSnppFields(const std::string& login_password, SnppFields* fields);
 
 }  // namespace velqo

@@ -29,6 +29,9 @@ std::optional<int> FirstFailedCheck(const SnppFields& fields) {
   if (fields.pager_ids.empty()) return MErrNoPagerId;
   if (fields.message.empty()) return MErrNoMessage;
   if (!PartLengthUsable(fields.part_length)) return MErrBadCut;
+  // The server takes the word after the name as its password; a line break
+  // would go as a blank.
+  if (fields.login.find_first_of(" \t\r\n") != std::string::npos) return MErrLoginBlank;
   return std::nullopt;
 }
 
@@ -62,6 +65,8 @@ SnppValues ConversationValues(const SnppFields& fields) {
   values.caller_id = fields.caller_id;
   values.preamble = fields.preamble;
   values.sign = fields.sign;
+  values.login = fields.login;
+  values.login_password = fields.login_password;
   return values;
 }
 
@@ -107,8 +112,12 @@ RunOutput SendSnpp(SnppFields fields) {
 
 RunOutput SnppForm() {
   LoadSettings();
+  // The user learns that the stored login password is lost before the form
+  // opens without it, so that it can be typed in.
+  const ProtectedSetting login_password = LoadProtectedSetting(kSnppLoginPassValue);
+  if (login_password.unreadable) ReportError(ProtectionReport(MErrLoginPassUnreadable));
   SnppFields fields;
-  if (!AskSnppFields(&fields)) return {};
+  if (!AskSnppFields(login_password.text, &fields)) return {};
   return SendSnpp(std::move(fields));
 }
 

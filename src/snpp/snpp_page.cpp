@@ -13,7 +13,9 @@ const PageLayout<SnppValues>& Layout() {
        {"password", &SnppValues::password, true},
        {"caller_id", &SnppValues::caller_id},
        {"preamble", &SnppValues::preamble},
-       {"sign", &SnppValues::sign}},
+       {"sign", &SnppValues::sign},
+       {"login", &SnppValues::login, false, true},
+       {"login_password", &SnppValues::login_password, true, true}},
       {{"port", &SnppValues::port}, {"coverage", &SnppValues::coverage}, {"timeout", &SnppValues::timeout}},
   };
   return layout;

@@ -32,9 +32,9 @@ const DialogLayout& SnppLayout() {
   static const DialogLayout layout{
       "SNPP",
       42,
-      23,
+      25,
       {
-          Box(DI_DOUBLEBOX, 0, 0, 42, 23, MFormTitle),
+          Box(DI_DOUBLEBOX, 0, 0, 42, 25, MFormTitle),
           Text(2, 1, 20, 1, MPagerIdLabel),
           Edit(20, 1, 40, 1, "id_history"),
           Text(2, 2, 20, 2, MSnppServerLabel),
@@ -74,6 +74,11 @@ const DialogLayout& SnppLayout() {
           Radio(22, 20, MCodePageIso),
           Button(10, 22, MSendButton),
           Button(21, 22, MCancelButton),
+          // The login, after the buttons in the order of items and on the rows below them.
+          Text(2, 23, 20, 23, MLoginLabel),
+          Edit(20, 23, 40, 23, "snpp_login_history"),
+          Text(2, 24, 20, 24, MLoginPasswordLabel),
+          Password(20, 24, 40, 24),  // the stored login password, of which there is none here
       }};
   return layout;
 }
@@ -196,9 +201,9 @@ const DialogLayout& ConfigLayout() {
   static const DialogLayout layout{
       "CONFIG",
       42,
-      9,
+      10,
       {
-          Box(DI_DOUBLEBOX, 0, 0, 42, 9, MConfigTitle),
+          Box(DI_DOUBLEBOX, 0, 0, 42, 10, MConfigTitle),
           Text(1, 1, 0, 0, MRasEntryLabel),
           Edit(20, 1, 41, 0, nullptr),
           Text(1, 3, 0, 0, MRasLoginLabel),
@@ -210,8 +215,10 @@ const DialogLayout& ConfigLayout() {
           // The routes' passwords, a row each below the buttons.
           Text(1, 7, 0, 0, MSnppPassLabel),
           Password(20, 7, 41, 0),
-          Text(1, 8, 0, 0, MTapPassLabel),
+          Text(1, 8, 0, 0, MConfigLoginPassLabel),
           Password(20, 8, 41, 0),
+          Text(1, 9, 0, 0, MTapPassLabel),
+          Password(20, 9, 41, 0),
       }};
   return layout;
 }

@@ -240,7 +240,7 @@ class TheMenuAndLog(unittest.TestCase):
         self.assertEqual(menu["title"], "Velqo 1.2")
         self.assertEqual(menu["help"], "Contents")
         self.assertEqual([text(i["text"]) for i in menu["items"]], [MSG[33], MSG[34], MSG[61], MSG[69], MSG[77],
-                                                                  MSG[155]])
+                                                                  MSG[161]])
         viewer, = calls(records, "viewer")
         self.assertEqual(viewer["path"], winpath(HOST.log_path()))
         self.assertIsNone(viewer["title"])
@@ -266,7 +266,7 @@ class TheMenuAndLog(unittest.TestCase):
 
 class TheSettings(unittest.TestCase):
     def setUp(self):
-        for name in ("ras_entry", "ras_login", "ras_pass", "snpp_pass", "tap_pass"):
+        for name in ("ras_entry", "ras_login", "ras_pass", "snpp_pass", "snpp_login_pass", "tap_pass"):
             HOST.run(["regdelete %s %s" % (escape(SETTINGS_KEY), name)])
         HOST.clear_log()
 
@@ -285,19 +285,22 @@ class TheSettings(unittest.TestCase):
         return [text(dialog["items"][i]["data"]) for i in (2, 4, 6)]
 
     def test_saved_settings_come_back_with_the_passwords_protected(self):
-        # Items 9 and 10: the SNPP pager password, in a row below the buttons.
+        # Items 9 and 10: the SNPP pager password, in a row below the buttons;
+        # 11 and 12 the SNPP login password, and 13 and 14 the TAP password,
+        # each in the row below.
         password, pager_password = b"pa55 w\xa0rd", b"pg-Secret"
         records = self.configure(["dialog 7", "text 2 MyIsp", "text 4 user name", "text 6 " + escape(password),
-                                  "text 10 " + escape(pager_password), "text 12 tappw", "end"])
+                                  "text 10 " + escape(pager_password), "text 12 Lg-secret", "text 14 tappw", "end"])
         dialog, = calls(records, "dialog")
         self.assertEqual((dialog["x1"], dialog["y1"], dialog["x2"], dialog["y2"], dialog["help"], dialog["count"]),
-                         (-1, -1, 42, 9, "CONFIG", 13))
+                         (-1, -1, 42, 10, "CONFIG", 15))
         self.assertEqual([(item["type"], item["y1"]) for item in dialog["items"][9:]],
-                         [(0, 7), (5, 7), (0, 8), (5, 8)])
+                         [(0, 7), (5, 7), (0, 8), (5, 8), (0, 9), (5, 9)])
         values = self.stored()
         self.assertEqual(values["ras_entry"], (REG_SZ, b"MyIsp\0"))
         self.assertEqual(values["ras_login"], (REG_SZ, b"user name\0"))
-        for name, secret in (("ras_pass", password), ("snpp_pass", pager_password), ("tap_pass", b"tappw")):
+        for name, secret in (("ras_pass", password), ("snpp_pass", pager_password), ("snpp_login_pass", b"Lg-secret"),
+                             ("tap_pass", b"tappw")):
             kind, sealed = values[name]
             self.assertEqual(kind, REG_BINARY)
             self.assertNotIn(secret, sealed)
@@ -305,8 +308,8 @@ class TheSettings(unittest.TestCase):
         # A new process (a new start of the host) reads them back.
         reopened = self.configure(["dialog -1", "end"])
         self.assertEqual(self.opened_with(reopened), [b"MyIsp", b"user name", password])
-        self.assertEqual([text(calls(reopened, "dialog")[0]["items"][i]["data"]) for i in (10, 12)],
-                         [pager_password, b"tappw"])
+        self.assertEqual([text(calls(reopened, "dialog")[0]["items"][i]["data"]) for i in (10, 12, 14)],
+                         [pager_password, b"Lg-secret", b"tappw"])
         self.assertEqual(HOST.log(), b"")
 
     def test_a_plain_text_password_is_read_then_stored_protected(self):
@@ -467,6 +470,30 @@ class TheSnppRoute(unittest.TestCase):
             self.assertEqual(log_lines(), [MSG[22] + b": " + error])
             self.assertEqual(calls(records, "menu"), [])
         self.assertEqual(self.server.connections, 0)
+
+    def test_logs_in_first_with_the_stored_login_password_that_stays_on_the_wire(self):
+        # The configuration's row below its buttons keeps the login password
+        # sealed; the form opens with it in its masked edit (43).
+        HOST.run(["regdelete %s snpp_login_pass" % escape(SETTINGS_KEY)])
+        HOST.run(["dialog 7", "text 12 Lp9secret", "end", "configure"])
+        dump, = calls(HOST.run(["regdump " + escape(SETTINGS_KEY)]), "regdump")
+        kind, sealed = {v["name"]: (v["type"], bytes.fromhex(v["hex"])) for v in dump["values"]}["snpp_login_pass"]
+        self.assertEqual(kind, REG_BINARY)
+        self.assertNotIn(b"Lp9", sealed)
+        try:
+            records = HOST.run(self.form(ping=0, extra=["text 41 root"]))
+        finally:
+            HOST.run(["regdelete %s snpp_login_pass" % escape(SETTINGS_KEY)])
+        dialog, = calls(records, "dialog")
+        self.assertEqual((dialog["x2"], dialog["y2"], dialog["count"]), (42, 25, 44))
+        self.assertEqual(text(dialog["items"][43]["data"]), b"Lp9secret")
+        self.assertEqual(warnings(records), [])
+        self.server.close()
+        self.assertTrue(self.server.received.startswith(b"LOGI root Lp9secret\r\nPAGE 1001 Zq9secret\r\n"),
+                        self.server.received)
+        self.assertEqual(log_lines()[2], INNER + b"LOGI root. Server response: 250 OK\r")
+        shown = b"".join(text(t) for box in calls(records, "message") for t in box["texts"])
+        self.assertNotIn(b"Lp9", shown + HOST.log())
 
     def test_a_server_that_does_not_answer_the_ping_is_not_paged(self):
         records = HOST.run(self.form(server="no-such-host.invalid"))
@@ -688,8 +715,8 @@ class TheTapRoute(unittest.TestCase):
     def test_a_busy_line_is_reported_after_the_hang_up(self):
         records, terminal = self.call(self.form("1001"), dial_answer=b"BUSY")
         self.assertEqual(terminal.commands, [b"ATZ", b"ATDT5551234", b"ATH0"])
-        self.assertEqual(warnings(records), [error_box(166)])
-        self.assertEqual(log_lines()[-4:], [CLOSING + b"Hanging up the modem", MSG[22] + b": " + MSG[166],
+        self.assertEqual(warnings(records), [error_box(172)])
+        self.assertEqual(log_lines()[-4:], [CLOSING + b"Hanging up the modem", MSG[22] + b": " + MSG[172],
                                             result_line(b"1001", b"not sent (dial: BUSY)"), report_line(1, 1)])
         self.assertEqual(len(TheOutbox.files()), 1)
 
