@@ -1,16 +1,11 @@
 #include "common/escaped_text.h"
 
+#include "common/hex_digit.h"
+
 namespace velqo {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/escaped_text.h"
+#include "common/hex_digit.h"
 
 namespace velqo {
 namespace {
@@ -54,13 +55,6 @@ std::optional<T> ValueOf(const std::array<std::pair<T, const char*>, N>& words, 
     if (word == text) return known;
   }
   return std::nullopt;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string Hex(const std::string& bytes) {

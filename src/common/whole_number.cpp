@@ -1,16 +1,8 @@
 #include "common/whole_number.h"
 
+#include "common/hex_digit.h"
+
 namespace velqo {
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<int32_t> ReadWholeNumber(std::string_view text) {
   std::size_t at = 0;
