@@ -1,6 +1,7 @@
 #include "transcript.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,15 @@ bool Transcript::Open(const std::string& path, std::string* error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     *error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    return false;
+  }
+  // A file that was already there keeps the mode it had; a regular one is
+  // made private as a new one is (a pipe or /dev/null is left as it is).
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 ||
+      (S_ISREG(status.st_mode) && (status.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) {
+    *error = std::string("it cannot be made private: ") + std::strerror(errno);
+    ::close(fd);
     return false;
   }
   file_ = ::fdopen(fd, "w");

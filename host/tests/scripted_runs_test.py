@@ -363,6 +363,10 @@ class BadAnswersTest(HostCase):
         finally:
             os.umask(umask)
         self.assertEqual(os.stat(self.transcript_path).st_mode & 0o777, 0o600)
+        # One that was there already, open to others, is made private too.
+        os.chmod(self.transcript_path, 0o644)
+        self.assertStatus(self.velqo(answers="menu esc\n"), DONE)
+        self.assertEqual(os.stat(self.transcript_path).st_mode & 0o777, 0o600)
         os.remove(self.transcript_path)
         victim = os.path.join(self.root, "victim")
         with open(victim, "w") as out:
