@@ -44,9 +44,9 @@ TEST_F(PluginFrameTest, MainMenuAndItsItems) {
   EXPECT_EQ(menu.title, "Velqo 1.2");
   EXPECT_FALSE(menu.bottom.empty());
   EXPECT_EQ(menu.help, "Contents");
-  // The first routes keep their places; the outbox comes after them, and
-  // the TAP route after it.
-  const int texts[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog, MMenuOutbox, MMenuTap};
+  // The first routes keep their places; the outbox comes after them, then
+  // the TAP route and the WCTP route.
+  const int texts[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog, MMenuOutbox, MMenuTap, MMenuWctp};
   ASSERT_EQ(menu.menu_items.size(), std::size(texts));
   for (std::size_t i = 0; i < std::size(texts); ++i) {
     EXPECT_EQ(std::string(menu.menu_items[i].Text), host->Msg(texts[i]));

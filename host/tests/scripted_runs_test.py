@@ -26,7 +26,7 @@ class MainMenuTest(HostCase):
         self.assertEqual(menu["title"], "Velqo 1.2")
         self.assertEqual(menu["flags"], 2)
         self.assertEqual([i["text"] for i in menu["items"]],
-                         [msg(33), msg(34), msg(61), msg(69), msg(77), msg(161)])
+                         [msg(33), msg(34), msg(61), msg(69), msg(77), msg(161), msg(181)])
         self.assertEqual(menu["result"], -1)
         self.assertEqual(entries[-1], {"entry": "returned"})
         self.assertEqual(len(self.calls()), 1)
@@ -131,7 +131,7 @@ class ExitStatusTest(HostCase):
         self.assertStatus(run, DONE)
 
     def test_an_answer_that_does_not_fit_the_call(self):
-        for answers, says in (("press 38\n", b"line 1"), ("menu 6\n", b"6 items"), ("menu 0\nfoo\n", b"line 2")):
+        for answers, says in (("press 38\n", b"line 1"), ("menu 7\n", b"7 items"), ("menu 0\nfoo\n", b"line 2")):
             run = self.velqo(answers=answers)
             self.assertStatus(run, MISFIT)
             self.assertIn(says, run.stderr)

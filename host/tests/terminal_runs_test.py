@@ -128,11 +128,12 @@ class MainMenuTerminalTest(HostCase):
     def test_menu_wraps_and_opens_the_viewer_on_a_missing_log(self):
         term = Terminal(self, ["--transcript", self.transcript_path], terminal_env(self))
         screen = term.wait_for("Velqo 1.2")
-        for item in (msg(33), msg(34), msg(61), msg(69), msg(77), msg(161)):
+        for item in (msg(33), msg(34), msg(61), msg(69), msg(77), msg(161), msg(181)):
             self.assertIn(item, screen)
-        term.keys("Up")  # from the first item round to the last, the TAP form
-        term.keys("Up")  # the outbox
-        term.keys("Up")  # the log viewer
+        term.keys("Up")  # from the first item round to the last, the WCTP form
+        term.keys("Down")  # and back round to the first
+        for _ in range(3):
+            term.keys("Down")  # SMTP, DTMF, the log viewer
         term.keys("Enter")
         screen = term.wait_for("Cannot open")
         self.assertIn(self.log_path(), screen)

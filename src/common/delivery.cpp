@@ -95,6 +95,8 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kOutboxUnwritable: return "outbox not writable";
     case Cause::kLineRefused: return "COM port refused the line settings";
     case Cause::kPortFailed: return "COM port failed after " + verdict.command;
+    case Cause::kCertificateRejected: return "certificate not trusted";
+    case Cause::kUnusableAddress: return "URL or certificates file unusable";
   }
   return "";
 }

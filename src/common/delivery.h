@@ -37,6 +37,8 @@ enum class Cause {
   kOutboxUnwritable,  // its entry could not be marked as being sent, so it was not sent
   kLineRefused,     // the COM port takes no such speed or framing
   kPortFailed,      // the COM port failed during a call, after `command`
+  kCertificateRejected,  // the server's certificate did not check out: nothing was sent
+  kUnusableAddress,      // the server's URL, or the file of certificates to trust, cannot be used
 };
 
 struct PageVerdict {

@@ -26,7 +26,7 @@ constexpr std::array<std::pair<Outcome, const char*>, 6> kOutcomes = {{{Outcome:
                                                                       {Outcome::kRefusedPermanent, "refused-permanent"},
                                                                       {Outcome::kNotSent, "not-sent"},
                                                                       {Outcome::kUnknown, "unknown"}}};
-constexpr std::array<std::pair<Cause, const char*>, 14> kCauses = {{{Cause::kNone, "none"},
+constexpr std::array<std::pair<Cause, const char*>, 16> kCauses = {{{Cause::kNone, "none"},
                                                                    {Cause::kServerWords, "server"},
                                                                    {Cause::kUnclearReply, "unclear"},
                                                                    {Cause::kConnectFailed, "no-connection"},
@@ -39,7 +39,9 @@ constexpr std::array<std::pair<Cause, const char*>, 14> kCauses = {{{Cause::kNon
                                                                    {Cause::kDialUpFailed, "dial-up-failed"},
                                                                    {Cause::kOutboxUnwritable, "outbox-unwritable"},
                                                                    {Cause::kLineRefused, "line-refused"},
-                                                                   {Cause::kPortFailed, "port-failed"}}};
+                                                                   {Cause::kPortFailed, "port-failed"},
+                                                                   {Cause::kCertificateRejected, "certificate"},
+                                                                   {Cause::kUnusableAddress, "unusable-address"}}};
 
 template <typename T, std::size_t N>
 const char* WordOf(const std::array<std::pair<T, const char*>, N>& words, T value) {

@@ -16,8 +16,8 @@
 // before its first page). Every line ends with LF. OUTCOME is accepted,
 // sent, refused-temporary, refused-permanent, not-sent or unknown; CAUSE is
 // none, server, unclear, no-connection, no-reply, not-written, esc,
-// port-not-opened, port-write-failed, not-a-number, dial-up-failed or
-// outbox-unwritable; FATE is none, queued, dropped, not-kept or given-up. In
+// port-not-opened, port-write-failed, not-a-number, dial-up-failed,
+// outbox-unwritable, certificate or unusable-address; FATE is none, queued, dropped, not-kept or given-up. In
 // the texts (the route's verb, the pager id, the part, the command, the
 // server's words, the listing's line; bytes of code page 866) every byte
 // outside printable ASCII, and the backslash, is written \xNN, so no text

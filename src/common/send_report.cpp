@@ -42,6 +42,8 @@ std::string ReasonText(const PageVerdict& verdict) {
     case Cause::kOutboxUnwritable: return GetMsg(MErrOutboxUnwritable);
     case Cause::kLineRefused: return LocalText(MErrTapLineRefused);
     case Cause::kPortFailed: return LocalText(MErrTapPortFailed);
+    case Cause::kCertificateRejected: return GetText(MErrWctpCertificate);
+    case Cause::kUnusableAddress: return GetText(MErrWctpUnusable);
     case Cause::kNone: break;
   }
   return "";

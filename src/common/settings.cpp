@@ -29,6 +29,11 @@ void Wipe(std::vector<uint8_t>& bytes) {
   bytes.clear();
 }
 
+// A REG_DWORD's four bytes, least significant first.
+uint32_t DwordOf(const std::vector<uint8_t>& data) {
+  return data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
+}
+
 bool IsTextType(uint32_t type) { return type == platform::kRegSz || type == platform::kRegExpandSz; }
 
 // The bytes of a stored text up to its first zero byte.
@@ -89,7 +94,7 @@ std::optional<int32_t> StoredNumber(const char* name) {
   std::vector<uint8_t> data;
   if (!key || !key->ReadValue(name, &type, &data)) return std::nullopt;
   if (type == platform::kRegDword && data.size() == 4) {
-    return static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24);
+    return static_cast<int32_t>(DwordOf(data));
   }
   if (IsTextType(type)) return ReadWholeNumber(TextOf(data));
   return std::nullopt;
@@ -120,6 +125,21 @@ ProtectedSetting LoadProtectedSetting(const std::string& name) {
   ProtectedSetting setting;
   setting.unreadable = ReadStoredText(key.get(), name.c_str(), true, &setting.text) == Read::kUnreadable;
   return setting;
+}
+
+uint32_t TakeSerials(const std::string& name, uint32_t count) {
+  std::unique_ptr<RegistryKey> key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kFull);
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  uint32_t last = 0;
+  if (key && key->ReadValue(name, &type, &data) && type == platform::kRegDword && data.size() == 4) {
+    last = DwordOf(data);
+  }
+  const uint32_t taken = last + count;
+  const uint8_t bytes[4] = {static_cast<uint8_t>(taken), static_cast<uint8_t>(taken >> 8),
+                            static_cast<uint8_t>(taken >> 16), static_cast<uint8_t>(taken >> 24)};
+  if (key) key->SetValue(name, platform::kRegDword, bytes, sizeof bytes);
+  return last + 1;
 }
 
 bool SaveProtectedSetting(const std::string& name, const std::string& text) {

@@ -18,6 +18,11 @@ inline constexpr const char kRasPassValue[] = "ras_pass";
 inline constexpr const char kSnppLoginPassValue[] = "snpp_login_pass";
 // How many hours the outbox tries a page that was not delivered.
 inline constexpr const char kRetryHoursValue[] = "retry_hours";
+// The WCTP carrier's security code, protected as the dial-up password is.
+inline constexpr const char kWctpCodeValue[] = "wctp_security_code";
+// The last number given to a WCTP message, so that no two runs name two
+// messages alike.
+inline constexpr const char kWctpSerialValue[] = "wctp_message_serial";
 
 extern std::string RasEntry;
 extern std::string RasLogin;
@@ -68,5 +73,10 @@ bool SaveProtectedSetting(const std::string& name, const std::string& text);
 inline constexpr const char kSnppPassValue[] = "snpp_pass";
 // The password of the TAP route's paging terminal.
 inline constexpr const char kTapPassValue[] = "tap_pass";
+
+// Takes `count` numbers that no earlier call took: the first of them, the
+// others following it. The last one taken is kept under `name`; when it
+// cannot be read or written the numbers start again from 1.
+uint32_t TakeSerials(const std::string& name, uint32_t count);
 
 }  // namespace velqo

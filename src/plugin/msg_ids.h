@@ -193,9 +193,32 @@ enum MsgId : int {
   MErrTapTerminalEnded = 178,     // error: the terminal ended the call (ESC EOT)
   MErrTapHungUp = 179,            // error: the carrier was lost during the call
   MErrTapPassUnreadable = 180,    // error: the stored TAP password cannot be turned back
+  // The WCTP route: pages over HTTP(S) to a paging carrier.
+  MMenuWctp = 181,                // main menu item 6: the WCTP form
+  MWctpUrlLabel = 182,            // labels of the WCTP form
+  MWctpSenderLabel = 183,
+  MWctpCodeLabel = 184,
+  MWctpCaLabel = 185,
+  MWctpConnectLabel = 186,
+  MWctpAnswerLabel = 187,
+  MWctpDoctypeCheck = 188,
+  MWctpProtocolBox = 189,         // the box of the operation and the DTD version
+  MWctpSubmitRequest = 190,
+  MWctpClientMessage = 191,
+  MWctpVersion1r1 = 192,
+  MWctpVersion1r2 = 193,
+  MWctpVersion1r3 = 194,
+  MErrNoWctpUrl = 195,            // error: no carrier URL
+  MErrNoWctpSender = 196,         // error: no sender id
+  MErrWctpBadUrl = 197,           // error: the URL is neither https:// nor http://
+  MErrWctpCertificate = 198,      // error: the carrier's certificate does not check out
+  MErrWctpUnusable = 199,         // error: the URL or the certificates file cannot be used
+  MWctpPlainHttp = 200,           // status box line: the page goes unencrypted
+  MErrWctpCodeUnreadable = 201,   // error: the stored security code cannot be turned back
+  MConfigWctpCode = 202,          // configuration dialog: label of the WCTP security code
 };
 
-inline constexpr int kMsgCount = 181;
+inline constexpr int kMsgCount = 203;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -44,17 +44,6 @@ bool IsAnswer(const XmlElement& element) {
          element.name == "wctp-Failure";
 }
 
-// One line of CP866: every control character a blank, no blanks at the ends.
-std::string OneLine(std::string_view utf8) {
-  std::string line = Utf8ToCp866(utf8);
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  const std::size_t first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return line.substr(first, line.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 WctpAnswer ReadWctpAnswer(const XmlElement* root) {
@@ -90,9 +79,19 @@ PageOutcome JudgePage(const platform::HttpResult& exchange, const WctpAnswer& an
   return PageOutcome::kUnknown;
 }
 
+std::string Cp866Line(std::string_view utf8) {
+  std::string line = Utf8ToCp866(utf8);
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
 std::string CarrierWords(const WctpAnswer& answer) {
-  const std::string code_text = OneLine(answer.code_text);
-  const std::string content = OneLine(answer.content);
+  const std::string code_text = Cp866Line(answer.code_text);
+  const std::string content = Cp866Line(answer.content);
   if (code_text.empty()) return content;
   if (content.empty()) return code_text;
   return code_text + " - " + content;

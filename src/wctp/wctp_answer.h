@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/http_client.h"
 #include "platform/xml_reader.h"
@@ -46,6 +47,11 @@ enum class PageOutcome {
 //   an HTTP 200 without a readable answer, or one that contradicts
 //   itself (a success with a failure's code)                     unknown
 PageOutcome JudgePage(const platform::HttpResult& exchange, const WctpAnswer& answer);
+
+// UTF-8 from the carrier as one line of CP866: a character that the code
+// page lacks becomes "?", every control character a blank, and no blanks
+// stand at the ends.
+std::string Cp866Line(std::string_view utf8);
 
 // The carrier's words for the log and the boxes, in CP866 on one line:
 // the code's text and the element's text, " - " between them when both are

@@ -45,12 +45,12 @@ std::string WctpTimestampText(const platform::LocalTime& time) {
   return text;
 }
 
-std::string WctpMessageId(const platform::LocalTime& time, int n) {
+std::string WctpMessageId(const platform::LocalTime& time, uint32_t serial) {
   std::string digits;
   for (char c : WctpTimestampText(time)) {
     if (c >= '0' && c <= '9') digits += c;
   }
-  return digits + "-" + std::to_string(n);
+  return digits + "-" + std::to_string(serial);
 }
 
 namespace {

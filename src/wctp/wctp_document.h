@@ -2,6 +2,7 @@
 // UTF-8 XML from the plugin's CP866 texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/clock.h"
@@ -37,9 +38,10 @@ std::string WctpDocument(const WctpPage& page);
 // "2026-12-22T06:30:00".
 std::string WctpTimestampText(const platform::LocalTime& time);
 
-// A message id for the `n`-th operation of a send started at `time`:
-// "20261222063000-n" (plain digits, so every carrier takes it).
-std::string WctpMessageId(const platform::LocalTime& time, int n);
+// A message id for an operation of a send started at `time`, with a
+// `serial` number that no other operation of this user took:
+// "20261222063000-17" (plain digits, so every carrier takes it).
+std::string WctpMessageId(const platform::LocalTime& time, uint32_t serial);
 
 // The text as XML character data (`attribute`: inside a double-quoted
 // attribute value), from CP866: converted to UTF-8, the markup characters

@@ -25,14 +25,37 @@ WctpResult ExchangeWctp(const WctpCarrier& carrier, const std::string& document)
   return result;
 }
 
-bool IsPlainHttp(std::string_view url) {
-  constexpr std::string_view kScheme = "http://";
-  if (url.size() < kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+namespace {
+
+bool StartsWithScheme(std::string_view url, std::string_view scheme) {
+  if (url.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i) {
     const char c = url[i] >= 'A' && url[i] <= 'Z' ? static_cast<char>(url[i] - 'A' + 'a') : url[i];
-    if (c != kScheme[i]) return false;
+    if (c != scheme[i]) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool IsPlainHttp(std::string_view url) { return StartsWithScheme(url, "http://"); }
+
+bool IsHttpUrl(std::string_view url) {
+  const std::size_t scheme = IsPlainHttp(url) ? 7 : StartsWithScheme(url, "https://") ? 8 : 0;
+  return scheme != 0 && url.size() > scheme;
+}
+
+std::string UrlHost(std::string_view url) {
+  const std::size_t slashes = url.find("//");
+  if (slashes == std::string_view::npos) return "";
+  std::string_view rest = url.substr(slashes + 2);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+  if (!rest.empty() && rest[0] == '[') {
+    const std::size_t close = rest.find(']');
+    return close == std::string_view::npos ? "" : std::string(rest.substr(1, close - 1));
+  }
+  return std::string(rest.substr(0, rest.find(':')));
 }
 
 }  // namespace velqo

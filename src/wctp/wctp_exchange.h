@@ -27,5 +27,12 @@ WctpResult ExchangeWctp(const WctpCarrier& carrier, const std::string& document)
 
 // True for a URL that sends the page unencrypted (http://, in any case).
 bool IsPlainHttp(std::string_view url);
+// True for an https:// or http:// URL (in any case) with something after the scheme.
+bool IsHttpUrl(std::string_view url);
+
+// The host that a URL names, for the ping: what stands between "//" and the
+// path, the port or the query, without a user part or the brackets of an
+// IPv6 address. Empty when there is none.
+std::string UrlHost(std::string_view url);
 
 }  // namespace velqo

@@ -1,0 +1,176 @@
+#include "wctp/wctp_form.h"
+
+#include <optional>
+#include <vector>
+
+#include "common/dialup.h"
+#include "common/lists.h"
+#include "common/send_log.h"
+#include "common/send_report.h"
+#include "common/send_summary.h"
+#include "common/settings.h"
+#include "common/status.h"
+#include "common/whole_number.h"
+#include "platform/platform.h"
+#include "plugin/host_services.h"
+#include "plugin/msg_ids.h"
+#include "wctp/wctp_conversation.h"
+#include "wctp/wctp_exchange.h"
+#include "wctp/wctp_page.h"
+
+namespace velqo {
+namespace {
+
+// The first check that keeps the pages from being sent, in the order they
+// are made; none when all pass.
+std::optional<int> FirstFailedCheck(const WctpFields& fields) {
+  if (fields.url.empty()) return MErrNoWctpUrl;
+  if (fields.pager_ids.empty()) return MErrNoPagerId;
+  if (fields.message.empty()) return MErrNoMessage;
+  if (fields.sender_id.empty()) return MErrNoWctpSender;
+  if (!IsHttpUrl(fields.url)) return MErrWctpBadUrl;
+  if (!PartLengthUsable(fields.part_length)) return MErrBadCut;
+  return std::nullopt;
+}
+
+void LogSummary(const WctpFields& fields) {
+  SendLog(SummaryLine({.tag = "[WCTP]",
+                       .message_opening = "\"",
+                       .pager_ids = fields.pager_ids,
+                       .message = fields.message,
+                       .via = fields.url,
+                       .hold = ""}));
+}
+
+// A wait in seconds as milliseconds: the default when it is not positive,
+// at most the longest wait.
+int WaitMs(int seconds, int fallback) {
+  if (seconds < 1) seconds = fallback;
+  return (seconds < kWctpLongestWaitSeconds ? seconds : kWctpLongestWaitSeconds) * 1000;
+}
+
+WctpValues ValuesOf(const WctpFields& fields) {
+  WctpValues values;
+  values.url = fields.url;
+  values.trusted_certificates = fields.trusted_certificates;
+  values.connect_timeout_ms = WaitMs(fields.connect_seconds, kWctpDefaultConnectSeconds);
+  values.answer_timeout_ms = WaitMs(fields.answer_seconds, kWctpDefaultAnswerSeconds);
+  values.operation = fields.operation;
+  values.version = fields.version;
+  values.doctype = fields.doctype;
+  values.sender_id = fields.sender_id;
+  // A transient client has no account, so no code to send.
+  if (fields.operation == WctpOperation::kSubmitRequest) values.security_code = fields.security_code;
+  values.pause = fields.timeout;
+  return values;
+}
+
+// The part length when the message is cut, 0 when it goes whole: a message
+// shorter than the part length is not cut.
+int CutLength(const WctpFields& fields) {
+  if (fields.part_length.empty()) return 0;
+  const int cut = WholeNumberOr(fields.part_length, 0);
+  return cut <= static_cast<int64_t>(fields.message.size()) ? cut : 0;
+}
+
+// One page of the send: a pager id with the message or one of its parts.
+struct Page {
+  std::string pager_id;
+  std::string part;  // "2/3", or "" for a message that goes whole
+  std::string text;
+};
+
+// All parts to the first id, then all parts to the next.
+std::vector<Page> PagesOf(const WctpFields& fields) {
+  std::vector<Page> pages;
+  const Delimiters commas = CommaSet();
+  const int cut = CutLength(fields);
+  const int parts = cut == 0 ? 1 : PartCount(fields.message, cut);
+  for (int k = 1; k <= ListCount(fields.pager_ids, commas); ++k) {
+    const std::string id = ListItem(k, fields.pager_ids, commas);
+    if (cut == 0) {
+      pages.push_back({id, "", fields.message});
+      continue;
+    }
+    for (int j = 1; j <= parts; ++j) {
+      pages.push_back({id, std::to_string(j) + "/" + std::to_string(parts),
+                       NumberedPart(fields.message, j, cut, fields.reverse)});
+    }
+  }
+  return pages;
+}
+
+void SendPages(const WctpFields& fields, SendResults& results) {
+  const std::vector<Page> pages = PagesOf(fields);
+  if (pages.empty()) return;
+  WctpValues values = ValuesOf(fields);
+  // Each message is named by the time of the send and a number that no
+  // earlier send took, so that no two runs name two messages alike.
+  const bool named = values.operation == WctpOperation::kSubmitRequest;
+  const platform::LocalTime started = platform::Current().clock->Now();
+  const uint32_t first = named ? TakeSerials(kWctpSerialValue, static_cast<uint32_t>(pages.size())) : 0;
+  SavedWholeScreen screen;  // the status boxes of all the operations go with it
+  bool stopped = false;
+  for (std::size_t n = 0; n < pages.size(); ++n) {
+    values.recipient_id = pages[n].pager_id;
+    values.text = pages[n].text;
+    values.message_id = named ? WctpMessageId(started, first + static_cast<uint32_t>(n)) : "";
+    if (stopped) {
+      // Esc stopped the send: the rest is not posted, and kept to be sent again.
+      results.Add(pages[n].pager_id, pages[n].part, {Outcome::kNotSent, Cause::kAborted, "", ""},
+                  WctpPageValues(values));
+      continue;
+    }
+    stopped = !WctpConversation(values, pages[n].part, results);
+  }
+}
+
+// A code typed into the form is kept in place of the stored one.
+void KeepCode(const std::string& stored, const std::string& typed) {
+  if (typed == stored) return;
+  if (!SaveProtectedSetting(kWctpCodeValue, typed)) ReportError(ProtectionReport(MErrSaveFailed));
+}
+
+}  // namespace
+
+RunOutput SendWctp(WctpFields fields) {
+  if (const std::optional<int> failed = FirstFailedCheck(fields)) {
+    ReportError(*failed);
+    return {};
+  }
+  if (!EnsureDialUp(fields.dial_up)) return {};
+  if (fields.ping && !PingHost(UrlHost(fields.url))) {
+    ReportError(MErrNoPing);
+    return {};
+  }
+  LogSummary(fields);
+  SendResults results(kWctpVerb, fields.dial_up);
+  SendPages(fields, results);
+  return FinishSend(results);
+}
+
+std::string StoredWctpCode() {
+  const ProtectedSetting code = LoadProtectedSetting(kWctpCodeValue);
+  if (code.unreadable) ReportError(ProtectionReport(MErrWctpCodeUnreadable));
+  return code.text;
+}
+
+RunOutput WctpForm() {
+  LoadSettings();
+  const std::string stored = StoredWctpCode();
+  WctpFields fields;
+  if (!AskWctpFields(stored, &fields)) return {};
+  KeepCode(stored, fields.security_code);
+  return SendWctp(std::move(fields));
+}
+
+bool ResendWctp(const PageValues& page, const std::string& part, SendResults& results) {
+  const std::optional<WctpValues> values = WctpValuesFrom(page);
+  if (!values) return false;
+  if (!DialUpBeforeResend(page, {values->recipient_id, part}, results)) return true;
+  SavedWholeScreen screen;
+  WctpConversation(*values, part, results);
+  return true;
+}
+
+}  // namespace velqo

@@ -1,0 +1,34 @@
+// The WCTP send form: the dialog, then the checks, the optional dial-up and
+// ping, the summary log line, and one operation per pager id and message
+// part, posted to the carrier over HTTPS (or plain HTTP, with a warning).
+#pragma once
+
+#include <string>
+
+#include "common/page_values.h"
+#include "common/send_results.h"
+#include "wctp/wctp_dialog.h"
+
+namespace velqo {
+
+inline constexpr const char kWctpVerb[] = "wctp";
+// The longest HTTP wait that the form takes, in seconds; a longer one is cut
+// to it.
+inline constexpr int kWctpLongestWaitSeconds = 3600;
+
+RunOutput WctpForm();
+
+// The checks and the send of what the fields hold, as the form runs them
+// once its dialog has closed with Send; the results of its pages.
+RunOutput SendWctp(WctpFields fields);
+
+// The security code kept in the settings; empty when none is kept. A code
+// that is kept but cannot be read is reported, and is then empty too.
+std::string StoredWctpCode();
+
+// Sends one page kept by the outbox again, with the values it was sent with
+// (its messageID too, so that a carrier may know it again); its result goes
+// into `results`. False when the kept values do not make a page.
+bool ResendWctp(const PageValues& page, const std::string& part, SendResults& results);
+
+}  // namespace velqo

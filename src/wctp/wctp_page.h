@@ -1,0 +1,16 @@
+// One WCTP page as the outbox keeps it: the operation's values as named
+// texts, the security code sealed, and back. Pure.
+#pragma once
+
+#include <optional>
+
+#include "common/page_values.h"
+#include "wctp/wctp_conversation.h"
+
+namespace velqo {
+
+PageValues WctpPageValues(const WctpValues& values);
+// Nothing when a value is missing or does not read.
+std::optional<WctpValues> WctpValuesFrom(const PageValues& page);
+
+}  // namespace velqo
