@@ -78,7 +78,8 @@ TEST(LanguageFileTest, HeaderThenOneQuotedTextPerMessageNumber) {
 }
 
 TEST(LanguageFileTest, MenuItemsAndBoxLinesFit) {
-  const int menu_items[] = {MMenuSnpp, MMenuSmtp, MMenuDtmf, MMenuLog, MMenuOutbox, MOutboxSendAll, MMenuTap};
+  const int menu_items[] = {MMenuSnpp,   MMenuSmtp,      MMenuDtmf, MMenuLog,
+                            MMenuOutbox, MOutboxSendAll, MMenuTap,  MMenuWctp};
   // Lines of error and status boxes: keep the boxes narrow enough for any console.
   const int box_lines[] = {MStatusTitle, MServerReplyLine, MErrorTitle, MErrNoRasEntry, MErrNoSnppServer,
                            MErrNoPagerId, MErrNoMessage, MErrNoPing, MErrNoReply, MErrConnect, MErrAborted,
@@ -93,7 +94,8 @@ TEST(LanguageFileTest, MenuItemsAndBoxLinesFit) {
                            MErrTapLineRefused, MErrTapPortFailed, MErrTapModemSilent, MErrTapModemError,
                            MErrTapNoDialtone, MErrTapBusy, MErrTapNoAnswer, MErrTapNoCarrier, MErrTapNoPrompt,
                            MErrTapLogonRefused, MErrTapTerminalSilent, MErrTapTerminalEnded, MErrTapHungUp,
-                           MErrTapPassUnreadable};
+                           MErrTapPassUnreadable, MErrNoWctpUrl, MErrNoWctpSender, MErrWctpBadUrl,
+                           MErrWctpCertificate, MErrWctpUnusable, MWctpPlainHttp, MErrWctpCodeUnreadable};
   for (const std::string language : kLanguages) {
     const std::vector<std::string> texts = ReadLanguageFile(LangPath(language, ".lng"));
     ASSERT_EQ(static_cast<int>(texts.size()), kMsgCount) << language;

@@ -16,7 +16,9 @@ LaidItem Edit(int x1, int y1, int x2, int y2, const char* history, int text = kE
   return {DI_EDIT, x1, y1, x2, y2, text, history, 0, 0, history != nullptr ? uint32_t{DIF_HISTORY} : 0u};
 }
 LaidItem Password(int x1, int y1, int x2, int y2) { return {DI_PSWEDIT, x1, y1, x2, y2, kEmptyText}; }
-LaidItem Check(int x1, int y1, int text) { return {DI_CHECKBOX, x1, y1, 0, 0, text, nullptr, 1}; }
+LaidItem Check(int x1, int y1, int text, int selected = 1) {
+  return {DI_CHECKBOX, x1, y1, 0, 0, text, nullptr, selected};
+}
 // The first radio button of a group is on, holds the focus flag and starts the group.
 LaidItem FirstRadio(int x1, int y1, int text) {
   return {DI_RADIOBUTTON, x1, y1, 0, 0, text, nullptr, 1, -1, DIF_GROUP};
@@ -223,8 +225,53 @@ const DialogLayout& ConfigLayout() {
   return layout;
 }
 
+const DialogLayout& WctpLayout() {
+  static const DialogLayout layout{
+      "WCTP",
+      42,
+      23,
+      {
+          Box(DI_DOUBLEBOX, 0, 0, 42, 23, MFormTitle),
+          Text(2, 1, 20, 1, MPagerIdLabel),
+          Edit(20, 1, 40, 1, "id_history"),
+          Text(2, 2, 18, 2, MWctpUrlLabel),
+          Edit(18, 2, 40, 2, "wctp_url_history"),
+          Text(2, 3, 18, 3, MWctpSenderLabel),
+          Edit(18, 3, 40, 3, "wctp_sender_history"),
+          Text(2, 4, 18, 4, MWctpCodeLabel),
+          Password(18, 4, 40, 4),  // no history; the stored code, none on a first run
+          Text(2, 5, 18, 5, MWctpCaLabel),
+          Edit(18, 5, 40, 5, "wctp_ca_history"),
+          Text(2, 6, 20, 6, MTimeoutLabel),
+          Edit(16, 6, 26, 6, "timeout_history"),
+          Text(28, 6, 34, 6, MCutLabel),
+          Edit(34, 6, 40, 6, "cut_history"),
+          Text(2, 7, 16, 7, MWctpConnectLabel),
+          Edit(16, 7, 20, 7, "wctp_connect_history"),
+          Text(22, 7, 34, 7, MWctpAnswerLabel),
+          Edit(34, 7, 40, 7, "wctp_answer_history"),
+          Box(DI_SINGLEBOX, 1, 8, 40, 10, MMessageBox),
+          Edit(2, 9, 39, 9, "mess_history", kMessageText),
+          Box(DI_SINGLEBOX, 1, 11, 40, 16, MOptionsBox),
+          Check(4, 12, MDialUpCheck, 0),
+          Check(4, 13, MReverseCheck, 0),
+          Check(4, 14, MPingCheck, 0),
+          Check(4, 15, MWctpDoctypeCheck, 0),
+          Box(DI_SINGLEBOX, 1, 17, 40, 21, MWctpProtocolBox),
+          FirstRadio(4, 18, MWctpSubmitRequest),
+          Radio(4, 19, MWctpClientMessage),
+          // The DTD version: a group of its own, 1.3 chosen.
+          {DI_RADIOBUTTON, 4, 20, 0, 0, MWctpVersion1r1, nullptr, 0, 0, DIF_GROUP},
+          Radio(14, 20, MWctpVersion1r2),
+          {DI_RADIOBUTTON, 24, 20, 0, 0, MWctpVersion1r3, nullptr, 1},
+          Button(10, 22, MSendButton),
+          Button(21, 22, MCancelButton),
+      }};
+  return layout;
+}
+
 std::vector<const DialogLayout*> AllLayouts() {
-  return {&SnppLayout(), &SmtpLayout(), &DtmfLayout(), &TapLayout(), &ConfigLayout()};
+  return {&SnppLayout(), &SmtpLayout(), &DtmfLayout(), &TapLayout(), &ConfigLayout(), &WctpLayout()};
 }
 
 void ExpectOpenedAsLaidOut(const HostCall& dialog, const DialogLayout& layout, TestHost& host,

@@ -38,6 +38,7 @@ const DialogLayout& SmtpLayout();
 const DialogLayout& DtmfLayout();
 const DialogLayout& TapLayout();
 const DialogLayout& ConfigLayout();
+const DialogLayout& WctpLayout();
 // All of them, in that order.
 std::vector<const DialogLayout*> AllLayouts();
 

@@ -32,6 +32,7 @@ complete. The answer depends on the path of the URL:
   /cut            HTTP 200 whose body stops half-way, then the connection closes
   /silent         reads the request and never answers (until the server stops)
   /doctype        a success answer with a DOCTYPE line
+  /busy/KEY       HTTP 503 to the first request for KEY, a success to every later one
 
 The server stops when its standard input closes, so it never outlives the
 test that started it.
@@ -140,6 +141,11 @@ class Carrier(BaseHTTPRequestHandler):
         elif path == "/silent":
             STOP.wait(SILENT_LIMIT_S)
             self.close_connection = True
+        elif path.startswith("/busy/"):
+            if self.server.first_time(path):
+                self.answer(503, "text/html", b"<html><body>Busy, try later</body></html>\n")
+            else:
+                self.wctp(success(content="Message queued for " + recipient))
         elif path == "/doctype":
             self.wctp(success(), doctype='<!DOCTYPE wctp-Operation SYSTEM "http://dtd.wctp.org/wctp-dtd-v1r3.dtd">\n')
         else:
@@ -161,6 +167,13 @@ class Recorder:
         self.folder = folder
         self.count = 0
         self.lock = threading.Lock()
+        self.seen = set()
+
+    def first_time(self, key):
+        with self.lock:
+            first = key not in self.seen
+            self.seen.add(key)
+            return first
 
     def keep(self, requestline, headers, body):
         with self.lock:
@@ -193,6 +206,9 @@ class CarrierServer(ThreadingHTTPServer):
 
     def keep(self, requestline, headers, body):
         self.recorder.keep(requestline, headers, body)
+
+    def first_time(self, key):
+        return self.recorder.first_time(key)
 
     def handle_error(self, request, client_address):
         pass  # a client that refuses the certificate, or hangs up, is expected here
