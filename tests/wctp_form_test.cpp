@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -423,9 +424,7 @@ TEST_F(WctpFormTest, EscStopsTheSendAndKeepsWhatWasNotPosted) {
 
 TEST_F(WctpFormTest, TheSecurityCodeIsKeptProtectedAndOffersItselfNextTime) {
   Send(Filled(server().Https("/ok")));
-  std::string stored;
-  EXPECT_EQ(LoadProtectedSetting(kWctpCodeValue, &stored), Stored::kRead);
-  EXPECT_EQ(stored, kCode);
+  EXPECT_EQ(LoadProtectedSetting(kWctpCodeValue).text, kCode);
   EXPECT_EQ(UserFiles().find(kCode), std::string::npos);
 
   // The next opening holds it, masked; a Cancel changes nothing.
@@ -438,17 +437,34 @@ TEST_F(WctpFormTest, TheSecurityCodeIsKeptProtectedAndOffersItselfNextTime) {
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_STREQ(dialogs[0]->opened[kWctpCode].Data, kCode.c_str());
   EXPECT_STREQ(DialogItems[kWctpCode].Data, "");
-  EXPECT_EQ(LoadProtectedSetting(kWctpCodeValue, &stored), Stored::kRead);
-  EXPECT_EQ(stored, kCode);
+  EXPECT_EQ(LoadProtectedSetting(kWctpCodeValue).text, kCode);
 
   // Emptied and sent: none is kept, none is sent.
   DialogAnswer emptied = Filled(server().Https("/ok"));
   emptied.texts[kWctpCode] = "";
   Send(emptied);
-  EXPECT_EQ(LoadProtectedSetting(kWctpCodeValue, &stored), Stored::kRead);
-  EXPECT_EQ(stored, "");
+  const ProtectedSetting emptied_code = LoadProtectedSetting(kWctpCodeValue);
+  EXPECT_EQ(emptied_code.text, "");
+  EXPECT_FALSE(emptied_code.unreadable);
   ASSERT_FALSE(Arrived().empty());
   EXPECT_EQ(Arrived().back().body.find("securityCode"), std::string::npos);
+}
+
+TEST_F(WctpFormTest, AStoredCodeThatCannotBeReadIsReportedBeforeTheDialogOpensWithout) {
+  {
+    std::unique_ptr<platform::RegistryKey> key =
+        platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kWrite);
+    ASSERT_TRUE(key);
+    const uint8_t damaged[] = {1, 2, 3};
+    ASSERT_TRUE(key->SetValue(kWctpCodeValue, platform::kRegBinary, damaged, sizeof damaged));
+  }
+  host->AnswerDialog({});
+  host->OpenFromCommandLine("wctp");
+  ASSERT_GE(host->calls().size(), 2u);
+  EXPECT_EQ(host->calls()[0].kind, HostCall::kMessage);
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrWctpCodeUnreadable)});
+  ASSERT_EQ(host->calls()[1].kind, HostCall::kDialog);
+  EXPECT_STREQ(host->calls()[1].opened[kWctpCode].Data, "");
 }
 
 TEST_F(WctpFormTest, TheOutboxSendsAPageAgainWithItsMessageIdAndCode) {

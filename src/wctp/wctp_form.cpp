@@ -125,10 +125,13 @@ void SendPages(const WctpFields& fields, SendResults& results) {
   }
 }
 
-// A code typed into the form is kept in place of the stored one.
+// A code typed into the form is kept in place of the stored one. An empty
+// code is no secret: it is kept as the empty text.
 void KeepCode(const std::string& stored, const std::string& typed) {
   if (typed == stored) return;
-  if (!SaveProtectedSetting(kWctpCodeValue, typed)) ReportError(ProtectionReport(MErrSaveFailed));
+  if (typed.empty() ? !SaveSetting(kWctpCodeValue, typed) : !SaveProtectedSetting(kWctpCodeValue, typed)) {
+    ReportError(ProtectionReport(MErrSaveFailed));
+  }
 }
 
 }  // namespace
