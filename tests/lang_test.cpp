@@ -243,11 +243,12 @@ TEST_P(FormTextsTest, OpenedDialogTextsFitTheirItems) {
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, FormTextsTest,
                          ::testing::Combine(::testing::Values("Eng", "Rus"),
-                                            ::testing::Values("SNPP", "SMTP", "DTMF", "TAP", "CONFIG")),
+                                            ::testing::Values("SNPP", "SMTP", "DTMF", "TAP", "CONFIG", "WCTP")),
                          [](const auto& info) { return std::get<0>(info.param) + std::get<1>(info.param); });
 
 TEST(HelpFileTest, HoldsEveryTopicWithTitlesAndLinksThatLead) {
-  const std::set<std::string> wanted = {"Contents", "COMMAND", "SNPP", "SMTP", "DTMF", "TAP", "CONFIG", "OUTBOX"};
+  const std::set<std::string> wanted = {"Contents", "COMMAND", "SNPP", "SMTP", "DTMF",
+                                        "TAP",      "CONFIG",  "OUTBOX", "WCTP"};
   for (const std::string language : kLanguages) {
     SCOPED_TRACE(language);
     const std::vector<std::string> lines = FileLines(LangPath(language, ".hlf"));
