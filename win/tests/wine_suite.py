@@ -757,5 +757,63 @@ class TheSmtpRoute(unittest.TestCase):
         self.assertEqual(lines[7], CLOSING + b"Disconnecting from SMTP server")
 
 
+class TheWctpRoute(unittest.TestCase):
+    # Items of the WCTP form: ids 2, URL 4, sender 6, security code 8, trusted
+    # certificates 10, pause 12, connect 16 and answer 18 time-outs, message
+    # 20, send 32; its check boxes start off. The URLs name localhost: wine
+    # matches a certificate to a host name, not to an address.
+    CERTIFICATE_NOT_TRUSTED = 121
+
+    def setUp(self):
+        HOST.clear_log()
+        self.carrier = CarrierServer(TOP)
+
+    def tearDown(self):
+        self.carrier.close()
+
+    def form(self, port, ids="1001"):
+        url = "https://localhost:%d/ok" % self.carrier.ports[port]
+        return url, ["dialog 32", "text 2 " + ids, "text 4 " + url, "text 6 noc@example.net", "text 8 Zq9code",
+                     "text 10 " + escape(winpath(os.path.join(self.carrier.folder, "ca.pem")).encode()),
+                     "text 12 0", "text 16 5", "text 18 5", "text 20 " + escape(CYRILLIC_866 + b" <db1>"), "end",
+                     "open command wctp"]
+
+    def test_posts_a_page_from_the_form_over_https_trusting_the_tests_authority(self):
+        url, script = self.form("https")
+        records = HOST.run(script)
+        self.assertEqual(warnings(records), [])
+        self.assertEqual(reports(records), [])
+        requests = self.carrier.requests()
+        self.assertEqual(len(requests), 1)
+        line, headers, body = requests[0]
+        self.assertEqual(line, "POST /ok HTTP/1.1")
+        self.assertEqual(headers["content-type"], "text/xml")
+        self.assertIn(b'<wctp-Originator senderID="noc@example.net" securityCode="Zq9code"/>', body)
+        self.assertIn(b'<wctp-Recipient recipientID="1001"/>', body)
+        # "Privet" in UTF-8, the markup escaped.
+        self.assertIn(b"<wctp-Alphanumeric>\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 &lt;db1&gt;"
+                      b"</wctp-Alphanumeric>", body)
+        message_id = re.search(rb'messageID="([^"]*)"', body).group(1)
+        lines = log_lines()
+        self.assertEqual(lines, [
+            b'[WCTP] To: 1001. Message: "' + CYRILLIC_866 + b' <db1>" via ' + url.encode(),
+            OPENING + b"Posting SubmitRequest for 1001 to " + url.encode() + b" (sender noc@example.net, messageID "
+            + message_id + b")",
+            INNER + b"Carrier response: 200 Accepted - Message queued for 1001",
+            result_line(b"1001", b"accepted"),
+        ])
+        self.assertNotIn(b"Zq9code", HOST.log())
+        self.assertEqual(len(calls(records, "save")), 1)
+        self.assertEqual(len(calls(records, "restore")), 1)
+
+    def test_a_certificate_of_another_authority_posts_nothing_and_says_so(self):
+        _, script = self.form("other_ca")
+        records = HOST.run(script)
+        self.assertEqual(warnings(records), [error_box(self.CERTIFICATE_NOT_TRUSTED)])
+        self.assertEqual(self.carrier.requests(), [])
+        self.assertEqual(len(reports(records)), 1)
+        self.assertEqual(log_lines()[-2], result_line(b"1001", b"not sent (certificate not trusted)"))
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
