@@ -318,6 +318,17 @@ TEST_F(WctpFormTest, EveryWayTheCarrierAnswersGivesItsResult) {
     EXPECT_EQ(page.verdict.cause, c.cause);
     EXPECT_EQ(page.verdict.command, "SubmitRequest");
     EXPECT_EQ(host->Warnings(), c.error == 0 ? std::vector<std::string>{} : std::vector<std::string>{host->Msg(c.error)});
+    if (c.error != 0) {
+      // The line under the text says which carrier.
+      const HostCall* box = nullptr;
+      for (const HostCall* call : host->CallsOf(HostCall::kMessage)) {
+        if (call->flags == FMSG_WARNING && call->texts[1] == host->Msg(c.error)) box = call;
+      }
+      ASSERT_NE(box, nullptr);
+      ASSERT_EQ(box->texts.size(), 4u);
+      EXPECT_EQ(box->texts[2].rfind(host->Msg(MDetailServer) + "127.0.0.1" + host->Msg(MDetailPort), 0), 0u)
+          << box->texts[2];
+    }
     const std::vector<std::string> log = host->LogTexts();
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[2].rfind(std::string(kLogInner) + c.response, 0), 0u) << log[2];

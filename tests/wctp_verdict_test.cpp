@@ -97,29 +97,37 @@ TEST(WctpVerdictTest, LongWordsAreCutToOneLineOfSense) {
   EXPECT_EQ(WctpVerdict(wordy, "SubmitRequest").words.size(), 200u);
 }
 
-TEST(WctpUrlTest, TheSchemeAndTheHostOfAUrl) {
+TEST(WctpUrlTest, TheSchemeHostAndPortOfAUrl) {
   const struct {
     const char* url;
     bool http;
     const char* host;
+    int port;
   } cases[] = {
-      {"https://wctp.example.net/wctp", true, "wctp.example.net"},
-      {"HTTPS://Wctp.Example.net:8443/wctp?x=1", true, "Wctp.Example.net"},
-      {"http://127.0.0.1:8080", true, "127.0.0.1"},
-      {"https://user:pw@carrier.example/wctp", true, "carrier.example"},
-      {"https://[::1]:8443/wctp", true, "::1"},
-      {"https://carrier.example?x=y", true, "carrier.example"},
-      {"https://carrier.example#top", true, "carrier.example"},
-      {"https://", false, ""},
-      {"http://", false, ""},
-      {"ftp://carrier.example/", false, "carrier.example"},
-      {"carrier.example/wctp", false, ""},
-      {"", false, ""},
+      {"https://wctp.example.net/wctp", true, "wctp.example.net", 443},
+      {"HTTPS://Wctp.Example.net:8443/wctp?x=1", true, "Wctp.Example.net", 8443},
+      {"http://127.0.0.1:8080", true, "127.0.0.1", 8080},
+      {"http://127.0.0.1/", true, "127.0.0.1", 80},
+      {"https://user:pw@carrier.example/wctp", true, "carrier.example", 443},
+      {"https://[::1]:8443/wctp", true, "::1", 8443},
+      {"https://[::1]/wctp", true, "::1", 443},
+      {"https://[::1/wctp", true, "", 443},
+      {"https://carrier.example?x=y", true, "carrier.example", 443},
+      {"https://carrier.example#top", true, "carrier.example", 443},
+      {"https://carrier.example:/x", true, "carrier.example", 443},
+      {"https://carrier.example:99999/x", true, "carrier.example", 0},
+      {"https://carrier.example:4a3/x", true, "carrier.example", 0},
+      {"https://", false, "", 443},
+      {"http://", false, "", 80},
+      {"ftp://carrier.example/", false, "carrier.example", 0},
+      {"carrier.example/wctp", false, "", 0},
+      {"", false, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(IsHttpUrl(c.url), c.http);
     EXPECT_EQ(UrlHost(c.url), c.host);
+    EXPECT_EQ(UrlPort(c.url), c.port);
   }
 }
 

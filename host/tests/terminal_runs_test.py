@@ -189,7 +189,9 @@ class MainMenuTerminalTest(HostCase):
         term.keys("F1")
         screen = term.wait_for("Справка: Contents")
         self.assertIn("Tab: ссылка", term.row(-1, screen))
-        term.keys("Escape", "Up", "Up", "Up", "Enter")  # the send log's viewer
+        term.keys("Escape")
+        term.wait_for("Справка: Contents", gone=True)
+        term.keys("Down", "Down", "Down", "Enter")  # the send log's viewer
         screen = term.wait_for("PgUp PgDn Home End: листать")
         term.keys("q")
         term.leave()
@@ -216,7 +218,7 @@ class MainMenuTerminalTest(HostCase):
         self.assertEqual(len(menu), 1)
         left, right = menu[0].index("║"), menu[0].rindex("║")
         self.assertEqual(left, (70 - (right - left + 1)) // 2, "the menu is centred on the new screen")
-        term.keys("Up", "Up", "Up", "Enter")  # the log viewer, the third item from the end
+        term.keys("Down", "Down", "Down", "Enter")  # the log viewer, the fourth item
         term.wait_for("Cannot open")
         term.resize(90, 25)
         term.wait_until(lambda screen: "F7 /: find" in term.row(24, screen), "the viewer's keys on its new bottom row")

@@ -25,8 +25,10 @@ WCTP_ITEM = 5
 SEND = 32
 # The route's texts: the box of a certificate not trusted, the warning of
 # plain HTTP.
-CERTIFICATE_NOT_TRUSTED = 121
-NOT_ENCRYPTED = 123
+CERTIFICATE_NOT_TRUSTED = 127
+NOT_ENCRYPTED = 129
+# The line under an error box's text: "Server: ", ", port ".
+SERVER, PORT = 104, 105
 
 
 class Carrier:
@@ -166,7 +168,8 @@ class WctpFormTest(WctpCase):
         self.assertStatus(run, NOT_DELIVERED)
         self.assertEqual(self.carrier.requests(), [])
         warnings = [b["texts"] for b in self.calls("message") if b["warning"]]
-        self.assertEqual(warnings[0], [msg(22), msg(CERTIFICATE_NOT_TRUSTED)])
+        self.assertEqual(warnings[0], [msg(22), msg(CERTIFICATE_NOT_TRUSTED),
+                                       msg(SERVER) + "127.0.0.1" + msg(PORT) + str(self.carrier.ports["other_ca"])])
         self.assertEqual([(r["outcome"], r["cause"], r["fate"]) for r in self.results()],
                          [("not-sent", "certificate", "queued")])
         self.assertCodeNowhere()

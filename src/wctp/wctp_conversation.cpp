@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/conversation.h"
+#include "common/error_detail.h"
 #include "common/send_log.h"
 #include "common/status.h"
 #include "platform/platform.h"
@@ -106,7 +107,7 @@ bool WctpConversation(const WctpValues& values, const std::string& part, SendRes
   if (answered) {
     ShowProgress(shown, plain, &answer);
   } else {
-    ReportError(ErrorOf(result.exchange.outcome));
+    ReportError(ErrorOf(result.exchange.outcome), ServerDetail(UrlHost(values.url), UrlPort(values.url)));
   }
   results.Add(values.recipient_id, part, WctpVerdict(result, WctpOperationName(values.operation)),
               WctpPageValues(values));

@@ -1,5 +1,6 @@
 #include "wctp/wctp_exchange.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/platform.h"
@@ -45,17 +46,54 @@ bool IsHttpUrl(std::string_view url) {
   return scheme != 0 && url.size() > scheme;
 }
 
-std::string UrlHost(std::string_view url) {
+namespace {
+
+// What stands between "//" and the path, the query or the fragment, without
+// a user part: "host", "host:port", "[::1]:port".
+std::string_view Authority(std::string_view url) {
   const std::size_t slashes = url.find("//");
   if (slashes == std::string_view::npos) return "";
   std::string_view rest = url.substr(slashes + 2);
   rest = rest.substr(0, rest.find_first_of("/?#"));
   if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
-  if (!rest.empty() && rest[0] == '[') {
-    const std::size_t close = rest.find(']');
-    return close == std::string_view::npos ? "" : std::string(rest.substr(1, close - 1));
+  return rest;
+}
+
+// Where the host ends in an authority: after the brackets of an IPv6
+// address, else at the colon before the port.
+std::size_t HostEnd(std::string_view authority) {
+  if (!authority.empty() && authority[0] == '[') {
+    const std::size_t close = authority.find(']');
+    return close == std::string_view::npos ? authority.size() : close + 1;
   }
-  return std::string(rest.substr(0, rest.find(':')));
+  return std::min(authority.find(':'), authority.size());
+}
+
+}  // namespace
+
+std::string UrlHost(std::string_view url) {
+  const std::string_view authority = Authority(url);
+  std::string_view host = authority.substr(0, HostEnd(authority));
+  if (!host.empty() && host[0] == '[') {
+    if (host.back() != ']') return "";
+    host = host.substr(1, host.size() - 2);
+  }
+  return std::string(host);
+}
+
+int UrlPort(std::string_view url) {
+  const std::string_view authority = Authority(url);
+  const std::string_view port = authority.substr(HostEnd(authority));
+  if (port.size() <= 1 || port[0] != ':') {
+    if (IsPlainHttp(url)) return 80;
+    return StartsWithScheme(url, "https://") ? 443 : 0;
+  }
+  int number = 0;
+  for (char c : port.substr(1)) {
+    if (c < '0' || c > '9' || number > 65535) return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number <= 65535 ? number : 0;
 }
 
 }  // namespace velqo

@@ -34,5 +34,8 @@ bool IsHttpUrl(std::string_view url);
 // path, the port or the query, without a user part or the brackets of an
 // IPv6 address. Empty when there is none.
 std::string UrlHost(std::string_view url);
+// The port that a URL names, else that of its scheme (443 for https://, 80
+// for http://); 0 when it names none that can be.
+int UrlPort(std::string_view url);
 
 }  // namespace velqo

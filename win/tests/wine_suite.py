@@ -762,7 +762,7 @@ class TheWctpRoute(unittest.TestCase):
     # certificates 10, pause 12, connect 16 and answer 18 time-outs, message
     # 20, send 32; its check boxes start off. The URLs name localhost: wine
     # matches a certificate to a host name, not to an address.
-    CERTIFICATE_NOT_TRUSTED = 121
+    CERTIFICATE_NOT_TRUSTED = 127
 
     def setUp(self):
         HOST.clear_log()
@@ -809,7 +809,8 @@ class TheWctpRoute(unittest.TestCase):
     def test_a_certificate_of_another_authority_posts_nothing_and_says_so(self):
         _, script = self.form("other_ca")
         records = HOST.run(script)
-        self.assertEqual(warnings(records), [error_box(self.CERTIFICATE_NOT_TRUSTED)])
+        server = MSG[104] + b"localhost" + MSG[105] + b"%d" % self.carrier.ports["other_ca"]
+        self.assertEqual(warnings(records), [error_box(self.CERTIFICATE_NOT_TRUSTED, server)])
         self.assertEqual(self.carrier.requests(), [])
         self.assertEqual(len(reports(records)), 1)
         self.assertEqual(log_lines()[-2], result_line(b"1001", b"not sent (certificate not trusted)"))
