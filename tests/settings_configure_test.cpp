@@ -296,6 +296,31 @@ TEST_F(ConfigureTest, AnUnsafeKeyIsRefusedWithAReportThatSaysSo) {
   EXPECT_EQ(RasPass, "pw");  // the stored password was never lost
 }
 
+TEST_F(ConfigureTest, TheWctpSecurityCodeIsKeptSealedInItsRowBelowTheButtons) {
+  constexpr int kCodeEdit = 16;
+  host->AnswerDialog({{{kCodeEdit, "c0de 9"}}, {}, 7});
+  host->Configure();
+  EXPECT_STREQ(DialogItems[kCodeEdit].Data, "");  // not left in the shared array
+  EXPECT_EQ(Stored(kWctpCodeValue).rfind("REG_BINARY hex:", 0), 0u);
+  for (const auto& [path, content] : Snapshot()) EXPECT_EQ(content.find("c0de"), std::string::npos) << path;
+  EXPECT_EQ(LoadProtectedSetting(kWctpCodeValue).text, "c0de 9");
+
+  // The next opening holds it; emptied, it is kept as the empty text.
+  host->AnswerDialog({{{kCodeEdit, ""}}, {}, 7});
+  host->Configure();
+  EXPECT_STREQ(host->CallsOf(HostCall::kDialog).back()->opened[kCodeEdit].Data, "c0de 9");
+  EXPECT_EQ(Stored(kWctpCodeValue), "REG_SZ \"\"\n");
+
+  // One that cannot be turned back is reported before the dialog opens.
+  Store(kWctpCodeValue, "REG_BINARY hex:00\n");
+  host->ClearCalls();
+  host->AnswerDialog({{}, {}, -1});
+  host->Configure();
+  EXPECT_EQ(host->Warnings(), Lines{host->Msg(MErrWctpCodeUnreadable)});
+  ASSERT_EQ(host->calls().back().kind, HostCall::kDialog);
+  EXPECT_STREQ(host->calls().back().opened[kCodeEdit].Data, "");
+}
+
 TEST_F(ConfigureTest, ErrorsBeforeAnyOpeningAreLoggedBesideTheModule) {
   PluginDir.clear();  // the configuration menu came first
   Store("ras_pass", "REG_BINARY hex:00\n");

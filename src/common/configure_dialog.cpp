@@ -34,6 +34,7 @@ constexpr StoredSecret kSecrets[] = {
     {MSnppPassLabel, kSnppPassValue, MErrSnppPassUnreadable},
     {MConfigLoginPassLabel, kSnppLoginPassValue, MErrLoginPassUnreadable},
     {MTapPassLabel, kTapPassValue, MErrTapPassUnreadable},
+    {MConfigWctpCode, kWctpCodeValue, MErrWctpCodeUnreadable},
 };
 constexpr int kSecretCount = static_cast<int>(std::size(kSecrets));
 constexpr int kItemCount = kBaseItems + 2 * kSecretCount;
@@ -93,15 +94,11 @@ std::vector<std::string> TakeSecrets() {
   return typed;
 }
 
-// False when one was not stored. An empty password is no secret: it is kept
-// as the empty text, so that a protection key that is lost later reports no
-// password that was never set.
+// False when one was not stored.
 bool SaveSecrets(const std::vector<std::string>& typed) {
   bool stored = true;
   for (int i = 0; i < kSecretCount; ++i) {
-    const std::string& text = typed[static_cast<std::size_t>(i)];
-    const bool saved = text.empty() ? SaveSetting(kSecrets[i].value, text) : SaveProtectedSetting(kSecrets[i].value, text);
-    stored = saved && stored;
+    stored = SaveSecretSetting(kSecrets[i].value, typed[static_cast<std::size_t>(i)]) && stored;
   }
   return stored;
 }

@@ -151,4 +151,8 @@ bool SaveProtectedSetting(const std::string& name, const std::string& text) {
   return StoreValue(name, platform::kRegBinary, *sealed);
 }
 
+bool SaveSecretSetting(const std::string& name, const std::string& text) {
+  return text.empty() ? SaveSetting(name, text) : SaveProtectedSetting(name, text);
+}
+
 }  // namespace velqo

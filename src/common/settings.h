@@ -68,6 +68,10 @@ ProtectedSetting LoadProtectedSetting(const std::string& name);
 // Writes the password under the settings key in its protected form; false
 // when it was not stored.
 bool SaveProtectedSetting(const std::string& name, const std::string& text);
+// The same for a route's secret, save that an empty one is no secret: it is
+// kept as the empty text, so that a protection key lost later reports no
+// secret that was never set.
+bool SaveSecretSetting(const std::string& name, const std::string& text);
 
 // The pager password that a one-line SNPP send gives with each PAGE.
 inline constexpr const char kSnppPassValue[] = "snpp_pass";

@@ -125,13 +125,9 @@ void SendPages(const WctpFields& fields, SendResults& results) {
   }
 }
 
-// A code typed into the form is kept in place of the stored one. An empty
-// code is no secret: it is kept as the empty text.
+// A code typed into the form is kept in place of the stored one.
 void KeepCode(const std::string& stored, const std::string& typed) {
-  if (typed == stored) return;
-  if (typed.empty() ? !SaveSetting(kWctpCodeValue, typed) : !SaveProtectedSetting(kWctpCodeValue, typed)) {
-    ReportError(ProtectionReport(MErrSaveFailed));
-  }
+  if (typed != stored && !SaveSecretSetting(kWctpCodeValue, typed)) ReportError(ProtectionReport(MErrSaveFailed));
 }
 
 }  // namespace

@@ -203,9 +203,9 @@ const DialogLayout& ConfigLayout() {
   static const DialogLayout layout{
       "CONFIG",
       42,
-      10,
+      11,
       {
-          Box(DI_DOUBLEBOX, 0, 0, 42, 10, MConfigTitle),
+          Box(DI_DOUBLEBOX, 0, 0, 42, 11, MConfigTitle),
           Text(1, 1, 0, 0, MRasEntryLabel),
           Edit(20, 1, 41, 0, nullptr),
           Text(1, 3, 0, 0, MRasLoginLabel),
@@ -221,6 +221,8 @@ const DialogLayout& ConfigLayout() {
           Password(20, 8, 41, 0),
           Text(1, 9, 0, 0, MTapPassLabel),
           Password(20, 9, 41, 0),
+          Text(1, 10, 0, 0, MConfigWctpCode),
+          Password(20, 10, 41, 0),
       }};
   return layout;
 }

@@ -266,7 +266,8 @@ class TheMenuAndLog(unittest.TestCase):
 
 class TheSettings(unittest.TestCase):
     def setUp(self):
-        for name in ("ras_entry", "ras_login", "ras_pass", "snpp_pass", "snpp_login_pass", "tap_pass"):
+        for name in ("ras_entry", "ras_login", "ras_pass", "snpp_pass", "snpp_login_pass", "tap_pass",
+                     "wctp_security_code"):
             HOST.run(["regdelete %s %s" % (escape(SETTINGS_KEY), name)])
         HOST.clear_log()
 
@@ -286,16 +287,16 @@ class TheSettings(unittest.TestCase):
 
     def test_saved_settings_come_back_with_the_passwords_protected(self):
         # Items 9 and 10: the SNPP pager password, in a row below the buttons;
-        # 11 and 12 the SNPP login password, and 13 and 14 the TAP password,
-        # each in the row below.
+        # 11 and 12 the SNPP login password, 13 and 14 the TAP password, and
+        # 15 and 16 the WCTP security code, each in the row below.
         password, pager_password = b"pa55 w\xa0rd", b"pg-Secret"
         records = self.configure(["dialog 7", "text 2 MyIsp", "text 4 user name", "text 6 " + escape(password),
                                   "text 10 " + escape(pager_password), "text 12 Lg-secret", "text 14 tappw", "end"])
         dialog, = calls(records, "dialog")
         self.assertEqual((dialog["x1"], dialog["y1"], dialog["x2"], dialog["y2"], dialog["help"], dialog["count"]),
-                         (-1, -1, 42, 10, "CONFIG", 15))
+                         (-1, -1, 42, 11, "CONFIG", 17))
         self.assertEqual([(item["type"], item["y1"]) for item in dialog["items"][9:]],
-                         [(0, 7), (5, 7), (0, 8), (5, 8), (0, 9), (5, 9)])
+                         [(0, 7), (5, 7), (0, 8), (5, 8), (0, 9), (5, 9), (0, 10), (5, 10)])
         values = self.stored()
         self.assertEqual(values["ras_entry"], (REG_SZ, b"MyIsp\0"))
         self.assertEqual(values["ras_login"], (REG_SZ, b"user name\0"))
