@@ -1,8 +1,8 @@
 // The settings store failing while the configuration dialog, opened through
-// the host's Configure entry point, saves five new values over five old
-// ones (the dial-up entry, user and password, the SNPP pager password and the
-// SNPP login password; the TAP password is left empty, which is stored as an
-// empty text): a disk that fills up or fails to sync from some file
+// the host's Configure entry point, saves six new values over six old
+// ones (the dial-up entry, user and password, the SNPP pager password, the
+// SNPP login password and the WCTP security code; the TAP password between
+// the last two is left empty, which is stored as an empty text): a disk that fills up or fails to sync from some file
 // operation on, and each call of the store and of the password protection
 // failing in turn.
 // The save is reported as failed, nothing is left half-written, each value
@@ -35,16 +35,17 @@ using platform::posix::FileSettingsStore;
 using platform::posix::StoreFileOps;
 
 struct Values {
-  std::string entry, login, pass, pager_pass, login_pass;
+  std::string entry, login, pass, pager_pass, login_pass, code;
   bool operator==(const Values&) const = default;
 };
 
 void PrintTo(const Values& v, std::ostream* out) {
-  *out << '{' << v.entry << ", " << v.login << ", " << v.pass << ", " << v.pager_pass << ", " << v.login_pass << '}';
+  *out << '{' << v.entry << ", " << v.login << ", " << v.pass << ", " << v.pager_pass << ", " << v.login_pass << ", " << v.code
+       << '}';
 }
 
-const Values kOld{"OldIsp", "old-user", "old secret", "old pager secret", "old login secret"};
-const Values kNew{"NewIsp", "new-user", "new secret", "new pager secret", "new login secret"};
+const Values kOld{"OldIsp", "old-user", "old secret", "old pager secret", "old login secret", "old code"};
+const Values kNew{"NewIsp", "new-user", "new secret", "new pager secret", "new login secret", "new code"};
 
 // A disk on which, from the Nth write (or sync) on, every write fails for
 // want of room (or every sync fails).
@@ -78,7 +79,9 @@ class SettingsFaultTest : public PluginTest {
   void Save(const Values& values) {
     host->ClearCalls();
     host->ClearAnswers();
-    host->AnswerDialog({{{2, values.entry}, {4, values.login}, {6, values.pass}, {10, values.pager_pass}, {12, values.login_pass}}, {}, 7});
+    host->AnswerDialog({{{2, values.entry}, {4, values.login}, {6, values.pass}, {10, values.pager_pass}, {12, values.login_pass}, {16, values.code}},
+                        {},
+                        7});
     EXPECT_EQ(host->Configure(), -1);
   }
   // What a fresh load finds stored.
@@ -89,7 +92,9 @@ class SettingsFaultTest : public PluginTest {
     EXPECT_FALSE(pager_pass.unreadable);
     const ProtectedSetting login_pass = LoadProtectedSetting(kSnppLoginPassValue);
     EXPECT_FALSE(login_pass.unreadable);
-    return {RasEntry, RasLogin, RasPass, pager_pass.text, login_pass.text};
+    const ProtectedSetting code = LoadProtectedSetting(kWctpCodeValue);
+    EXPECT_FALSE(code.unreadable);
+    return {RasEntry, RasLogin, RasPass, pager_pass.text, login_pass.text, code.text};
   }
   // Every file of the key folder is a whole value: no file being written is
   // left, and each one reads back.
@@ -107,7 +112,7 @@ class SettingsFaultTest : public PluginTest {
   static Values NewUpTo(int first_old) {
     return {first_old > 0 ? kNew.entry : kOld.entry, first_old > 1 ? kNew.login : kOld.login,
             first_old > 2 ? kNew.pass : kOld.pass, first_old > 3 ? kNew.pager_pass : kOld.pager_pass,
-            first_old > 4 ? kNew.login_pass : kOld.login_pass};
+            first_old > 4 ? kNew.login_pass : kOld.login_pass, first_old > 5 ? kNew.code : kOld.code};
   }
 
   ScopedEnv config{"XDG_CONFIG_HOME", dir.path() + "/config"};
@@ -143,6 +148,10 @@ TEST_F(SettingsFaultTest, AFullDiskKeepsTheOldValueOfWhatCouldNotBeStored) {
       {"full from the login password's write", 5, 0, NewUpTo(4)},
       {"syncs fail from the login password's file", 0, 9, NewUpTo(4)},
       {"syncs fail from the login password's folder", 0, 10, NewUpTo(5)},
+      // The empty TAP password's write and syncs come next, then the code's.
+      {"full from the WCTP code's write", 7, 0, NewUpTo(5)},
+      {"syncs fail from the WCTP code's file", 0, 13, NewUpTo(5)},
+      {"syncs fail from the WCTP code's folder", 0, 14, NewUpTo(6)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,7 +163,7 @@ TEST_F(SettingsFaultTest, AFullDiskKeepsTheOldValueOfWhatCouldNotBeStored) {
     EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrSaveFailed)});
     EXPECT_EQ(host->LogTexts().back(), host->ErrorLogLine(MErrSaveFailed));
     // The texts in use are the ones typed, whatever was stored.
-    EXPECT_EQ((Values{RasEntry, RasLogin, RasPass, kNew.pager_pass, kNew.login_pass}), kNew);
+    EXPECT_EQ((Values{RasEntry, RasLogin, RasPass, kNew.pager_pass, kNew.login_pass, kNew.code}), kNew);
     disk.fail_writes_from = disk.fail_syncs_from = 0;
     EXPECT_EQ(Stored(), c.stored);
     ExpectOnlyWholeValues();
@@ -172,9 +181,10 @@ TEST_F(SettingsFaultTest, EachFailingCallOfTheStoreOrTheProtectionHasItsReport) 
   const std::vector<std::string> expected_calls = {
       "create key", "query value", "read value", "query value", "read value", "query value", "read value",
       "unprotect",  "create key",  "query value", "read value", "unprotect",  "create key",  "query value",
-      "read value", "unprotect",   "create key",  "query value", "read value", "create key", "set value",
+      "read value", "unprotect",   "create key",  "query value", "read value", "create key", "query value",
+      "read value", "unprotect",   "create key",  "set value",   "create key", "set value",  "protect",
       "create key", "set value",   "protect",     "create key",  "set value",  "protect",    "create key",
-      "set value",  "protect",     "create key",  "set value",   "create key", "set value"};
+      "set value",  "create key",  "set value",   "protect",     "create key", "set value"};
   ASSERT_EQ(calls, expected_calls);
 
   // What each failing call leads to: the report and the values stored after.
@@ -190,7 +200,7 @@ TEST_F(SettingsFaultTest, EachFailingCallOfTheStoreOrTheProtectionHasItsReport) 
     Save(kNew);
     ++faults_tried;
     ASSERT_TRUE(faults.plan.fired());
-    const bool saving = i >= 19;
+    const bool saving = i >= 23;
     std::vector<std::string> warnings;
     Values stored = kNew;
     if (!saving) {
@@ -206,16 +216,21 @@ TEST_F(SettingsFaultTest, EachFailingCallOfTheStoreOrTheProtectionHasItsReport) 
         warnings.push_back(host->Msg(MErrLoginPassUnreadable));
       }
       if (call == "read value" && nth == 6) warnings.push_back(host->Msg(MErrTapPassUnreadable));
+      if ((call == "unprotect" && nth == 4) || (call == "read value" && nth == 7)) {
+        warnings.push_back(host->Msg(MErrWctpCodeUnreadable));
+      }
     } else {
       warnings.push_back(host->Msg(MErrSaveFailed));
       // Which value was not stored (5, the empty TAP password, is not among
-      // these): the key is made once more for each.
-      const int value = call == "protect" ? nth + 1 : call == "create key" ? nth - 5 : nth - 1;
+      // these, and is not protected): the key is made once more for each.
+      const int protected_value = nth == 4 ? 6 : nth + 1;
+      const int value = call == "protect" ? protected_value : call == "create key" ? nth - 6 : nth - 1;
       if (value == 0) stored.entry = kOld.entry;
       if (value == 1) stored.login = kOld.login;
       if (value == 2) stored.pass = kOld.pass;
       if (value == 3) stored.pager_pass = kOld.pager_pass;
       if (value == 4) stored.login_pass = kOld.login_pass;
+      if (value == 6) stored.code = kOld.code;
     }
     EXPECT_EQ(host->Warnings(), warnings);
     faults.plan.Clear();
@@ -241,6 +256,7 @@ TEST_F(SettingsFaultTest, AnyCallThatThrowsStaysInsideConfigureAndLeavesNoPasswo
     EXPECT_STREQ(DialogItems[10].Data, "");
     EXPECT_STREQ(DialogItems[12].Data, "");
     EXPECT_STREQ(DialogItems[14].Data, "");
+    EXPECT_STREQ(DialogItems[16].Data, "");
   }
 }
 
