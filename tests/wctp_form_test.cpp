@@ -125,12 +125,7 @@ class WctpFormTest : public PluginTest {
  private:
   static WctpServer* server_;
   std::size_t seen_;
-  // No proxy of the machine may stand between the tests and their carrier.
-  ScopedEnv no_http_proxy_{"http_proxy", std::nullopt};
-  ScopedEnv no_https_proxy_{"https_proxy", std::nullopt};
-  ScopedEnv no_https_proxy_upper_{"HTTPS_PROXY", std::nullopt};
-  ScopedEnv no_all_proxy_{"all_proxy", std::nullopt};
-  ScopedEnv no_all_proxy_upper_{"ALL_PROXY", std::nullopt};
+  NoProxyEnv no_proxy_;
 };
 
 WctpServer* WctpFormTest::server_ = nullptr;

@@ -33,4 +33,13 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// No proxy of the machine stands between a test and its loopback server.
+struct NoProxyEnv {
+  ScopedEnv http{"http_proxy", std::nullopt};
+  ScopedEnv https{"https_proxy", std::nullopt};
+  ScopedEnv https_upper{"HTTPS_PROXY", std::nullopt};
+  ScopedEnv all{"all_proxy", std::nullopt};
+  ScopedEnv all_upper{"ALL_PROXY", std::nullopt};
+};
+
 }  // namespace velqo::testing

@@ -239,8 +239,8 @@ class TheMenuAndLog(unittest.TestCase):
                          (11, -1, -1, 0, 2))
         self.assertEqual(menu["title"], "Velqo 1.2")
         self.assertEqual(menu["help"], "Contents")
-        self.assertEqual([text(i["text"]) for i in menu["items"]], [MSG[33], MSG[34], MSG[61], MSG[69], MSG[77],
-                                                                  MSG[161]])
+        self.assertEqual([text(i["text"]) for i in menu["items"]],
+                         [MSG[33], MSG[34], MSG[61], MSG[69], MSG[77], MSG[161], MSG[181]])
         viewer, = calls(records, "viewer")
         self.assertEqual(viewer["path"], winpath(HOST.log_path()))
         self.assertIsNone(viewer["title"])
