@@ -25,8 +25,8 @@ WCTP_ITEM = 5
 SEND = 32
 # The route's texts: the box of a certificate not trusted, the warning of
 # plain HTTP.
-CERTIFICATE_NOT_TRUSTED = 127
-NOT_ENCRYPTED = 129
+CERTIFICATE_NOT_TRUSTED = 172
+NOT_ENCRYPTED = 174
 # The line under an error box's text: "Server: ", ", port ".
 SERVER, PORT = 104, 105
 
