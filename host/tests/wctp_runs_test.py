@@ -17,16 +17,16 @@ PRIVET = "Привет"
 TEXT = PRIVET + " <db1> & \"more\""
 CODE = "Zq9code"
 SENDER = "noc@example.net"
-# The main-menu item of the route: the row after the outbox's.
-WCTP_ITEM = 5
+# The main-menu item of the route: the row after the TAP route's.
+WCTP_ITEM = 6
 # Items of the form: ids 2, URL 4, sender 6, security code 8, trusted
 # certificates 10, pause 12, connect 16 and answer 18 time-outs, message 20,
 # Send 32; its check boxes (dial-up, ping) start off.
 SEND = 32
 # The route's texts: the box of a certificate not trusted, the warning of
 # plain HTTP.
-CERTIFICATE_NOT_TRUSTED = 172
-NOT_ENCRYPTED = 174
+CERTIFICATE_NOT_TRUSTED = 198
+NOT_ENCRYPTED = 200
 # The line under an error box's text: "Server: ", ", port ".
 SERVER, PORT = 104, 105
 

@@ -763,7 +763,7 @@ class TheWctpRoute(unittest.TestCase):
     # certificates 10, pause 12, connect 16 and answer 18 time-outs, message
     # 20, send 32; its check boxes start off. The URLs name localhost: wine
     # matches a certificate to a host name, not to an address.
-    CERTIFICATE_NOT_TRUSTED = 172
+    CERTIFICATE_NOT_TRUSTED = 198
 
     def setUp(self):
         HOST.clear_log()
