@@ -1,7 +1,7 @@
 // A send in one line from the command line ("snpp -p 1001 Disk full"),
 // opened as the host opens it: the same bytes and log lines as the form with
 // the same values, to a real loopback server, the project's mail sink and a
-// pseudo-terminal modem; the defaults of a fresh form; the values the last
+// pseudo-terminal modem and a loopback WCTP carrier; the defaults of a fresh form; the values the last
 // send used; the stored password; and every way a command line can be wrong.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,11 @@
 #include "support/plugin_fixture.h"
 #include "support/pty_port.h"
 #include "support/script_server.h"
+#include "support/scoped_env.h"
 #include "support/smtp_sink.h"
+#include "support/wctp_server.h"
+#include "support/wctp_structure.h"
+#include "wctp/wctp_dialog.h"
 
 namespace velqo::testing {
 namespace {
@@ -179,7 +183,12 @@ TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
                  {"snpp -p 1 -s 127.0.0.1", MErrNoMessage},
                  {"snpp -p 1 -s 127.0.0.1 --cut 0 x", MErrBadCut},
                  {"snpp -p 1 -s 127.0.0.1 --login 'al ice' x", MErrLoginBlank},
-                 {"snpp -p 1 -s 127.0.0.1 --login 'al\tice' x", MErrLoginBlank}};
+                 {"snpp -p 1 -s 127.0.0.1 --login 'al\tice' x", MErrLoginBlank},
+                 {"wctp -p 1 Disk full", MErrNoWctpUrl},
+                 {"wctp -p 1 -u https://127.0.0.1/ok Disk full", MErrNoWctpSender},
+                 {"wctp -p 1 -u ftp://127.0.0.1/ok -f noc Disk full", MErrWctpBadUrl},
+                 {"wctp -p 1 --url 127.0.0.1/ok --from noc Disk full", MErrWctpBadUrl},
+                 {"wctp -p 1 -u https://127.0.0.1/ok -f noc --cut 0 x", MErrBadCut}};
   for (const auto& c : missing) {
     SCOPED_TRACE(c.command);
     host->ClearCalls();
@@ -190,7 +199,7 @@ TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
   }
   EXPECT_EQ(server.Connections(), 0);
   for (const char* name : {"last_snpp_server", "last_smtp_server", "last_smtp_gateway", "last_smtp_sender",
-                           "last_dtmf_phone", "last_dtmf_com_port"}) {
+                           "last_dtmf_phone", "last_dtmf_com_port", "last_wctp_url", "last_wctp_sender"}) {
     EXPECT_EQ(LoadSetting(name), "") << name;  // a refused send uses nothing
   }
 
@@ -322,6 +331,12 @@ TEST_F(OneLineSendTest, EveryWrongCommandLineGetsItsErrorAndTheUsageAndSendsNoth
       {"snpp -p 1 --subject " + too_long + " x", host->Msg(MCmdTooLong) + " --subject " + too_long.substr(0, 10),
        "pager:snpp "},
       {"snpp -p 1 " + too_long, host->Msg(MCmdTooLong) + " " + host->Msg(MCmdTheMessage), "pager:snpp "},
+      {"wctp -p 1 --dtd 2.0 x", host->Msg(MCmdNotAChoice) + " --dtd 2.0", "pager:wctp "},
+      {"wctp -p 1 --url", host->Msg(MCmdNoValue) + " --url", "pager:wctp "},
+      {"wctp -p 1 --transient --transient x", host->Msg(MCmdTwice) + " --transient", "pager:wctp "},
+      {"wctp -p 1 --connect-timeout ten x", host->Msg(MCmdNotANumber) + " --connect-timeout ten", "pager:wctp "},
+      {"wctp -p 1 --security-code s x", host->Msg(MCmdUnknownOption) + " --security-code", "pager:wctp "},
+      {"wctp -p 1 --code-page koi8 x", host->Msg(MCmdUnknownOption) + " --code-page", "pager:wctp "},
       {"snp -p 1 x", host->Msg(MCmdUnknownRoute) + " snp", "pager:VERB "},
       {"logfile x", host->Msg(MCmdUnknownRoute) + " logfile", "pager:VERB "},
   };
@@ -348,7 +363,7 @@ TEST_F(OneLineSendTest, EveryWrongCommandLineGetsItsErrorAndTheUsageAndSendsNoth
 }
 
 TEST_F(OneLineSendTest, HelpShowsTheUsageAndGivesItForTheStandardOutput) {
-  for (const char* route : {"snpp", "smtp", "dtmf"}) {
+  for (const char* route : {"snpp", "smtp", "dtmf", "wctp"}) {
     SCOPED_TRACE(route);
     host->ClearCalls();
     const RunOutput& output = Command(std::string(route) + " -p 1 --help x");
@@ -381,6 +396,225 @@ TEST_F(OneLineSendTest, ABlankBeforeTheVerbOrNothingAfterItStillRunsNothing) {
   }
 }
 
+// "Привет" in CP866 and in UTF-8, with markup that must be escaped.
+const std::string kText866 = "\x8F\xE0\xA8\xA2\xA5\xE2 <db1> & \"more\"";
+const std::string kTextUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 <db1> & \"more\"";
+const std::string kCode = "Zq9code";
+const std::string kSender = "noc@example.net";
+
+// The WCTP route in one line, to a loopback carrier over HTTPS that trusts
+// the test's authority through its file.
+class OneLineWctpTest : public OneLineSendTest {
+ protected:
+  static void SetUpTestSuite() { carrier_ = new WctpServer; }
+  static void TearDownTestSuite() {
+    delete carrier_;
+    carrier_ = nullptr;
+  }
+
+  OneLineWctpTest() : seen_(carrier_->Requests().size()) {}
+
+  const WctpServer& carrier() const { return *carrier_; }
+  // The requests that arrived since the last call.
+  std::vector<CarrierRequest> Arrived() {
+    std::vector<CarrierRequest> all = carrier_->Requests();
+    std::vector<CarrierRequest> fresh(all.begin() + static_cast<std::ptrdiff_t>(seen_), all.end());
+    seen_ = all.size();
+    return fresh;
+  }
+  // The next send names its messages from the first number again, so that
+  // two sends of the same values post the same bytes.
+  static void RestartMessageIds() {
+    auto key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kWrite);
+    const uint8_t zero[4] = {};
+    ASSERT_TRUE(key->SetValue(kWctpSerialValue, platform::kRegDword, zero, sizeof zero));
+  }
+  // The form, opened by the bare verb, filled for `url` and sent.
+  void Form(const std::string& url, std::map<int, std::string> texts, std::map<int, int> selected) {
+    DialogAnswer answer{{{kWctpPagerIds, "1001"},
+                         {kWctpUrl, url},
+                         {kWctpSender, kSender},
+                         {kWctpCode, kCode},
+                         {kWctpTrusted, carrier().TrustedFile()},
+                         {kWctpConnect, "2"},
+                         {kWctpAnswer, "2"},
+                         {kWctpMessage, kText866}},
+                        std::move(selected),
+                        kWctpSendButton};
+    for (auto& [item, text] : texts) answer.texts[item] = std::move(text);
+    host->AnswerDialog(std::move(answer));
+    host->OpenFromCommandLine("wctp");
+  }
+  // "-u URL -f SENDER --ca-file FILE" for the carrier at `path`, with the waits of Form().
+  std::string Carrier(const std::string& path) const {
+    return "-u " + carrier().Https(path) + " -f " + kSender + " --ca-file '" + carrier().TrustedFile() +
+           "' --connect-timeout 2 --answer-timeout 2";
+  }
+
+ private:
+  static WctpServer* carrier_;
+  std::size_t seen_;
+  NoProxyEnv no_proxy_;
+};
+
+WctpServer* OneLineWctpTest::carrier_ = nullptr;
+
+TEST_F(OneLineWctpTest, AWctpPageGoesOutAsTheFormPostsTheSameValues) {
+  const struct {
+    const char* name;
+    std::string path;
+    std::map<int, std::string> texts;  // over Form()'s
+    std::map<int, int> selected;
+    std::string options;  // the same values in one line, after Carrier(path)
+    std::size_t pages;
+    Lines marks;  // what each document holds that a fresh form's would not
+  } cases[] = {
+      {"a SubmitRequest to two ids, cut, last part first, DTD 1.2 with its DOCTYPE line, after a ping",
+       "/ok",
+       {{kWctpPagerIds, "1001, 1002"}, {kWctpTimeout, "250"}, {kWctpCut, "10"}},
+       {{kWctpReverse, 1}, {kWctpDoctype, 1}, {kWctpVersion1r3, 0}, {kWctpVersion1r2, 1}, {kWctpPing, 1}},
+       "--to '1001, 1002' --timeout 250 --cut 10 --last-first --dtd 1.2 --doctype --ping",
+       6,
+       {"\n<!DOCTYPE wctp-Operation SYSTEM \"http://dtd.wctp.org/wctp-dtd-v1r2.dtd\">\n",
+        "<wctp-Operation wctpVersion=\"wctp-dtd-v1r2\">"}},
+      {"a transient client, DTD 1.1, dial-up asked for",
+       "/client",
+       {{kWctpTimeout, "0"}},
+       {{kWctpSubmitRequest, 0}, {kWctpClientMessage, 1}, {kWctpVersion1r3, 0}, {kWctpVersion1r1, 1},
+        {kWctpDialUp, 1}},
+       "-p 1001 --timeout 0 --transient --dtd 1.1 --dial-up",
+       1,
+       {"<wctp-Operation wctpVersion=\"wctp-dtd-v1r1\">", "<wctp-SubmitClientMessage>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartMessageIds();
+    timer.sleeps.clear();
+    const std::size_t pings = pinger.hosts.size();
+    Form(carrier().Https(c.path), c.texts, c.selected);
+    const std::vector<CarrierRequest> form = Arrived();
+    const Lines form_log = TakeLog();
+    const std::vector<uint32_t> form_sleeps = timer.sleeps;
+    const std::size_t form_pings = pinger.hosts.size() - pings;
+    ASSERT_EQ(form.size(), c.pages);
+    host->ClearCalls();
+    timer.sleeps.clear();
+    const int saves = host->Saves();
+
+    RestartMessageIds();
+    const RunOutput& output = Command("wctp " + Carrier(c.path) + " " + c.options + " '" + kText866 + "'");
+    const std::vector<CarrierRequest> line = Arrived();
+    ASSERT_EQ(line.size(), form.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(line[i].request_line, form[i].request_line);
+      EXPECT_EQ(line[i].Header("Content-Type"), form[i].Header("Content-Type"));
+      EXPECT_EQ(line[i].body, form[i].body);  // byte for byte
+      for (const std::string& mark : c.marks) EXPECT_NE(line[i].body.find(mark), std::string::npos) << mark;
+    }
+    EXPECT_EQ(TakeLog(), form_log);
+    EXPECT_EQ(timer.sleeps, form_sleeps);
+    EXPECT_EQ(pinger.hosts.size() - pings, 2 * form_pings);
+    EXPECT_EQ(output.end, RunEnd::kDone);
+    ASSERT_EQ(output.pages.size(), c.pages);
+    for (const PageResult& page : output.pages) EXPECT_EQ(page.verdict.outcome, Outcome::kAccepted);
+    // No form, no menu afterwards; the status boxes between one save and its restore.
+    EXPECT_TRUE(host->CallsOf(HostCall::kDialog).empty());
+    EXPECT_FALSE(MenuShown());
+    EXPECT_EQ(host->Saves(), saves + 1);
+    EXPECT_TRUE(host->Warnings().empty());
+  }
+}
+
+TEST_F(OneLineWctpTest, WhatIsNotGivenIsAsInAFreshFormAndTheUrlAndSenderAreTheLastOnes) {
+  // A form send with every check box on, a transient client, DTD 1.1 and a cut.
+  Form(carrier().Https("/client"), {{kWctpCut, "5"}},
+       {{kWctpDialUp, 1}, {kWctpReverse, 1}, {kWctpPing, 1}, {kWctpDoctype, 1}, {kWctpSubmitRequest, 0},
+        {kWctpClientMessage, 1}, {kWctpVersion1r3, 0}, {kWctpVersion1r1, 1}});
+  ASSERT_FALSE(Arrived().empty());
+  EXPECT_EQ(LoadSetting("last_wctp_url"), carrier().Https("/client"));
+  EXPECT_EQ(LoadSetting("last_wctp_sender"), kSender);
+  TakeLog();
+  timer.sleeps.clear();
+  const std::size_t pings = pinger.hosts.size();
+  const int counts = dialer.counts;
+
+  // The URL and sender of that send; a SubmitRequest of DTD 1.3 with no
+  // DOCTYPE line, not cut, the stored code, the pause of a fresh form, no
+  // ping or dial-up; the editor's text for "-".
+  RestartMessageIds();
+  host->SetEditor({"Server ", "down"});
+  const RunOutput& output = Command("wctp -p 7 --ca-file " + carrier().TrustedFile() + " -");
+  const std::vector<CarrierRequest> arrived = Arrived();
+  ASSERT_EQ(arrived.size(), 1u);
+  EXPECT_EQ(arrived[0].request_line, "POST /client HTTP/1.1");
+  EXPECT_EQ(arrived[0].body.find("<!DOCTYPE"), std::string::npos);
+  ExpectWctpStructure(arrived[0].body,
+                      {.sender_id = kSender,
+                       .security_code = kCode,  // kept by the form
+                       .message_id = "20000305140709-1",
+                       .recipient_id = "7",
+                       .text = "Server down"},
+                      "fresh");
+  EXPECT_EQ(pinger.hosts.size(), pings);
+  EXPECT_EQ(dialer.counts, counts);
+  EXPECT_EQ(timer.sleeps, std::vector<uint32_t>{1000});
+  ASSERT_EQ(output.pages.size(), 1u);
+  EXPECT_EQ(output.pages[0].part, "");
+  EXPECT_EQ(TakeLog()[0], "[WCTP] To: 7. Message: \"Server down\" via " + carrier().Https("/client"));
+
+  // Given ones win, and are the ones kept.
+  Command("wctp -p 8 -u " + carrier().Https("/ok?to=other") + " -f ops@example.org --ca-file " +
+          carrier().TrustedFile() + " " + kText866.substr(0, 6));
+  ASSERT_EQ(Arrived().size(), 1u);
+  EXPECT_EQ(LoadSetting("last_wctp_url"), carrier().Https("/ok?to=other"));
+  EXPECT_EQ(LoadSetting("last_wctp_sender"), "ops@example.org");
+}
+
+TEST_F(OneLineWctpTest, TheSecurityCodeIsTheStoredOneAndNeverAnOption) {
+  const std::string page = "wctp -p 101 " + Carrier("/ok") + " hi";
+  Command(page);  // none stored: none sent
+  ASSERT_TRUE(SaveProtectedSetting(kWctpCodeValue, "c0de-42"));
+  Command(page);
+  std::vector<CarrierRequest> arrived = Arrived();
+  ASSERT_EQ(arrived.size(), 2u);
+  EXPECT_EQ(arrived[0].body.find("securityCode"), std::string::npos);
+  EXPECT_NE(arrived[1].body.find("securityCode=\"c0de-42\""), std::string::npos);
+  EXPECT_EQ(host->ReadLog().find("c0de-42"), std::string::npos);
+
+  // One that cannot be read stops the send, with its report; nothing is posted.
+  const uint8_t damaged[] = {1, 2, 3};
+  auto key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kWrite);
+  ASSERT_TRUE(key->SetValue(kWctpCodeValue, platform::kRegBinary, damaged, sizeof damaged));
+  host->ClearCalls();
+  EXPECT_EQ(Command(page).end, RunEnd::kNotSent);
+  EXPECT_EQ(host->Warnings(), Lines{host->Msg(MErrWctpCodeUnreadable)});
+  EXPECT_TRUE(Arrived().empty());
+}
+
+TEST_F(OneLineWctpTest, TheCarriersAnswersGiveTheResultsOfTheForm) {
+  const struct {
+    const char* name;
+    std::string words;
+    Outcome outcome;
+    std::size_t arrived;
+  } cases[] = {
+      {"refused for good", Carrier("/ok?refuse=1002") + " -p 1002", Outcome::kRefusedPermanent, 1},
+      {"the carrier's own trouble", Carrier("/failure/601") + " -p 1", Outcome::kNotSent, 1},
+      {"another authority", "-u " + carrier().OtherAuthority("/ok") + " -f x --ca-file " + carrier().TrustedFile() +
+                                " --connect-timeout 2 -p 1",
+       Outcome::kNotSent, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutput& output = Command("wctp " + c.words + " x");
+    EXPECT_EQ(output.end, RunEnd::kDone);
+    ASSERT_EQ(output.pages.size(), 1u);
+    EXPECT_EQ(output.pages[0].verdict.outcome, c.outcome);
+    EXPECT_EQ(Arrived().size(), c.arrived);
+  }
+}
+
 // Every route's usage, with an error line above it, fits one box of a
 // screen of 80 columns and 25 rows, in both languages.
 TEST(OneLineUsageTest, EveryUsageFitsItsBoxInBothLanguages) {
@@ -388,7 +622,7 @@ TEST(OneLineUsageTest, EveryUsageFitsItsBoxInBothLanguages) {
     TempDir dir;
     TestHost host(dir.path(), language);
     host.Start();
-    for (const char* command : {"snpp --bogus", "smtp --bogus", "dtmf --bogus", "nothing x"}) {
+    for (const char* command : {"snpp --bogus", "smtp --bogus", "dtmf --bogus", "wctp --bogus", "nothing x"}) {
       SCOPED_TRACE(std::string(language) + ": " + command);
       host.ClearCalls();
       host.OpenFromCommandLine(command);

@@ -109,4 +109,14 @@ std::string EditorMessage() {
   return text;
 }
 
+bool ReadStoredPassword(const char* value, int unreadable, std::string* text) {
+  const ProtectedSetting password = LoadProtectedSetting(value);
+  if (password.unreadable) {
+    ReportError(ProtectionReport(unreadable));
+    return false;
+  }
+  *text = password.text;
+  return true;
+}
+
 }  // namespace velqo

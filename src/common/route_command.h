@@ -33,7 +33,7 @@ struct CommandRoute {
   RunOutput (*send)(Fields fields);  // the form's checks and send
 };
 
-// The rows that the SNPP and SMTP forms share, each over a field of the same
+// The rows that the network forms share, each over a field of the same
 // name: how long a step waits and how the message is cut ...
 template <typename Fields>
 std::vector<OptionRow<Fields>> PartRows() {
@@ -44,25 +44,35 @@ std::vector<OptionRow<Fields>> PartRows() {
   };
 }
 
-// ... and what goes around the message and how it goes out.
-template <typename Fields>
-std::vector<OptionRow<Fields>> TextAndLinkRows() {
-  return {
-      {"--preamble", 0, &Fields::preamble, OptionKind::kText, "TEXT", MOptPreamble},
-      {"--sign", 0, &Fields::sign, OptionKind::kText, "TEXT", MOptSign},
-      {"--code-page", 0, &Fields::code_page, OptionKind::kChoice, "1251|koi8|iso|none", MOptCodePage,
-       kCodePageChoices},
-      {"--dial-up", 0, &Fields::dial_up, OptionKind::kOn, nullptr, MOptDialUp},
-      {"--ping", 0, &Fields::ping, OptionKind::kOn, nullptr, MOptPing},
-  };
-}
-
 // The rows of a route's table, in the order of its usage.
 template <typename Fields>
 std::vector<OptionRow<Fields>> JoinRows(std::initializer_list<std::vector<OptionRow<Fields>>> parts) {
   std::vector<OptionRow<Fields>> rows;
   for (const std::vector<OptionRow<Fields>>& part : parts) rows.insert(rows.end(), part.begin(), part.end());
   return rows;
+}
+
+// ... how a network form goes out (the WCTP form's too) ...
+template <typename Fields>
+std::vector<OptionRow<Fields>> LinkRows() {
+  return {
+      {"--dial-up", 0, &Fields::dial_up, OptionKind::kOn, nullptr, MOptDialUp},
+      {"--ping", 0, &Fields::ping, OptionKind::kOn, nullptr, MOptPing},
+  };
+}
+
+// ... and what goes around the message and how it goes out.
+template <typename Fields>
+std::vector<OptionRow<Fields>> TextAndLinkRows() {
+  return JoinRows<Fields>({
+      {
+          {"--preamble", 0, &Fields::preamble, OptionKind::kText, "TEXT", MOptPreamble},
+          {"--sign", 0, &Fields::sign, OptionKind::kText, "TEXT", MOptSign},
+          {"--code-page", 0, &Fields::code_page, OptionKind::kChoice, "1251|koi8|iso|none", MOptCodePage,
+           kCodePageChoices},
+      },
+      LinkRows<Fields>(),
+  });
 }
 
 // The most characters of a text given on the command line: what a form's edit holds.
@@ -83,6 +93,11 @@ RunOutput CommandHelp(const std::vector<std::string>& usage);
 
 // The editor's text as the form would take it, cut to what the message field holds.
 std::string EditorMessage();
+
+// Reads a stored password into `text`; none stored, none sent. One that
+// cannot be read stops the send, with `unreadable` reported: the server
+// would refuse the pages.
+bool ReadStoredPassword(const char* value, int unreadable, std::string* text);
 
 template <typename Fields>
 std::vector<UsageCell> OptionCells(const std::vector<OptionRow<Fields>>& rows) {

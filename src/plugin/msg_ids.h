@@ -216,9 +216,19 @@ enum MsgId : int {
   MWctpPlainHttp = 200,           // status box line: the page goes unencrypted
   MErrWctpCodeUnreadable = 201,   // error: the stored security code cannot be turned back
   MConfigWctpCode = 202,          // configuration dialog: label of the WCTP security code
+  // The WCTP send in one line.
+  MOptWctpUrl = 203,              // --url
+  MOptWctpFrom = 204,             // --from of WCTP
+  MOptCaFile = 205,               // --ca-file
+  MOptConnectTimeout = 206,       // --connect-timeout
+  MOptAnswerTimeout = 207,        // --answer-timeout
+  MOptTransient = 208,            // --transient
+  MOptDtd = 209,                  // --dtd
+  MOptDoctype = 210,              // --doctype
+  MUsageFreshWctp = 211,          // WCTP usage note: options not given, and where the security code comes from
 };
 
-inline constexpr int kMsgCount = 203;
+inline constexpr int kMsgCount = 212;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

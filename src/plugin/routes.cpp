@@ -11,6 +11,7 @@
 #include "snpp/snpp_command.h"
 #include "snpp/snpp_form.h"
 #include "tap/tap_form.h"
+#include "wctp/wctp_command.h"
 #include "wctp/wctp_form.h"
 
 namespace velqo {
@@ -52,7 +53,7 @@ const std::vector<Route>& Routes() {
       {"logfile", MMenuLog, "Contents", ViewTheLog, nullptr, nullptr},
       {kOutboxVerb, MMenuOutbox, kOutboxHelpTopic, OpenOutbox, nullptr, OutboxWords},
       {kTapVerb, MMenuTap, kTapHelpTopic, TapForm, ResendTap, nullptr},
-      {kWctpVerb, MMenuWctp, kWctpHelpTopic, WctpForm, ResendWctp, nullptr},
+      {kWctpVerb, MMenuWctp, kWctpHelpTopic, WctpForm, ResendWctp, WctpCommand},
   };
   return rows;
 }

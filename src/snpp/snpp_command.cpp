@@ -4,7 +4,6 @@
 
 #include "common/route_command.h"
 #include "common/settings.h"
-#include "common/status.h"
 #include "plugin/msg_ids.h"
 #include "snpp/snpp_form.h"
 
@@ -20,19 +19,6 @@ SnppFields Fresh() {
   SnppFields fields;
   fields.code_page = CP1251;
   return fields;
-}
-
-// Reads a stored password into `text`; none stored, none sent. One that
-// cannot be read stops the send, with `unreadable` reported: the server
-// would refuse the pages.
-bool ReadStoredPassword(const char* value, int unreadable, std::string* text) {
-  const ProtectedSetting password = LoadProtectedSetting(value);
-  if (password.unreadable) {
-    ReportError(ProtectionReport(unreadable));
-    return false;
-  }
-  *text = password.text;
-  return true;
 }
 
 // What the form reads before its dialog, the stored pager password, and the

@@ -83,10 +83,8 @@ WctpFields ReadFields() {
   fields.reverse = ItemChecked(kWctpReverse);
   fields.ping = ItemChecked(kWctpPing);
   fields.doctype = ItemChecked(kWctpDoctype);
-  fields.operation = ItemChecked(kWctpClientMessage) && !ItemChecked(kWctpSubmitRequest)
-                         ? WctpOperation::kSubmitClientMessage
-                         : WctpOperation::kSubmitRequest;
-  fields.version = ChosenVersion();
+  fields.transient = ItemChecked(kWctpClientMessage) && !ItemChecked(kWctpSubmitRequest);
+  fields.version = static_cast<int>(ChosenVersion());
   return fields;
 }
 

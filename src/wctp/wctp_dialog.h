@@ -55,8 +55,9 @@ struct WctpFields {
   bool reverse = false;
   bool ping = false;
   bool doctype = false;
-  WctpOperation operation = WctpOperation::kSubmitRequest;
-  WctpVersion version = WctpVersion::k1r3;
+  bool transient = false;  // a transient client's SubmitClientMessage, not a SubmitRequest
+  // A WctpVersion, kept as its number so that an option can choose it.
+  int version = static_cast<int>(WctpVersion::k1r3);
 };
 
 // Fills the dialog as the form opens (edits empty but the message, which

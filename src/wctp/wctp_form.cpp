@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/dialup.h"
+#include "common/route_command.h"
 #include "common/lists.h"
 #include "common/send_log.h"
 #include "common/send_report.h"
@@ -14,6 +15,7 @@
 #include "platform/platform.h"
 #include "plugin/host_services.h"
 #include "plugin/msg_ids.h"
+#include "wctp/wctp_command.h"
 #include "wctp/wctp_conversation.h"
 #include "wctp/wctp_exchange.h"
 #include "wctp/wctp_page.h"
@@ -55,12 +57,12 @@ WctpValues ValuesOf(const WctpFields& fields) {
   values.trusted_certificates = fields.trusted_certificates;
   values.connect_timeout_ms = WaitMs(fields.connect_seconds, kWctpDefaultConnectSeconds);
   values.answer_timeout_ms = WaitMs(fields.answer_seconds, kWctpDefaultAnswerSeconds);
-  values.operation = fields.operation;
-  values.version = fields.version;
+  values.operation = fields.transient ? WctpOperation::kSubmitClientMessage : WctpOperation::kSubmitRequest;
+  values.version = static_cast<WctpVersion>(fields.version);
   values.doctype = fields.doctype;
   values.sender_id = fields.sender_id;
   // A transient client has no account, so no code to send.
-  if (fields.operation == WctpOperation::kSubmitRequest) values.security_code = fields.security_code;
+  if (!fields.transient) values.security_code = fields.security_code;
   values.pause = fields.timeout;
   return values;
 }
@@ -135,13 +137,14 @@ void KeepCode(const std::string& stored, const std::string& typed) {
 RunOutput SendWctp(WctpFields fields) {
   if (const std::optional<int> failed = FirstFailedCheck(fields)) {
     ReportError(*failed);
-    return {};
+    return RunOutput::Ended(RunEnd::kRefused);
   }
-  if (!EnsureDialUp(fields.dial_up)) return {};
+  if (!EnsureDialUp(fields.dial_up)) return RunOutput::Ended(RunEnd::kNotSent);
   if (fields.ping && !PingHost(UrlHost(fields.url))) {
     ReportError(MErrNoPing);
-    return {};
+    return RunOutput::Ended(RunEnd::kNotSent);
   }
+  RememberLastUsed(WctpOptions(), fields);
   LogSummary(fields);
   SendResults results(kWctpVerb, fields.dial_up);
   SendPages(fields, results);
