@@ -1,7 +1,7 @@
 // The words of a one-line command and the options they give: any text splits
 // without harm; the words, each quoted as the terminal host quotes them and
 // joined, split back to themselves; and the options of a route read the same
-// from both, within what a field holds.
+// from both, within what a field holds (a WCTP DTD version among the three).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 #include "fuzz_check.h"
 #include "smtp/smtp_command.h"
 #include "snpp/snpp_command.h"
+#include "wctp/wctp_command.h"
 
 namespace {
 
@@ -56,5 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(again.words == split.words);
   CheckOptions(velqo::SnppOptions(), split.words, again.words);
   CheckOptions(velqo::SmtpOptions(), split.words, again.words);
+  CheckOptions(velqo::WctpOptions(), split.words, again.words);
+  // A DTD version chosen in one line is one of the three that a document names.
+  const velqo::OptionParser<velqo::WctpFields> wctp(velqo::WctpOptions(), kMaxText);
+  const int version = wctp.Parse(split.words, velqo::WctpFields{}).fields.version;
+  FUZZ_CHECK(version >= static_cast<int>(velqo::WctpVersion::k1r1) &&
+             version <= static_cast<int>(velqo::WctpVersion::k1r3));
   return 0;
 }

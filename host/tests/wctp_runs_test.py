@@ -1,8 +1,9 @@
 """The WCTP route through velqo: pages from the form (opened from the menu
-and by pager:wctp) reach the loopback carrier of tests/support/wctp_server.py
-over HTTPS, trusted through the test authority's file, as one well-formed
-SubmitRequest per id with the text in UTF-8; the exit status, the results,
-the outbox and `velqo --retry` for what the carrier did not take."""
+and by pager:wctp) and from one command line reach the loopback carrier of
+tests/support/wctp_server.py over HTTPS, trusted through the test
+authority's file, as one well-formed SubmitRequest per id with the text in
+UTF-8; the exit status, the results, the outbox and `velqo --retry` for what
+the carrier did not take; a bad command line exits 2 with its usage."""
 import glob
 import json
 import os
@@ -11,7 +12,7 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from host_support import DONE, NOT_DELIVERED, HelperScript, HostCase, msg
+from host_support import BAD_OPTIONS, DONE, NOT_DELIVERED, HelperScript, HostCase, msg
 
 PRIVET = "Привет"
 TEXT = PRIVET + " <db1> & \"more\""
@@ -29,6 +30,9 @@ CERTIFICATE_NOT_TRUSTED = 198
 NOT_ENCRYPTED = 200
 # The line under an error box's text: "Server: ", ", port ".
 SERVER, PORT = 104, 105
+# The errors of a command line: the box's title, an unknown option, a
+# missing value; the form's checks: no carrier URL, a URL of neither scheme.
+ERROR, UNKNOWN_OPTION, NO_VALUE, NO_URL, BAD_URL = 22, 113, 114, 175, 177
 
 
 class Carrier:
@@ -205,6 +209,99 @@ class WctpFormTest(WctpCase):
         self.assertEqual(self.outbox_files(), [])
         self.assertEqual([r["outcome"] for r in self.results()], ["accepted"])
         self.assertCodeNowhere()
+
+
+
+class WctpLineTest(WctpCase):
+    def line(self, path, *words):
+        return ["pager:wctp", "--url", self.carrier.url(path), "--from", SENDER, "--ca-file", self.carrier.trusted,
+                "--timeout", "0", "--connect-timeout", "2", "--answer-timeout", "2"] + list(words)
+
+    @staticmethod
+    def timeless(body):
+        """The document without what the time of the send names."""
+        return re.sub(rb'(submitTimestamp|messageID)="[^"]*"', rb'\1=""', body)
+
+    def test_separate_words_one_argument_and_the_form_post_the_same_document(self):
+        self.assertStatus(self.velqo("--configure", answers="set 14 %s\npress 7\n" % CODE), DONE)
+        separate = self.velqo(*self.line("/ok", "-p", "1001,1002", "--dtd", "1.2", "--doctype", *TEXT.split(" ")))
+        self.assertStatus(separate, DONE)
+        calls = [c["call"] for c in self.calls()]
+        one = self.velqo("pager:wctp -u %s -f %s --ca-file %s --timeout 0 --connect-timeout 2 --answer-timeout 2 "
+                         "-p 1001,1002 --dtd 1.2 --doctype '%s'" % (self.carrier.url("/ok"), SENDER,
+                                                                     self.carrier.trusted, TEXT))
+        self.assertStatus(one, DONE)
+        form_run = self.velqo("pager:wctp", answers=form(self.carrier.url("/ok"), self.carrier.trusted,
+                                                         extra="radio 30\ncheck 25 1\n") + "menu esc\n")
+        self.assertStatus(form_run, DONE)
+        requests = self.carrier.requests()
+        self.assertEqual(len(requests), 6)
+        for n, (line, body) in enumerate(requests):
+            self.assertEqual(line, "POST /ok HTTP/1.1")
+            self.assertEqual(self.timeless(body), self.timeless(requests[n % 2][1]), n)
+        self.assertIn(b'<!DOCTYPE wctp-Operation SYSTEM "http://dtd.wctp.org/wctp-dtd-v1r2.dtd">', requests[0][1])
+        self.assertIn(b'securityCode="%s"' % CODE.encode(), requests[0][1])
+        self.assertIn(TEXT.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").encode("utf-8"),
+                      requests[0][1])
+        ids = [re.search(rb'messageID="([^"]*)"', body).group(1) for _, body in requests]
+        self.assertEqual(len(set(ids)), 6)
+        # No terminal, no answers, no menu: the status boxes only, drawn nowhere.
+        self.assertNotIn("menu", calls)
+        self.assertNotIn("dialog", calls)
+        self.assertEqual((separate.stdout, separate.stderr), (b"", b""))
+        log = self.log_texts()
+        summary = '[WCTP] To: 1001,1002. Message: "%s" via %s' % (TEXT, self.carrier.url("/ok"))
+        self.assertEqual(log.count(summary), 3)
+        self.assertCodeNowhere()
+
+    def test_a_refused_id_and_an_untrusted_certificate_exit_with_the_delivery_status(self):
+        run = self.velqo(*self.line("/ok?refuse=1002", "-p", "1001,1002", "Disk", "full"))
+        self.assertStatus(run, NOT_DELIVERED)
+        self.assertEqual([(r["pager"], r["outcome"]) for r in self.results()],
+                         [("1001", "accepted"), ("1002", "refused-permanent")])
+        self.assertIn(("velqo: %s: %s 1/2\n  WCTP 1002: " % (msg(78), msg(79))).encode(), run.stderr)
+        url = self.carrier.url("/ok", port="other_ca")
+        run = self.velqo("pager:wctp", "-u", url, "-f", SENDER, "--ca-file", self.carrier.trusted, "-p", "1", "x")
+        self.assertStatus(run, NOT_DELIVERED)
+        self.assertIn(msg(CERTIFICATE_NOT_TRUSTED).encode(), run.stderr)
+        self.assertEqual(len(self.carrier.requests()), 2)  # nothing of the last one
+
+    def test_the_url_and_sender_of_the_last_send_stand_in(self):
+        self.assertStatus(self.velqo(*self.line("/ok", "-p", "1", "first")), DONE)
+        run = self.velqo("pager:wctp", "-p", "2", "--ca-file", self.carrier.trusted, "second")
+        self.assertStatus(run, DONE)
+        [(_, first), (line, second)] = self.carrier.requests()
+        self.assertEqual(line, "POST /ok HTTP/1.1")
+        self.assertIn(b'senderID="%s"' % SENDER.encode(), second)
+        self.assertIn(b'<wctp-Recipient recipientID="2"/>', second)
+        # No security code stored: none sent.
+        self.assertNotIn(b"securityCode", first + second)
+
+    def test_help_prints_the_usage_and_sends_nothing(self):
+        run = self.velqo("pager:wctp", "--help")
+        self.assertStatus(run, DONE)
+        lines = run.stdout.decode().splitlines()
+        self.assertTrue(lines[0].startswith("pager:wctp [OPTIONS]"), lines)
+        for option in ("-u, --url URL", "-f, --from SENDER", "--ca-file FILE", "--transient", "--dtd 1.1|1.2|1.3"):
+            self.assertIn(option, run.stdout.decode())
+        self.assertTrue(all(len(line) <= 72 and line == line.rstrip() for line in lines), lines)
+        self.assertEqual(run.stderr, b"")
+        self.assertEqual(self.carrier.requests(), [])
+
+    def test_a_bad_command_line_exits_2_with_its_error_and_sends_nothing(self):
+        for words, error in ((["-p", "1", "x"], msg(NO_URL)),
+                             (["-u", "ftp://127.0.0.1/ok", "-f", SENDER, "-p", "1", "x"], msg(BAD_URL)),
+                             (["-u", self.carrier.url("/ok"), "-f", SENDER, "-p", "1", "--bogus", "x"],
+                              msg(UNKNOWN_OPTION) + " --bogus"),
+                             (["-p", "1", "--url"], msg(NO_VALUE) + " --url")):
+            run = self.velqo("pager:wctp", *words)
+            self.assertStatus(run, BAD_OPTIONS)
+            err = run.stderr.decode().splitlines()
+            self.assertEqual(err[0], "velqo: %s: %s" % (msg(ERROR), error))
+            if error.startswith(msg(UNKNOWN_OPTION)) or error.startswith(msg(NO_VALUE)):
+                self.assertTrue(err[1].startswith("  pager:wctp [OPTIONS]"), err)
+            self.assertEqual(self.log_texts()[-1], "%s: %s" % (msg(ERROR), error))
+        self.assertEqual(self.carrier.requests(), [])
 
 
 if __name__ == "__main__":
