@@ -64,6 +64,10 @@ class Carrier:
                 found.append((line, f.read()))
         return found
 
+    def cut_requests(self):
+        """The heads of the requests whose body stopped short."""
+        return sorted(glob.glob(os.path.join(self.folder, "cut-*.head")))
+
     def __enter__(self):
         return self
 
@@ -176,6 +180,8 @@ class WctpFormTest(WctpCase):
                                        msg(SERVER) + "127.0.0.1" + msg(PORT) + str(self.carrier.ports["other_ca"])])
         self.assertEqual([(r["outcome"], r["cause"], r["fate"]) for r in self.results()],
                          [("not-sent", "certificate", "queued")])
+        # libcurl checks the whole chain in the handshake: not even the request line went out.
+        self.assertEqual(self.carrier.cut_requests(), [])
         self.assertCodeNowhere()
 
     def test_plain_http_is_sent_with_a_warning(self):
@@ -265,6 +271,7 @@ class WctpLineTest(WctpCase):
         self.assertStatus(run, NOT_DELIVERED)
         self.assertIn(msg(CERTIFICATE_NOT_TRUSTED).encode(), run.stderr)
         self.assertEqual(len(self.carrier.requests()), 2)  # nothing of the last one
+        self.assertEqual(self.carrier.cut_requests(), [])
 
     def test_the_url_and_sender_of_the_last_send_stand_in(self):
         self.assertStatus(self.velqo(*self.line("/ok", "-p", "1", "first")), DONE)

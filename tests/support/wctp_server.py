@@ -21,7 +21,9 @@ closed     a port on which nothing listens
 Every POST that arrives whole is kept as FOLDER/NNN.body (the bytes
 received) and FOLDER/NNN.head (the request line, then the headers as
 received), numbered from 001 in order of arrival; the .head file is written last, so a request whose head exists is
-complete. The answer depends on the path of the URL:
+complete. A POST whose body stops short (the client gave up after its head) is
+kept apart, as FOLDER/cut-NNN.head and FOLDER/cut-NNN.body (what came of the
+body), and gets no answer. The answer depends on the path of the URL:
 
   /ok             a wctp-Confirmation with wctp-Success 200 for every page
   /ok?refuse=ID   the same, but wctp-Failure 403 for the recipient ID
@@ -105,7 +107,9 @@ class Carrier(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length) if length > 0 else b""
         if len(body) < length:
-            # The client gave up before its body was whole: nothing arrived.
+            # The client gave up before its body was whole: no page arrived,
+            # only what went before it.
+            self.server.recorder.keep_cut(self.requestline, self.headers, body)
             self.close_connection = True
             return
         self.server.keep(self.requestline, self.headers, body)
@@ -166,6 +170,7 @@ class Recorder:
     def __init__(self, folder):
         self.folder = folder
         self.count = 0
+        self.cut = 0
         self.lock = threading.Lock()
         self.seen = set()
 
@@ -179,6 +184,16 @@ class Recorder:
         with self.lock:
             self.count += 1
             stem = os.path.join(self.folder, "%03d" % self.count)
+        self.write(stem, requestline, headers, body)
+
+    def keep_cut(self, requestline, headers, body):
+        with self.lock:
+            self.cut += 1
+            stem = os.path.join(self.folder, "cut-%03d" % self.cut)
+        self.write(stem, requestline, headers, body)
+
+    @staticmethod
+    def write(stem, requestline, headers, body):
         with open(stem + ".body", "wb") as out:
             out.write(body)
         head = requestline + "\r\n" + "".join("%s: %s\r\n" % (k, v) for k, v in headers.items())

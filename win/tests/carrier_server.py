@@ -1,14 +1,17 @@
 """The loopback WCTP server of the Linux tests (tests/support/wctp_server.py)
 for the runs under wine: started in a folder of its own, with its ports and
-its certificates, and the requests that reached it whole."""
+its certificates, the requests that reached it whole and those whose body
+stopped short."""
 import json
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support", "wctp_server.py")
 STOP_LIMIT_S = 30
+CUT_LIMIT_S = 10
 
 
 class CarrierServer:
@@ -37,17 +40,32 @@ class CarrierServer:
         """(request line, headers as a dict in lower case, body) of each
         request that arrived whole, in order."""
         found = []
-        n = 1
-        while os.path.exists(os.path.join(self.folder, "%03d.head" % n)):
-            with open(os.path.join(self.folder, "%03d.head" % n), "rb") as f:
-                head = f.read().decode("latin-1").split("\r\n")
-            with open(os.path.join(self.folder, "%03d.body" % n), "rb") as f:
-                body = f.read()
-            headers = {}
-            for line in head[1:]:
-                if ":" in line:
-                    name, value = line.split(":", 1)
-                    headers[name.strip().lower()] = value.strip()
-            found.append((head[0], headers, body))
-            n += 1
+        while os.path.exists(os.path.join(self.folder, "%03d.head" % (len(found) + 1))):
+            found.append(self.read("%03d" % (len(found) + 1)))
         return found
+
+    def cut_requests(self, expected):
+        """The same of each request whose body stopped short, once `expected`
+        of them have been kept (the server keeps one when it sees the client
+        gone, which may come after the client's run has ended), or after
+        CUT_LIMIT_S."""
+        found = []
+        deadline = time.monotonic() + CUT_LIMIT_S
+        while True:
+            while os.path.exists(os.path.join(self.folder, "cut-%03d.head" % (len(found) + 1))):
+                found.append(self.read("cut-%03d" % (len(found) + 1)))
+            if len(found) >= expected or time.monotonic() > deadline:
+                return found
+            time.sleep(0.05)
+
+    def read(self, stem):
+        with open(os.path.join(self.folder, stem + ".head"), "rb") as f:
+            head = f.read().decode("latin-1").split("\r\n")
+        with open(os.path.join(self.folder, stem + ".body"), "rb") as f:
+            body = f.read()
+        headers = {}
+        for line in head[1:]:
+            if ":" in line:
+                name, value = line.split(":", 1)
+                headers[name.strip().lower()] = value.strip()
+        return head[0], headers, body

@@ -815,6 +815,15 @@ class TheWctpRoute(unittest.TestCase):
         self.assertEqual(self.carrier.requests(), [])
         self.assertEqual(len(reports(records)), 1)
         self.assertEqual(log_lines()[-2], result_line(b"1001", b"not sent (certificate not trusted)"))
+        # With a file of trusted certificates WinHTTP checks the name and the
+        # dates in the handshake, and the chain against the file only once the
+        # request's head is out: the request line and the headers reached the
+        # server, encrypted; the document (the security code with it) never.
+        [(line, headers, body)] = self.carrier.cut_requests(1)
+        self.assertEqual(line, "POST /ok HTTP/1.1")
+        self.assertEqual(headers["content-type"], "text/xml")
+        self.assertGreater(int(headers["content-length"]), 0)
+        self.assertEqual(body, b"")
 
 
 if __name__ == "__main__":
