@@ -807,6 +807,32 @@ class TheWctpRoute(unittest.TestCase):
         self.assertEqual(len(calls(records, "save")), 1)
         self.assertEqual(len(calls(records, "restore")), 1)
 
+    def test_one_command_line_posts_the_document_of_the_form(self):
+        # The security code is the one the configuration stored (item 14);
+        # the text comes in the console's code page, as the form's does.
+        HOST.run(["dialog 7", "text 14 Zq9code", "end", "configure"])
+        self.addCleanup(HOST.run, ["regdelete %s wctp_security_code" % escape(SETTINGS_KEY)])
+        url, script = self.form("https")
+        HOST.run(script)
+        HOST.clear_log()
+        trusted = winpath(os.path.join(self.carrier.folder, "ca.pem"))
+        records = HOST.run([escape(("open command wctp -u %s -f noc@example.net --ca-file '%s' --timeout 0 "
+                                    "--connect-timeout 5 --answer-timeout 5 -p 1001 " % (url, trusted)).encode()
+                                   + CYRILLIC_866 + b" <db1>")])
+        self.assertEqual(warnings(records), [])
+        self.assertEqual(calls(records, "dialog"), [])
+        self.assertEqual(calls(records, "menu"), [])
+        [(_, _, form), (line, headers, body)] = self.carrier.requests()
+        self.assertEqual(line, "POST /ok HTTP/1.1")
+        self.assertEqual(headers["content-type"], "text/xml")
+
+        def timeless(document):
+            return re.sub(rb'(submitTimestamp|messageID)="[^"]*"', rb'\1=""', document)
+        self.assertEqual(timeless(body), timeless(form))
+        self.assertIn(b'securityCode="Zq9code"', body)
+        self.assertEqual(log_lines()[0], b'[WCTP] To: 1001. Message: "' + CYRILLIC_866 + b' <db1>" via ' + url.encode())
+        self.assertNotIn(b"Zq9code", HOST.log())
+
     def test_a_certificate_of_another_authority_posts_nothing_and_says_so(self):
         _, script = self.form("other_ca")
         records = HOST.run(script)
