@@ -32,7 +32,7 @@ NOT_ENCRYPTED = 200
 SERVER, PORT = 104, 105
 # The errors of a command line: the box's title, an unknown option, a
 # missing value; the form's checks: no carrier URL, a URL of neither scheme.
-ERROR, UNKNOWN_OPTION, NO_VALUE, NO_URL, BAD_URL = 22, 113, 114, 175, 177
+ERROR, UNKNOWN_OPTION, NO_VALUE, NO_URL, BAD_URL = 22, 113, 114, 195, 197
 
 
 class Carrier:
@@ -229,7 +229,7 @@ class WctpLineTest(WctpCase):
         return re.sub(rb'(submitTimestamp|messageID)="[^"]*"', rb'\1=""', body)
 
     def test_separate_words_one_argument_and_the_form_post_the_same_document(self):
-        self.assertStatus(self.velqo("--configure", answers="set 14 %s\npress 7\n" % CODE), DONE)
+        self.assertStatus(self.velqo("--configure", answers="set 16 %s\npress 7\n" % CODE), DONE)
         separate = self.velqo(*self.line("/ok", "-p", "1001,1002", "--dtd", "1.2", "--doctype", *TEXT.split(" ")))
         self.assertStatus(separate, DONE)
         calls = [c["call"] for c in self.calls()]

@@ -808,9 +808,9 @@ class TheWctpRoute(unittest.TestCase):
         self.assertEqual(len(calls(records, "restore")), 1)
 
     def test_one_command_line_posts_the_document_of_the_form(self):
-        # The security code is the one the configuration stored (item 14);
+        # The security code is the one the configuration stored (item 16);
         # the text comes in the console's code page, as the form's does.
-        HOST.run(["dialog 7", "text 14 Zq9code", "end", "configure"])
+        HOST.run(["dialog 7", "text 16 Zq9code", "end", "configure"])
         self.addCleanup(HOST.run, ["regdelete %s wctp_security_code" % escape(SETTINGS_KEY)])
         url, script = self.form("https")
         HOST.run(script)
