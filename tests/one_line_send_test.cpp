@@ -396,9 +396,8 @@ TEST_F(OneLineSendTest, ABlankBeforeTheVerbOrNothingAfterItStillRunsNothing) {
   }
 }
 
-// "Привет" in CP866 and in UTF-8, with markup that must be escaped.
+// "Привет" in CP866, with markup that must be escaped.
 const std::string kText866 = "\x8F\xE0\xA8\xA2\xA5\xE2 <db1> & \"more\"";
-const std::string kTextUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 <db1> & \"more\"";
 const std::string kCode = "Zq9code";
 const std::string kSender = "noc@example.net";
 
