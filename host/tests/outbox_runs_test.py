@@ -2,6 +2,7 @@
 7 and keeps what may still go; `velqo --retry` (for cron or a systemd timer)
 sends it again once the server is fixed; `--retry --all` and `--outbox`; the
 results as JSON lines in the transcript; and runs that nobody watches."""
+import fcntl
 import glob
 import os
 import re
@@ -81,6 +82,27 @@ class SnppOutboxTest(OutboxCase):
             self.assertStatus(self.velqo("--retry", "--all"), DONE)
             self.assertEqual(server.paged(b"1002"), 2)
         self.assertIn("[OUTBOX] Sending again: SNPP 1002, try 2", self.log_texts())
+
+    def test_a_retry_while_another_process_holds_the_outbox_sends_nothing(self):
+        with PagingServer(refuse={b"PAGE 1002": [b"450 Busy"]}) as server:
+            self.assertStatus(self.velqo(answers=snpp_answers(server.port, "1002")), NOT_DELIVERED)
+            self.make_due()
+            # Another run, here this test's own process, holds the outbox's lock.
+            lock_path = os.path.join(self.config, "velqo", "outbox", ".lock")
+            with open(lock_path, "a") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                run = self.velqo("--retry")
+                # It says so and leaves the pages to the run that holds the
+                # lock; it failed no page of its own, so its status is 0.
+                self.assertStatus(run, DONE)
+                self.assertIn(msg(95).encode(), run.stderr)
+                self.assertEqual(server.paged(b"1002"), 1)
+                fcntl.flock(lock, fcntl.LOCK_UN)
+            self.assertEqual(len(self.outbox_files()), 1)  # still waiting, and still due
+            # The lock given back, the next run sends it, once.
+            self.assertStatus(self.velqo("--retry"), DONE)
+            self.assertEqual(server.paged(b"1002"), 2)
+            self.assertEqual(self.outbox_files(), [])
 
     def test_pages_of_a_server_that_was_down_are_each_delivered_once_when_it_is_back(self):
         with PagingServer() as server:
