@@ -4,7 +4,7 @@
 // VELQO_TEST_WCTP holds the server's ports as it printed them
 // ({"https": P, ...}) and VELQO_TEST_WCTP_DIR its folder, with the file
 // ca.pem of the test authority and other.pem of the other one. The driver
-// checks afterwards which requests reached the server whole.
+// checks afterwards which requests reached the server, whole or cut short.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,6 +49,11 @@ std::string Body(const std::string& recipient) {
          "</wctp-SubmitRequest></wctp-Operation>";
 }
 
+// What a chain that does not lead to the file, found at the sending notice,
+// comes to under wine.
+constexpr char kClosedYetHeadWent[] =
+    "; the request was closed before it went, yet its head went out; the body did not";
+
 TEST(Win32Http, EachWayAnExchangeEnds) {
   const std::optional<Server> server = TheServer();
   if (!server) GTEST_SKIP() << "no WCTP server for this run";
@@ -62,6 +67,7 @@ TEST(Win32Http, EachWayAnExchangeEnds) {
     HttpOutcome outcome;
     int status;
     const char* in_body;
+    const char* in_detail = "";
   } cases[] = {
       {"answered", server->Url("https", "https", "/ok"), ca, HttpOutcome::kAnswered, 200,
        "Message queued for answered"},
@@ -73,8 +79,12 @@ TEST(Win32Http, EachWayAnExchangeEnds) {
        "successCode=\"200\""},
       {"cut", server->Url("https", "https", "/cut"), ca, HttpOutcome::kLostAfterSending, 0, ""},
       {"silent", server->Url("https", "https", "/silent"), ca, HttpOutcome::kNoAnswer, 0, ""},
-      {"foreign", server->Url("https", "other_ca", "/ok"), ca, HttpOutcome::kCertificateRejected, 0, ""},
-      {"only-other", server->Url("https", "https", "/ok"), other, HttpOutcome::kCertificateRejected, 0, ""},
+      // wine gives the sending notice with the server's certificate, takes
+      // the closing of the request there, and writes its head all the same.
+      {"foreign", server->Url("https", "other_ca", "/ok"), ca, HttpOutcome::kCertificateRejected, 0, "",
+       kClosedYetHeadWent},
+      {"only-other", server->Url("https", "https", "/ok"), other, HttpOutcome::kCertificateRejected, 0, "",
+       kClosedYetHeadWent},
       {"stall", server->Url("https", "stall", "/ok"), ca, HttpOutcome::kTimedOutBeforeSending, 0, ""},
       {"closed", server->Url("https", "closed", "/ok"), ca, HttpOutcome::kConnectFailed, 0, ""},
       {"ftp", "ftp://localhost/ok", ca, HttpOutcome::kUnusable, 0, ""},
@@ -95,6 +105,7 @@ TEST(Win32Http, EachWayAnExchangeEnds) {
     EXPECT_EQ(result.outcome, c.outcome) << result.detail;
     EXPECT_EQ(result.status, c.status);
     EXPECT_NE(result.body.find(c.in_body), std::string::npos) << result.body;
+    EXPECT_NE(result.detail.find(c.in_detail), std::string::npos) << result.detail;
     if (c.outcome != HttpOutcome::kAnswered) {
       EXPECT_FALSE(result.detail.empty());
     }

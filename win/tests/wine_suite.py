@@ -213,6 +213,10 @@ class TheLayers(unittest.TestCase):
             self.assertEqual(headers["content-type"], "text/xml")
             self.assertTrue(body.startswith(b'<?xml version="1.0" encoding="UTF-8"?><wctp-Operation'), body)
             self.assertIn(b"<wctp-Alphanumeric>\xd0\x9f</wctp-Alphanumeric>", body)
+        # The two whose chain did not lead to their file: the request closed
+        # at WinHTTP's sending notice, yet wine wrote its head; no body.
+        cut = carrier.cut_requests(2)
+        self.assertEqual([(line, body) for line, _, body in cut], [("POST /ok HTTP/1.1", b"")] * 2)
 
     def test_a_write_that_the_port_does_not_take_gives_up(self):
         # Nothing reads the terminal while the layer writes to it, so the
@@ -842,9 +846,13 @@ class TheWctpRoute(unittest.TestCase):
         self.assertEqual(len(reports(records)), 1)
         self.assertEqual(log_lines()[-2], result_line(b"1001", b"not sent (certificate not trusted)"))
         # With a file of trusted certificates WinHTTP checks the name and the
-        # dates in the handshake, and the chain against the file only once the
-        # request's head is out: the request line and the headers reached the
-        # server, encrypted; the document (the security code with it) never.
+        # dates in the handshake; the chain is checked against the file at
+        # WinHTTP's notice that it is about to write the request, and the
+        # request is closed there. wine writes the request's head all the
+        # same: the request line and the headers reached the server,
+        # encrypted; the document (the security code with it) never.
+        self.assertTrue(log_lines()[-4].endswith(
+            b"; the request was closed before it went, yet its head went out; the body did not"), log_lines()[-4])
         [(line, headers, body)] = self.carrier.cut_requests(1)
         self.assertEqual(line, "POST /ok HTTP/1.1")
         self.assertEqual(headers["content-type"], "text/xml")

@@ -2,8 +2,12 @@
 // machine's), the server's certificate and name always checked by the
 // system, no redirects. With a file of trusted certificates the system's
 // authorities are set aside and the chain is checked against the file once
-// the TLS session stands, after the request's head and before its body, so
-// a server that fails the check never receives the page.
+// the TLS session stands, when WinHTTP tells that it is about to write the
+// request; a chain that does not lead to the file closes the request there,
+// before anything of it is written. WinHTTP may write the request's head
+// all the same (wine does), and where that notice does not come with the
+// server's certificate the chain is checked after the head: either way the
+// body, so the page, never reaches a server that fails the check.
 #include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
@@ -77,10 +81,48 @@ HttpOutcome BeforeSending(DWORD error, bool certificate_failed) {
   return HttpOutcome::kConnectFailed;
 }
 
+// The notices this client asks for: the secure failure, and the one that
+// comes just before the request is written to the connection.
+constexpr DWORD kNotices = WINHTTP_CALLBACK_STATUS_SECURE_FAILURE | WINHTTP_CALLBACK_STATUS_SENDING_REQUEST;
+
+// What the notices of one exchange learn, kept by the exchange.
+struct Watch {
+  const TrustedCertificates* trusted = nullptr;  // none: the system's authorities decide
+  bool certificate_failed = false;  // the certificate, not the connection, was at fault
+  bool checked = false;             // the chain led to the file before the request went
+  bool stopped = false;             // the request was closed before it went
+};
+
+// True when the server's certificate of the TLS session is at hand and its
+// chain leads to the file; *at_hand says whether it was.
+bool ChainTrusted(HINTERNET request, const TrustedCertificates& trusted, bool* at_hand) {
+  PCCERT_CONTEXT server = nullptr;
+  DWORD size = sizeof server;
+  *at_hand = WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) && server != nullptr;
+  const bool ok = *at_hand && trusted.Trust(server);
+  if (server != nullptr) CertFreeCertificateContext(server);
+  return ok;
+}
+
 // The secure-failure notice says that the certificate, not the connection,
-// was at fault, where the error code alone does not.
-void CALLBACK Notice(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
-  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0) *reinterpret_cast<bool*>(context) = true;
+// was at fault, where the error code alone does not. The sending notice
+// comes once the TLS session stands and before anything of the request is
+// written: a chain that does not lead to the file closes the request there.
+void CALLBACK Notice(HINTERNET request, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
+  if (context == 0) return;
+  Watch& watch = *reinterpret_cast<Watch*>(context);
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE) {
+    watch.certificate_failed = true;
+  } else if (status == WINHTTP_CALLBACK_STATUS_SENDING_REQUEST && watch.trusted != nullptr && !watch.stopped) {
+    bool at_hand = false;
+    if (ChainTrusted(request, *watch.trusted, &at_hand)) {
+      watch.checked = true;
+    } else if (at_hand) {
+      watch.certificate_failed = true;
+      watch.stopped = true;
+      WinHttpCloseHandle(request);
+    }
+  }
 }
 
 // The proxy of the user's settings for this URL: a script or detection when
@@ -214,7 +256,8 @@ class WinHttpClient final : public HttpClient {
     const int connect_ms = request.connect_timeout_ms > 0 ? request.connect_timeout_ms : 1;
     const int answer_ms = request.answer_timeout_ms > 0 ? request.answer_timeout_ms : 1;
 
-    bool certificate_failed = false;  // set by the secure-failure notice
+    Watch watch;
+    if (own_trust) watch.trusted = &trusted;
     Handle session(WinHttpOpen(L"Velqo/1.2", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                WINHTTP_NO_PROXY_BYPASS, 0));
     if (session == nullptr) return FailedBeforeSending(GetLastError());
@@ -232,19 +275,32 @@ class WinHttpClient final : public HttpClient {
       DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
       WinHttpSetOption(exchange.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
     }
-    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&certificate_failed);
+    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&watch);
     WinHttpSetOption(exchange.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-    WinHttpSetStatusCallback(exchange.get(), Notice, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+    WinHttpSetStatusCallback(exchange.get(), Notice, kNotices, 0);
 
     // The connection, the TLS session and the request's head, within the
     // connect time-out.
     SetWaits(exchange.get(), connect_ms, connect_ms);
     const std::wstring headers = Wide("Content-Type: " + request.content_type + "\r\n");
     const DWORD started = GetTickCount();
-    if (!WinHttpSendRequest(exchange.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
-                            WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(request.body.size()), 0)) {
-      const DWORD error = GetLastError();
-      HttpResult failed = FailedBeforeSending(error, certificate_failed);
+    const bool head_sent =
+        WinHttpSendRequest(exchange.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
+                           WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(request.body.size()), 0) != FALSE;
+    const DWORD error = head_sent ? ERROR_SUCCESS : GetLastError();
+    const std::string untrusted =
+        "the server's certificate is not from an authority of " + request.trusted_certificates;
+    if (watch.stopped) {
+      // The notice closed the request. Where the send went on all the same
+      // (wine), the head went out and the body stays here.
+      exchange.release();
+      return Failed(HttpOutcome::kCertificateRejected,
+                    untrusted + (head_sent ? "; the request was closed before it went, yet its head went out; "
+                                             "the body did not"
+                                           : "; the request was closed before anything of it went"));
+    }
+    if (!head_sent) {
+      HttpResult failed = FailedBeforeSending(error, watch.certificate_failed);
       // A failure that comes only when the whole wait has passed is the wait
       // running out, whatever the code (wine reports a TLS handshake that
       // never comes as a failed secure channel).
@@ -254,16 +310,12 @@ class WinHttpClient final : public HttpClient {
       }
       return failed;
     }
-    if (own_trust) {
-      PCCERT_CONTEXT server = nullptr;
-      DWORD size = sizeof server;
-      const bool got = WinHttpQueryOption(exchange.get(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size);
-      const bool ok = got && trusted.Trust(server);
-      if (server != nullptr) CertFreeCertificateContext(server);
-      if (!ok) {
-        return Failed(HttpOutcome::kCertificateRejected,
-                      "the server's certificate is not from an authority of " + request.trusted_certificates);
-      }
+    bool at_hand = false;
+    if (own_trust && !watch.checked && !ChainTrusted(exchange.get(), trusted, &at_hand)) {
+      // The sending notice did not settle it: the head is out, the body
+      // stays here.
+      return Failed(HttpOutcome::kCertificateRejected,
+                    untrusted + "; found once the request's head had gone out; the body did not");
     }
 
     SetWaits(exchange.get(), connect_ms, answer_ms);
