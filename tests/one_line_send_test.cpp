@@ -1,8 +1,9 @@
 // A send in one line from the command line ("snpp -p 1001 Disk full"),
 // opened as the host opens it: the same bytes and log lines as the form with
-// the same values, to a real loopback server, the project's mail sink and a
-// pseudo-terminal modem and a loopback WCTP carrier; the defaults of a fresh form; the values the last
-// send used; the stored password; and every way a command line can be wrong.
+// the same values, to a real loopback server, the project's mail sink, a
+// pseudo-terminal modem, a paging terminal behind one and a loopback WCTP
+// carrier; the defaults of a fresh form; the values the last send used; the
+// stored password; and every way a command line can be wrong.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -22,14 +23,19 @@
 #include "support/script_server.h"
 #include "support/scoped_env.h"
 #include "support/smtp_sink.h"
+#include "support/tap_terminal.h"
 #include "support/wctp_server.h"
 #include "support/wctp_structure.h"
+#include "tap/tap_dialog.h"
 #include "wctp/wctp_dialog.h"
 
 namespace velqo::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+constexpr int kTapCom = 7;
+constexpr int kTapMenuItem = 5;
 
 class OneLineSendTest : public PluginTest {
  protected:
@@ -56,6 +62,13 @@ class OneLineSendTest : public PluginTest {
     Lines log = host->LogTexts();
     std::remove(host->LogPath().c_str());
     return log;
+  }
+  // A send by `command` while a paging terminal plays `script` behind COM7;
+  // what the terminal received.
+  TerminalRecord Tap(const std::string& command, TerminalScript script = {}) {
+    TapTerminal terminal(kTapCom, std::move(script));
+    Command(command);
+    return terminal.Finish();
   }
   std::vector<const HostCall*> Boxes() const { return host->CallsOf(HostCall::kMessage); }
   bool MenuShown() const { return !host->CallsOf(HostCall::kMenu).empty(); }
@@ -143,6 +156,61 @@ TEST_F(OneLineSendTest, AModemPageGoesOutAsTheFormDialsTheSameValues) {
   EXPECT_FALSE(MenuShown());
 }
 
+TEST_F(OneLineSendTest, ATapPageGoesOutAsTheFormCallsWithTheSameValues) {
+  // CP866 "Привет": written in Latin letters on the line.
+  const std::string privet = "\x8f\xe0\xa8\xa2\xa5\xe2";
+  ASSERT_TRUE(SaveProtectedSetting(kTapPassValue, "s3cret"));  // in the form's field as it opens
+  TerminalScript script;
+  script.password = "s3cret";
+  TerminalRecord form;
+  {
+    TapTerminal terminal(kTapCom, script);
+    Form(kTapMenuItem,
+         {{kTapPagerIds, "101, 102"}, {kTapPhone, "5551234"}, {kTapTimeout, "5"}, {kTapComPort, "7"},
+          {kTapMessage, privet + " room 4"}, {kTapInit, "ATZ E0"}, {kTapSpeed, "2400"}, {kTapFraming, "8N1"},
+          {kTapCut, "6"}},
+         {{kTapPulse, 0}, {kTapTone, 1}, {kTapReverse, 1}}, kTapSendButton);
+    form = terminal.Finish();
+  }
+  const Lines form_log = TakeLog();
+  ASSERT_EQ(form.pages.size(), 6u);
+  EXPECT_EQ(form.pages[0], (ReceivedPage{"101", "1/3 4"}));
+  EXPECT_EQ(form.pages[5], (ReceivedPage{" 102", "3/3 Privet"}));  // the blank stays, as the form keeps it
+  EXPECT_EQ(form.passwords, Lines{"s3cret"});
+  host->ClearCalls();
+  const int saves = host->Saves();
+
+  const TerminalRecord line = Tap("tap -p '101, 102' --phone 5551234 --timeout 5 --com 7 --tone --init 'ATZ E0' "
+                                  "--speed 2400 --framing 8N1 --cut 6 --last-first " + privet + " room 4",
+                                  script);
+  const RunOutput* output = &LastRunOutput();
+  EXPECT_EQ(line.bytes, form.bytes);
+  EXPECT_EQ(line.blocks, form.blocks);
+  EXPECT_EQ(line.pages, form.pages);
+  EXPECT_TRUE(line.block_problems.empty());
+  EXPECT_EQ(TakeLog(), form_log);
+  EXPECT_EQ(output->end, RunEnd::kDone);
+  ASSERT_EQ(output->pages.size(), 6u);
+  EXPECT_EQ(output->pages[5].verdict.outcome, Outcome::kAccepted);
+  EXPECT_TRUE(host->CallsOf(HostCall::kDialog).empty());
+  EXPECT_FALSE(MenuShown());
+  EXPECT_EQ(host->Saves(), saves + 1);  // one call, between one save and its restore
+  EXPECT_EQ(host->OpenScreens(), 0);
+  EXPECT_EQ(host->ReadLog().find("s3cret"), std::string::npos);
+
+  // A call that ends early: the same report, results and outbox as the form.
+  TerminalScript busy;
+  busy.dial_answer = "BUSY";
+  host->ClearCalls();
+  EXPECT_TRUE(Tap("tap -p 101,102 --phone 5551234 --com 7 --timeout 5 x", busy).pages.empty());
+  EXPECT_EQ(LastRunOutput().end, RunEnd::kDone);
+  ASSERT_EQ(LastRunOutput().pages.size(), 2u);
+  EXPECT_EQ(LastRunOutput().pages[1].verdict.outcome, Outcome::kNotSent);
+  EXPECT_EQ(host->Warnings(), Lines{host->Msg(MErrTapBusy)});
+  EXPECT_EQ(host->Reports().size(), 1u);
+  EXPECT_EQ(TakeLog().back(), host->Msg(MReportTitle) + ": " + host->Msg(MReportHeader) + " 2/2");
+}
+
 TEST_F(OneLineSendTest, WhatIsNotGivenIsAsInAFreshFormWithItsCheckBoxesOff) {
   // Someone once typed a subject and a port into the dialog, with every check box on.
   Form(0, {{2, "7"}, {4, "127.0.0.1"}, {6, std::to_string(server.port())}, {14, "Old subject"}, {16, "2000"},
@@ -179,6 +247,13 @@ TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
                  {"smtp -p 1 -s 127.0.0.1 -g gw Disk full", MErrNoSender},
                  {"dtmf -p 1 42", MErrNoPhone},
                  {"dtmf -p 1 --phone 555 42", MErrNoComPort},
+                 {"tap -p 1 Disk full", MErrNoPhone},
+                 {"tap -p 1 --phone 555 Disk full", MErrNoComPort},
+                 // What the form's own checks refuse, with a port and a phone given.
+                 {"tap -p 1 --phone 555 --com 7 --framing 7X1 x", MErrBadLine},
+                 {"tap -p 1 --phone 555 --com 7 --framing '7E1 ' x", MErrBadLine},
+                 {"tap -p 1 --phone 555 --com 7 --speed 0 x", MErrBadLine},
+                 {"tap -p 1 --phone 555 --com 7 --cut 0 x", MErrBadCut},
                  {"snpp -s 127.0.0.1 Disk full", MErrNoPagerId},
                  {"snpp -p 1 -s 127.0.0.1", MErrNoMessage},
                  {"snpp -p 1 -s 127.0.0.1 --cut 0 x", MErrBadCut},
@@ -189,6 +264,7 @@ TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
                  {"wctp -p 1 -u ftp://127.0.0.1/ok -f noc Disk full", MErrWctpBadUrl},
                  {"wctp -p 1 --url 127.0.0.1/ok --from noc Disk full", MErrWctpBadUrl},
                  {"wctp -p 1 -u https://127.0.0.1/ok -f noc --cut 0 x", MErrBadCut}};
+  TapTerminal terminal(kTapCom, {});
   for (const auto& c : missing) {
     SCOPED_TRACE(c.command);
     host->ClearCalls();
@@ -198,8 +274,10 @@ TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
     EXPECT_FALSE(MenuShown());
   }
   EXPECT_EQ(server.Connections(), 0);
+  EXPECT_TRUE(terminal.Finish().bytes.empty());
   for (const char* name : {"last_snpp_server", "last_smtp_server", "last_smtp_gateway", "last_smtp_sender",
-                           "last_dtmf_phone", "last_dtmf_com_port", "last_wctp_url", "last_wctp_sender"}) {
+                           "last_dtmf_phone", "last_dtmf_com_port", "last_tap_phone", "last_tap_com_port",
+                           "last_wctp_url", "last_wctp_sender"}) {
     EXPECT_EQ(LoadSetting(name), "") << name;  // a refused send uses nothing
   }
 
@@ -225,6 +303,35 @@ TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
   EXPECT_NE(first.find("ATDP0123;\r\n"), std::string::npos);  // pulse dialling, as a fresh form
   Command("dtmf -p 1 --timeout 1 42");
   EXPECT_EQ(pty.Drain(), first);
+
+  // A TAP send from the form leaves its port and phone for the next, which
+  // is a fresh form's call otherwise: pulse dialling, ATZ, 7E1 at 1200.
+  {
+    TapTerminal terminal(kTapCom, {});
+    Form(kTapMenuItem, {{kTapPagerIds, "5"}, {kTapPhone, "0456"}, {kTapComPort, "7"}, {kTapMessage, "one"}},
+         {{kTapPulse, 0}, {kTapTone, 1}}, kTapSendButton);
+    EXPECT_EQ(terminal.Finish().commands, (Lines{"ATZ", "ATDT0456", "ATH0"}));
+  }
+  EXPECT_EQ(LoadSetting("last_tap_com_port"), "7");
+  // The message "-" is the editor's text, as in the other routes.
+  host->SetEditor({"Server ", "down"});
+  TerminalRecord record = Tap("tap -p 6 -");
+  EXPECT_EQ(record.commands, (Lines{"ATZ", "ATDP0456", "ATH0"}));
+  EXPECT_EQ(record.pages, (std::vector<ReceivedPage>{{"6", "Server down"}}));
+  EXPECT_EQ(record.passwords, Lines{""});  // none stored, none sent
+  // Given ones win and are kept; the DTMF route's stay its own.
+  host->SetEditor({});
+  TerminalRecord other;
+  {
+    TapTerminal elsewhere(kTapCom + 1, {});
+    record = Tap("tap -p 7 --phone 0789 --com 8 three");
+    other = elsewhere.Finish();
+  }
+  EXPECT_TRUE(record.bytes.empty());
+  EXPECT_EQ(other.pages, (std::vector<ReceivedPage>{{"7", "three"}}));
+  EXPECT_EQ(LoadSetting("last_tap_phone"), "0789");
+  EXPECT_EQ(LoadSetting("last_tap_com_port"), "8");
+  EXPECT_EQ(LoadSetting("last_dtmf_phone"), "0123");
 }
 
 TEST_F(OneLineSendTest, ThePasswordsAreTheStoredOnesAndNeverOptions) {
@@ -260,6 +367,35 @@ TEST_F(OneLineSendTest, ThePasswordsAreTheStoredOnesAndNeverOptions) {
   EXPECT_EQ(Command(page).end, RunEnd::kNotSent);
   EXPECT_EQ(host->Warnings(), Lines{host->Msg(MErrSnppPassUnreadable)});
   EXPECT_EQ(server.Connections(), 5);
+}
+
+TEST_F(OneLineSendTest, TheTapPasswordIsTheStoredOneAndNeverAnOption) {
+  const std::string page = "tap -p 101 --phone 555 --com 7 hi";
+  ASSERT_TRUE(SaveProtectedSetting(kTapPassValue, "tp6ok"));
+  TerminalScript script;
+  script.password = "tp6ok";
+  TerminalRecord record = Tap(page, script);
+  EXPECT_EQ(record.passwords, Lines{"tp6ok"});
+  EXPECT_EQ(record.pages, (std::vector<ReceivedPage>{{"101", "hi"}}));
+  EXPECT_EQ(host->ReadLog().find("tp6ok"), std::string::npos);
+  // There is no option for it.
+  host->ClearCalls();
+  record = Tap("tap -p 101 --phone 555 --com 7 --password tp6ok hi", script);
+  EXPECT_TRUE(record.bytes.empty());
+  EXPECT_EQ(LastRunOutput().end, RunEnd::kRefused);
+  // One the form would refuse is refused here too, before the call.
+  ASSERT_TRUE(SaveProtectedSetting(kTapPassValue, "seven77"));
+  host->ClearCalls();
+  EXPECT_TRUE(Tap(page).bytes.empty());
+  EXPECT_EQ(host->Warnings(), Lines{host->Msg(MErrBadTapPassword)});
+  // One that cannot be read stops the send, with its report.
+  const std::vector<uint8_t> damaged = {1, 2, 3};
+  auto key = platform::Current().registry->CreateKey(kSettingsKey, platform::RegAccess::kWrite);
+  ASSERT_TRUE(key->SetValue(kTapPassValue, platform::kRegBinary, damaged.data(), 3));
+  host->ClearCalls();
+  EXPECT_TRUE(Tap(page).bytes.empty());
+  EXPECT_EQ(LastRunOutput().end, RunEnd::kNotSent);
+  EXPECT_EQ(host->Warnings(), Lines{host->Msg(MErrTapPassUnreadable)});
 }
 
 TEST_F(OneLineSendTest, QuotesBlanksCommasDashesAndLineBreaksInValues) {
@@ -326,6 +462,14 @@ TEST_F(OneLineSendTest, EveryWrongCommandLineGetsItsErrorAndTheUsageAndSendsNoth
       {"snpp -p 1 -p 2 x", host->Msg(MCmdTwice) + " -p", "pager:snpp "},
       {"dtmf -p 1 --pulse --tone 5", host->Msg(MCmdTwice) + " --tone", "pager:dtmf "},
       {"dtmf -p 1 --com COM1 5", host->Msg(MCmdNotANumber) + " --com COM1", "pager:dtmf "},
+      {"tap -p 1 --bogus x", host->Msg(MCmdUnknownOption) + " --bogus", "pager:tap "},
+      {"tap -p 1 --dial-up x", host->Msg(MCmdUnknownOption) + " --dial-up", "pager:tap "},
+      {"tap -p 1 --speed fast x", host->Msg(MCmdNotANumber) + " --speed fast", "pager:tap "},
+      {"tap -p 1 --speed", host->Msg(MCmdNoValue) + " --speed", "pager:tap "},
+      {"tap -p 1 --framing --cut 6 x", host->Msg(MCmdNoValue) + " --framing", "pager:tap "},
+      {"tap -p 1 --framing=7E1 --framing 8N1 x", host->Msg(MCmdTwice) + " --framing", "pager:tap "},
+      {"tap -p 1 --tone --pulse x", host->Msg(MCmdTwice) + " --pulse", "pager:tap "},
+      {"tap -p 1 --last-first=no x", host->Msg(MCmdValueGiven) + " --last-first no", "pager:tap "},
       {"snpp -p 1 'not closed", host->Msg(MCmdUnclosedQuote), "pager:snpp "},
       {"smtp -p 1 --subject s x", host->Msg(MCmdUnknownOption) + " --subject", "pager:smtp "},
       {"snpp -p 1 --subject " + too_long + " x", host->Msg(MCmdTooLong) + " --subject " + too_long.substr(0, 10),
@@ -363,7 +507,7 @@ TEST_F(OneLineSendTest, EveryWrongCommandLineGetsItsErrorAndTheUsageAndSendsNoth
 }
 
 TEST_F(OneLineSendTest, HelpShowsTheUsageAndGivesItForTheStandardOutput) {
-  for (const char* route : {"snpp", "smtp", "dtmf", "wctp"}) {
+  for (const char* route : {"snpp", "smtp", "dtmf", "tap", "wctp"}) {
     SCOPED_TRACE(route);
     host->ClearCalls();
     const RunOutput& output = Command(std::string(route) + " -p 1 --help x");
@@ -621,7 +765,8 @@ TEST(OneLineUsageTest, EveryUsageFitsItsBoxInBothLanguages) {
     TempDir dir;
     TestHost host(dir.path(), language);
     host.Start();
-    for (const char* command : {"snpp --bogus", "smtp --bogus", "dtmf --bogus", "wctp --bogus", "nothing x"}) {
+    for (const char* command :
+         {"snpp --bogus", "smtp --bogus", "dtmf --bogus", "tap --bogus", "wctp --bogus", "nothing x"}) {
       SCOPED_TRACE(std::string(language) + ": " + command);
       host.ClearCalls();
       host.OpenFromCommandLine(command);

@@ -1,6 +1,7 @@
 #include "common/route_command.h"
 
 #include "common/send_log.h"
+#include "common/settings.h"
 #include "common/status.h"
 #include "plugin/dialog_items.h"
 #include "plugin/host_records.h"

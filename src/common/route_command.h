@@ -33,23 +33,32 @@ struct CommandRoute {
   RunOutput (*send)(Fields fields);  // the form's checks and send
 };
 
-// The rows that the network forms share, each over a field of the same
-// name: how long a step waits and how the message is cut ...
-template <typename Fields>
-std::vector<OptionRow<Fields>> PartRows() {
-  return {
-      {"--timeout", 0, &Fields::timeout, OptionKind::kNumber, "MS", MOptTimeout},
-      {"--cut", 0, &Fields::part_length, OptionKind::kNumberText, "N", MOptCut},
-      {"--last-first", 0, &Fields::reverse, OptionKind::kOn, nullptr, MOptLastFirst},
-  };
-}
-
 // The rows of a route's table, in the order of its usage.
 template <typename Fields>
 std::vector<OptionRow<Fields>> JoinRows(std::initializer_list<std::vector<OptionRow<Fields>>> parts) {
   std::vector<OptionRow<Fields>> rows;
   for (const std::vector<OptionRow<Fields>>& part : parts) rows.insert(rows.end(), part.begin(), part.end());
   return rows;
+}
+
+// How the message is cut, for the forms that cut it, over fields of the same
+// name.
+template <typename Fields>
+std::vector<OptionRow<Fields>> CutRows() {
+  return {
+      {"--cut", 0, &Fields::part_length, OptionKind::kNumberText, "N", MOptCut},
+      {"--last-first", 0, &Fields::reverse, OptionKind::kOn, nullptr, MOptLastFirst},
+  };
+}
+
+// The rows that the network forms share, each over a field of the same
+// name: how long a step waits and how the message is cut ...
+template <typename Fields>
+std::vector<OptionRow<Fields>> PartRows() {
+  return JoinRows<Fields>({
+      {{"--timeout", 0, &Fields::timeout, OptionKind::kNumber, "MS", MOptTimeout}},
+      CutRows<Fields>(),
+  });
 }
 
 // ... how a network form goes out (the WCTP form's too) ...
@@ -75,6 +84,23 @@ std::vector<OptionRow<Fields>> TextAndLinkRows() {
   });
 }
 
+// The rows that the two modem forms share, each over a field of the same
+// name: the pager ids, the call and the modem. The COM port and the phone
+// number stand in for themselves from the last send of the route, kept
+// under `last_com` and `last_phone`; `timeout_help` says what its timeout is.
+template <typename Fields>
+std::vector<OptionRow<Fields>> ModemRows(const char* last_phone, const char* last_com, int timeout_help) {
+  return {
+      {"--to", 'p', &Fields::pager_ids, OptionKind::kText, "IDS", MOptTo},
+      {"--phone", 0, &Fields::phone, OptionKind::kText, "NUMBER", MOptPhone, {}, last_phone},
+      {"--com", 0, &Fields::com_port, OptionKind::kNumberText, "N", MOptCom, {}, last_com},
+      {"--timeout", 0, &Fields::timeout, OptionKind::kNumberText, "MS", timeout_help},
+      {"--pulse", 0, &Fields::pulse, OptionKind::kOn, nullptr, MOptPulse},
+      {"--tone", 0, &Fields::pulse, OptionKind::kOff, nullptr, MOptTone},
+      {"--init", 0, &Fields::init, OptionKind::kText, "TEXT", MOptInit},
+  };
+}
+
 // The most characters of a text given on the command line: what a form's edit holds.
 std::size_t CommandTextCapacity();
 
@@ -94,9 +120,9 @@ RunOutput CommandHelp(const std::vector<std::string>& usage);
 // The editor's text as the form would take it, cut to what the message field holds.
 std::string EditorMessage();
 
-// Reads a stored password into `text`; none stored, none sent. One that
-// cannot be read stops the send, with `unreadable` reported: the server
-// would refuse the pages.
+// Reads the stored password `value` into `text`; none stored, none sent. One
+// that cannot be read stops the send, with `unreadable` reported: the far
+// end would refuse the pages.
 bool ReadStoredPassword(const char* value, int unreadable, std::string* text);
 
 template <typename Fields>

@@ -226,9 +226,14 @@ enum MsgId : int {
   MOptDtd = 209,                  // --dtd
   MOptDoctype = 210,              // --doctype
   MUsageFreshWctp = 211,          // WCTP usage note: options not given, and where the security code comes from
+  // The TAP send in one line.
+  MOptSpeed = 212,                // --speed of TAP
+  MOptFraming = 213,              // --framing of TAP
+  MOptTapTimeout = 214,           // --timeout of TAP: the pause after each status box
+  MUsageFreshTap = 215,           // TAP usage note: options not given, and where the password comes from
 };
 
-inline constexpr int kMsgCount = 212;
+inline constexpr int kMsgCount = 216;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

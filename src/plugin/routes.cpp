@@ -10,6 +10,7 @@
 #include "smtp/smtp_form.h"
 #include "snpp/snpp_command.h"
 #include "snpp/snpp_form.h"
+#include "tap/tap_command.h"
 #include "tap/tap_form.h"
 #include "wctp/wctp_command.h"
 #include "wctp/wctp_form.h"
@@ -52,7 +53,7 @@ const std::vector<Route>& Routes() {
       {kDtmfVerb, MMenuDtmf, kDtmfHelpTopic, DtmfForm, ResendDtmf, DtmfCommand},
       {"logfile", MMenuLog, "Contents", ViewTheLog, nullptr, nullptr},
       {kOutboxVerb, MMenuOutbox, kOutboxHelpTopic, OpenOutbox, nullptr, OutboxWords},
-      {kTapVerb, MMenuTap, kTapHelpTopic, TapForm, ResendTap, nullptr},
+      {kTapVerb, MMenuTap, kTapHelpTopic, TapForm, ResendTap, TapCommand},
       {kWctpVerb, MMenuWctp, kWctpHelpTopic, WctpForm, ResendWctp, WctpCommand},
   };
   return rows;

@@ -6,6 +6,7 @@
 
 #include "common/lists.h"
 #include "common/required_fields.h"
+#include "common/route_command.h"
 #include "common/send_log.h"
 #include "common/send_report.h"
 #include "common/send_summary.h"
@@ -16,6 +17,7 @@
 #include "plugin/msg_ids.h"
 #include "tap/line_framing.h"
 #include "tap/tap_blocks.h"
+#include "tap/tap_command.h"
 #include "tap/tap_dial.h"
 #include "tap/tap_page.h"
 #include "tap/tap_results.h"
@@ -138,6 +140,7 @@ RunOutput SendTap(TapFields fields) {
     ReportError(shared.error);
     return RunOutput::Ended(RunEnd::kRefused);
   }
+  RememberLastUsed(TapOptions(), fields);
   SendLog(SummaryLine({.tag = "[TAP]",
                        .message_opening = "\"",
                        .pager_ids = fields.pager_ids,
