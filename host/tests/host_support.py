@@ -4,8 +4,12 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from tap_terminal import TapTerminal  # noqa: E402,F401  (for the tests of the TAP route)
 
 VELQO = os.environ.get("VELQO_BIN", "")
 MODULE = os.environ.get("VELQO_MODULE", "")
@@ -29,6 +33,35 @@ def msg(number):
         lines = [line.strip() for line in lng.read().decode("cp866").splitlines()]
     texts = [line[1:-1] for line in lines[1:] if line.startswith('"') and line.endswith('"')]
     return texts[number]
+
+
+def linked_pty(case, number):
+    """The far end of a new pseudo-terminal behind the comN link in the
+    config folder (in place of an earlier one), not blocking."""
+    master, slave = os.openpty()
+    case.addCleanup(os.close, master)
+    case.addCleanup(os.close, slave)
+    devices = os.path.join(case.config, "velqo", "devices")
+    os.makedirs(devices, exist_ok=True)
+    link = os.path.join(devices, "com%d" % number)
+    if os.path.lexists(link):
+        os.unlink(link)
+    os.symlink(os.ttyname(slave), link)
+    os.set_blocking(master, False)
+    return master
+
+
+def read_pending(master):
+    """What the far end of a pseudo-terminal holds now, not waiting."""
+    data = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except (BlockingIOError, OSError):
+            return data
+        if not chunk:
+            return data
+        data += chunk
 
 
 class HostCase(unittest.TestCase):

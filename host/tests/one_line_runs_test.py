@@ -5,7 +5,8 @@ route's usage; a bad option exits 2 with the usage on the error output."""
 import os
 import unittest
 
-from host_support import BAD_OPTIONS, DONE, NOT_DELIVERED, HostCase, MailSink, PagingServer, msg
+from host_support import (BAD_OPTIONS, DONE, NOT_DELIVERED, HostCase, MailSink, PagingServer, TapTerminal, linked_pty,
+                          msg, read_pending)
 
 PRIVET = "Привет"
 
@@ -52,7 +53,7 @@ class SnppLineTest(HostCase):
         self.assertIn(("velqo: %s: %s 1/2\n  SNPP 1002: " % (msg(78), msg(79))).encode(), run.stderr)
 
     def test_help_prints_the_routes_usage_and_sends_nothing(self):
-        for route in ("snpp", "smtp", "dtmf"):
+        for route in ("snpp", "smtp", "dtmf", "tap"):
             run = self.velqo("pager:" + route, "--help")
             self.assertStatus(run, DONE)
             lines = run.stdout.decode().splitlines()
@@ -136,26 +137,84 @@ class MailAndModemLineTest(HostCase):
         self.assertTrue(messages[0][1].endswith((PRIVET + " disk full").encode("cp1251") + b"\r\n"), messages[0][1])
 
     def test_a_modem_page_in_one_line(self):
-        master, slave = os.openpty()
-        self.addCleanup(os.close, master)
-        self.addCleanup(os.close, slave)
-        devices = os.path.join(self.config, "velqo", "devices")
-        os.makedirs(devices)
-        os.symlink(os.ttyname(slave), os.path.join(devices, "com3"))
-        os.set_blocking(master, False)
+        master = linked_pty(self, 3)
         run = self.velqo("pager:dtmf", "-p", "1001", "--phone", "5551234", "--com", "3", "--timeout", "5", "--tone",
                          "42")
         self.assertStatus(run, DONE)
-        data = b""
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except (BlockingIOError, OSError):
-                break
-            if not chunk:
-                break
-            data += chunk
-        self.assertEqual(data, b"ATZ\r\nATM2\r\nATDT5551234;\r\nATDT1001;\r\nATDT#;\r\nATDT42;\r\nATDT#;\r\nATH0\r\n")
+        self.assertEqual(read_pending(master),
+                         b"ATZ\r\nATM2\r\nATDT5551234;\r\nATDT1001;\r\nATDT#;\r\nATDT42;\r\nATDT#;\r\nATH0\r\n")
+
+
+class TapLineTest(HostCase):
+    """The paging terminal answers on a pseudo-terminal behind the com3 link."""
+
+    def call(self, *args, answers=None, **script):
+        """A run of velqo while the terminal answers; the run and the terminal."""
+        with TapTerminal(linked_pty(self, 3), **script) as terminal:
+            run = self.velqo(*args, answers=answers)
+        return run, terminal
+
+    def test_separate_words_one_argument_and_the_form_send_the_same_blocks(self):
+        run = self.velqo("--configure", answers="set 14 tapsec\npress 7\n")
+        self.assertStatus(run, DONE)
+        words = ["-p", "1001,1002", "--phone", "5551234", "--com", "3", "--tone", "--framing", "8N1", "--cut", "8",
+                 PRIVET, "мир", "it's"]
+        separate, by_words = self.call("pager:tap", *words, password=b"tapsec")
+        self.assertStatus(separate, DONE)
+        calls = [c["call"] for c in self.calls()]
+        one, by_one = self.call("pager:tap -p 1001,1002 --phone 5551234 --com 3 --tone --framing 8N1 --cut 8 "
+                                "%s мир \"it's\"" % PRIVET, password=b"tapsec")
+        self.assertStatus(one, DONE)
+        # Items: ids 2, phone 4, port 8, message 10, tone 13, framing 19, cut 23, send 25; the password
+        # field holds the stored one.
+        form, by_form = self.call("pager:tap", answers="set 2 1001,1002\nset 4 5551234\nset 8 3\nset 10 %s мир it's\n"
+                                                       "radio 13\nset 19 8N1\nset 23 8\npress 25\nmenu esc\n" % PRIVET,
+                                  password=b"tapsec")
+        self.assertStatus(form, DONE)
+        self.assertEqual(by_words.pages, [(b"1001", b"1/2 Privet m"), (b"1002", b"1/2 Privet m"),
+                                          (b"1001", b"2/2 ir it's"), (b"1002", b"2/2 ir it's")])
+        self.assertEqual(by_words.commands, [b"ATZ", b"ATDT5551234", b"ATH0"])
+        self.assertEqual(by_words.passwords, [b"tapsec"])
+        self.assertEqual(by_words.problems, [])
+        for terminal in (by_one, by_form):
+            self.assertEqual(terminal.received, by_words.received)
+            self.assertEqual(terminal.blocks, by_words.blocks)
+        self.assertNotIn("menu", calls)
+        self.assertNotIn("dialog", calls)
+        self.assertEqual((separate.stdout, separate.stderr), (b"", b""))
+        log = self.log_texts()
+        self.assertEqual(log[0], '[TAP] To: 1001,1002. Message: "%s мир it\'s" via 5551234' % PRIVET)
+        self.assertEqual(log.count(log[0]), 3)
+        for path in (self.transcript_path, self.log_path()):
+            with open(path, "rb") as raw:
+                self.assertNotIn(b"tapsec", raw.read())
+
+    def test_the_port_and_phone_of_the_last_send_and_a_busy_line(self):
+        run, terminal = self.call("pager:tap", "-p", "1001", "--phone", "5551234", "--com", "3", "first")
+        self.assertStatus(run, DONE)
+        run, terminal = self.call("pager:tap", "-p", "1002", "second", dial_answer=b"BUSY")
+        self.assertStatus(run, NOT_DELIVERED)
+        self.assertEqual(terminal.commands, [b"ATZ", b"ATDP5551234", b"ATH0"])
+        self.assertIn(("velqo: %s: %s" % (msg(22), msg(172))).encode(), run.stderr)
+        listing = self.velqo("--outbox", transcript=False)
+        self.assertStatus(listing, DONE)
+        self.assertEqual([line.split("  ")[0] for line in listing.stdout.decode().splitlines()], ["TAP 1002"])
+
+    def test_a_bad_option_exits_2_and_calls_nobody(self):
+        for words, error in ((["--speed", "fast"], msg(116) + " --speed fast"),
+                             (["--password", "pw"], msg(113) + " --password"),
+                             (["--framing", "--cut", "5"], msg(114) + " --framing")):
+            run, terminal = self.call("pager:tap", "-p", "1", "--phone", "5", "--com", "3", *words, "x")
+            self.assertStatus(run, BAD_OPTIONS)
+            err = run.stderr.decode().splitlines()
+            self.assertEqual(err[0], "velqo: %s: %s" % (msg(22), error))
+            self.assertTrue(err[1].startswith("  pager:tap [OPTIONS]"), err)
+            self.assertEqual(terminal.received, b"")
+        # A framing that the form refuses: its own error, nothing sent.
+        run, terminal = self.call("pager:tap", "-p", "1", "--phone", "5", "--com", "3", "--framing", "7X1", "x")
+        self.assertStatus(run, BAD_OPTIONS)
+        self.assertIn(("velqo: %s: %s" % (msg(22), msg(165))).encode(), run.stderr)
+        self.assertEqual(terminal.received, b"")
 
 
 if __name__ == "__main__":

@@ -3,14 +3,11 @@ history lists, the editor's text and the exit statuses."""
 import json
 import os
 import shutil
-import sys
 import unittest
 
 from host_support import (BAD_OPTIONS, DONE, FILE_ERROR, MISFIT, NO_ENTRY, NOT_DELIVERED, RAN_OUT, STUB, WONT_LOAD,
-                          HostCase, MailSink, PagingServer, ProbeCase, cp866, msg)
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
-from tap_terminal import TapTerminal  # noqa: E402
+                          HostCase, MailSink, PagingServer, ProbeCase, TapTerminal, cp866, linked_pty, msg,
+                          read_pending)
 
 PRIVET = "Привет"
 
@@ -538,32 +535,8 @@ class SmtpRouteTest(HostCase):
         self.assertEqual(self.calls("message")[0]["texts"], [msg(22), msg(48)])
 
 
-def linked_pty(case, number):
-    """The far end of a pseudo-terminal behind the comN link in the config
-    folder, not blocking."""
-    master, slave = os.openpty()
-    case.addCleanup(os.close, master)
-    case.addCleanup(os.close, slave)
-    devices = os.path.join(case.config, "velqo", "devices")
-    os.makedirs(devices, exist_ok=True)
-    os.symlink(os.ttyname(slave), os.path.join(devices, "com%d" % number))
-    os.set_blocking(master, False)
-    return master
-
-
 class DtmfRouteTest(HostCase):
     """The modem is a pseudo-terminal behind a comN link in the config folder."""
-
-    def read_all(self, master):
-        data = b""
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except (BlockingIOError, OSError):
-                return data
-            if not chunk:
-                return data
-            data += chunk
 
     def test_a_page_dialled_into_the_modem(self):
         master = linked_pty(self, 3)
@@ -573,7 +546,7 @@ class DtmfRouteTest(HostCase):
         self.assertStatus(run, DONE)
         one = lambda pager: (b"ATZ\r\nATM2\r\nATDT5551234;\r\nATDT%d;\r\nATDT#;\r\nATDT42;\r\nATDT#;\r\n"
                              b"ATH0\r\n" % pager)
-        self.assertEqual(self.read_all(master), one(1001) + one(1002))
+        self.assertEqual(read_pending(master), one(1001) + one(1002))
         log = self.log_texts()
         self.assertTrue(log[0].startswith("[DTMF] To: 1001,1002"), log[0])
         self.assertIn("┌─── Initialazing the modem", log)
