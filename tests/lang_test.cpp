@@ -275,9 +275,9 @@ TEST(HelpFileTest, HoldsEveryTopicWithTitlesAndLinksThatLead) {
     // The verbs are named as they are typed: the prefix, a colon, the verb.
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    const std::regex spaced_verb("pager[ \n]+(snpp|smtp|dtmf|wctp|logfile|outbox)");
+    const std::regex spaced_verb("pager[ \n]+(snpp|smtp|dtmf|tap|wctp|logfile|outbox)");
     EXPECT_FALSE(std::regex_search(text, spaced_verb)) << "a verb without its colon";
-    for (const char* verb : {"snpp", "smtp", "dtmf", "wctp", "logfile", "outbox"}) {
+    for (const char* verb : {"snpp", "smtp", "dtmf", "tap", "wctp", "logfile", "outbox"}) {
       EXPECT_NE(text.find(std::string("pager:") + verb), std::string::npos) << verb;
     }
   }

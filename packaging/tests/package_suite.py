@@ -184,9 +184,10 @@ class ManualPageTest(Unpacked):
 
     def test_man_shows_every_command_option_and_route_option(self):
         wanted = set(self.help_options()) | {"--retry", "--all", "--outbox"}
-        for route in ("snpp", "smtp", "dtmf", "wctp"):
+        for route in ("snpp", "smtp", "dtmf", "tap", "wctp"):
             wanted |= set(Completion(self.usr, self.env()).offered("velqo pager:%s --" % route))
-        wanted |= {"pager:snpp", "pager:smtp", "pager:dtmf", "pager:logfile", "pager:outbox", "pager:wctp"}
+        wanted |= {"pager:snpp", "pager:smtp", "pager:dtmf", "pager:logfile", "pager:outbox", "pager:tap",
+                   "pager:wctp"}
         english, russian = self.rendered("en"), self.rendered("ru")
         self.assertIn("EXIT STATUS", english)
         self.assertIn("КОД ВОЗВРАТА", russian)
@@ -235,7 +236,7 @@ class CompletionTest(Unpacked):
         self.assertNotIn("--all", offered)
         self.assertIn("--all", complete("velqo --retry --"))
         self.assertEqual(complete("velqo pag"), ["pager:snpp", "pager:smtp", "pager:dtmf", "pager:logfile",
-                                                 "pager:outbox", "pager:wctp"])
+                                                 "pager:outbox", "pager:tap", "pager:wctp"])
         # The colon splits words for bash: what is offered goes on after it.
         self.assertEqual(complete("velqo pager:s"), ["snpp", "smtp"])
         self.assertEqual(complete("velqo --lang "), ["en", "ru"])
@@ -243,6 +244,7 @@ class CompletionTest(Unpacked):
             ("velqo pager:snpp --", {"--to", "--server", "--subject", "--code-page"}, {"--gateway", "--phone"}),
             ("velqo pager:smtp -p 1 --", {"--gateway", "--from", "--mode"}, {"--subject", "--com"}),
             ("velqo pager:dtmf --", {"--phone", "--com", "--pulse", "--tone", "--init"}, {"--server", "--ping"}),
+            ("velqo pager:tap -p 1 --", {"--phone", "--com", "--speed", "--framing", "--cut"}, {"--ping", "--mode"}),
             ("velqo pager:wctp --", {"--url", "--from", "--ca-file", "--transient", "--dtd", "--doctype", "--ping"},
              {"--server", "--code-page", "--subject"}),
         ]
@@ -251,11 +253,12 @@ class CompletionTest(Unpacked):
             self.assertLessEqual(present, offered, line)
             self.assertFalse(absent & offered, line)
         self.assertEqual(complete("velqo pager:smtp --mode "), ["1", "2", "3"])
+        self.assertEqual(complete("velqo pager:tap --framing "), ["7E1", "8N1"])
         self.assertEqual(complete("velqo pager:wctp --dtd "), ["1.1", "1.2", "1.3"])
         self.assertEqual(complete("velqo pager:wctp --url "), [])
         self.assertEqual(complete("velqo pager:snpp -p 1 -- --"), [])
         # Every route's options as its usage names them, short forms included.
-        for route in ("snpp", "smtp", "dtmf", "wctp"):
+        for route in ("snpp", "smtp", "dtmf", "tap", "wctp"):
             done = run([self.velqo, "pager:%s" % route, "--help"], env=self.env())
             self.assertEqual(done.returncode, 0)
             named = set(re.findall(r"(?<![\w-])--?[a-z][a-z-]*", done.stdout.decode()))
