@@ -12,6 +12,7 @@
 #include "fuzz_check.h"
 #include "smtp/smtp_command.h"
 #include "snpp/snpp_command.h"
+#include "tap/tap_command.h"
 #include "wctp/wctp_command.h"
 
 namespace {
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(again.words == split.words);
   CheckOptions(velqo::SnppOptions(), split.words, again.words);
   CheckOptions(velqo::SmtpOptions(), split.words, again.words);
+  CheckOptions(velqo::TapOptions(), split.words, again.words);
   CheckOptions(velqo::WctpOptions(), split.words, again.words);
   // A DTD version chosen in one line is one of the three that a document names.
   const velqo::OptionParser<velqo::WctpFields> wctp(velqo::WctpOptions(), kMaxText);
