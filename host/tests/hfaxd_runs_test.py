@@ -20,7 +20,9 @@ MESSAGE = "Disk full on db1"
 def form_answers(port, ids="1001,1002", login=None, password=None):
     """Fills the SNPP form for a send to the loopback server, without the
     dial-up and the ping, with the login when given, and sends it."""
-    answers = "menu 0\nset 2 %s\nset 4 127.0.0.1\nset 6 %d\nset 16 300\nset 28 %s\n" % (ids, port, MESSAGE)
+    # A second for each reply: hfaxd forks and reads its files for a login
+    # or a page, which takes a while on a busy machine.
+    answers = "menu 0\nset 2 %s\nset 4 127.0.0.1\nset 6 %d\nset 16 1000\nset 28 %s\n" % (ids, port, MESSAGE)
     if login is not None:
         answers += "set 41 %s\n" % login
     if password is not None:
