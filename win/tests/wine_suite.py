@@ -111,6 +111,13 @@ def reports(records):
             if box["flags"] == 1 and text(box["texts"][0]) == MSG[78]]
 
 
+def assert_sent_at_once(test, records):
+    """A command line that sends at once: no dialog, no menu, no error box, every page delivered."""
+    test.assertEqual(calls(records, "dialog"), [])
+    test.assertEqual(calls(records, "menu"), [])
+    test.assertEqual(warnings(records) + reports(records), [])
+
+
 def result_line(pager, outcome):
     return CLOSING + b"Result for " + pager + b": " + outcome
 
@@ -378,6 +385,20 @@ class TheDtmfRoute(unittest.TestCase):
         HOST.run(self.form(DTMF_COM, tone=False))
         self.assertIn(b"ATDP5551234;\r\n", WINE.port_bytes(DTMF_COM))
 
+    def test_one_command_line_keys_what_the_form_keys(self):
+        for dialling, tone in (("--tone", True), ("--pulse", False)):
+            with self.subTest(dialling=dialling):
+                HOST.clear_log()
+                HOST.run(self.form(DTMF_COM, ids="1234,0777", tone=tone))
+                by_form, form_log = WINE.port_bytes(DTMF_COM), log_lines()
+                HOST.clear_log()
+                assert_sent_at_once(self, HOST.run(["open command dtmf -p 1234,0777 --phone 5551234 --com %d "
+                                                    "--timeout 0 %s 42" % (DTMF_COM, dialling)]))
+                self.assertEqual(WINE.port_bytes(DTMF_COM), by_form)
+                self.assertIn(b"ATD%s5551234;\r\n" % (b"T" if tone else b"P"), by_form)
+                self.assertEqual(log_lines(), form_log)
+                self.assertEqual(form_log[-1], result_line(b"0777", b"sent"))
+
     def test_esc_waiting_in_the_console_hangs_up_at_once(self):
         # Esc alone, and held with Shift (SHIFT_PRESSED), Ctrl (LEFT_CTRL_PRESSED) or Alt (LEFT_ALT_PRESSED).
         for state in (0, 0x10, 0x08, 0x02):
@@ -459,8 +480,7 @@ class TheSnppRoute(unittest.TestCase):
         HOST.clear_log()
         records = HOST.run([self.one_line("-p 1001,1002 --subject Hi --ping " + escape(CYRILLIC_866))])
         self.assert_paged(records)
-        self.assertEqual(calls(records, "dialog"), [])
-        self.assertEqual(calls(records, "menu"), [])
+        assert_sent_at_once(self, records)
 
     def test_a_wrong_command_line_shows_its_error_above_the_usage_and_sends_nothing(self):
         for words, error in (("-p 1001 --port", MSG[114] + b" --port"),
@@ -691,6 +711,29 @@ class TheTapRoute(unittest.TestCase):
         self.assertEqual(len(calls(records, "restore")), 1)
         self.assertEqual(WINE.port_state(TAP_COM), before)
 
+    def test_one_command_line_sends_the_blocks_of_the_form(self):
+        # The password is the one the configuration stored (item 14); the
+        # text comes in the console's code page, as the form's does.
+        HOST.run(["dialog 7", "text 14 pw1", "end", "configure"])
+        self.addCleanup(HOST.run, ["regdelete %s tap_pass" % escape(SETTINGS_KEY)])
+        message = CYRILLIC_866 + b" disk full"
+        records, by_form = self.call(self.form("1001,1002", message, ["text 19 8N1", "text 23 8"]))
+        self.assertEqual(warnings(records) + reports(records), [])
+        form_log = log_lines()
+        HOST.clear_log()
+        records, by_line = self.call([escape(b"open command tap -p 1001,1002 --com %d --phone 5551234 --tone "
+                                             b"--framing 8N1 --cut 8 " % TAP_COM + message)])
+        assert_sent_at_once(self, records)
+        self.assertEqual(by_line.pages, [(b"1001", b"1/2 Privet d"), (b"1002", b"1/2 Privet d"),
+                                         (b"1001", b"2/2 isk full"), (b"1002", b"2/2 isk full")])
+        self.assertEqual((by_line.commands, by_line.passwords, by_line.problems),
+                         ([b"ATZ", b"ATDT5551234", b"ATH0"], [b"pw1"], []))
+        self.assertEqual(by_line.blocks, by_form.blocks)
+        self.assertEqual(by_line.received, by_form.received)
+        self.assertEqual(log_lines(), form_log)
+        self.assertEqual(form_log[0], b'[TAP] To: 1001,1002. Message: "' + message + b'" via 5551234')
+        self.assertNotIn(b"pw1", HOST.log())
+
     def test_each_page_as_the_terminal_answered_it_and_a_kept_one_sent_again(self):
         records, terminal = self.call(self.form("1001,1002,1003"), invalid_ids={b"1002"},
                                       block_replies=["nak", "nak", "nak"])
@@ -823,9 +866,7 @@ class TheWctpRoute(unittest.TestCase):
         records = HOST.run([escape(("open command wctp -u %s -f noc@example.net --ca-file '%s' --timeout 0 "
                                     "--connect-timeout 5 --answer-timeout 5 -p 1001 " % (url, trusted)).encode()
                                    + CYRILLIC_866 + b" <db1>")])
-        self.assertEqual(warnings(records), [])
-        self.assertEqual(calls(records, "dialog"), [])
-        self.assertEqual(calls(records, "menu"), [])
+        assert_sent_at_once(self, records)
         [(_, _, form), (line, headers, body)] = self.carrier.requests()
         self.assertEqual(line, "POST /ok HTTP/1.1")
         self.assertEqual(headers["content-type"], "text/xml")
