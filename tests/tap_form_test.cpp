@@ -199,8 +199,8 @@ TEST_F(TapFormTest, SeveralIdsAndLongAndCutMessagesArriveWholeInOneCall) {
             (std::vector<std::string>{Result("1001", "accepted"), Result("1002", "accepted"),
                                       Result("1003", "accepted")}));
 
-  // Cut into numbered parts, the last part first: every pager has part 1
-  // before any has part 2.
+  // Cut into numbered parts, the last part first: every pager gets the
+  // first piece to go before any gets the next.
   host->ClearCalls();
   std::map<int, std::string> texts = Filled("1001,1002", "ABCDEFGHIJ");
   texts[kTapCut] = "6";

@@ -46,14 +46,7 @@ constexpr ItemLayout kLayout[kItemCount] = {
 void FillDialog() {
   FillFromLayout(kLayout, kItemCount);
   SetItemText(kMessage, EditorText);
-  DialogItem& pulse = DialogItems[kPulse];
-  pulse.Selected = 1;
-  pulse.Focus = -1;
-  pulse.Flags = DIF_GROUP;
-}
-
-void SetDefault(int item, const char* text) {
-  if (ItemText(item).empty()) SetItemText(item, text);
+  StartFocusedGroup(kPulse);
 }
 
 }  // namespace
@@ -67,10 +60,8 @@ bool AskDtmfFields(DtmfFields* fields) {
   fields->message = ItemText(kMessage);
   fields->pulse = ItemChecked(kPulse);
   // The defaults go into the fields of the dialog, and are read from there.
-  SetDefault(kInit, kDtmfDefaultInit);
-  SetDefault(kTimeout, kDtmfDefaultTimeout);
-  fields->init = ItemText(kInit);
-  fields->timeout = ItemText(kTimeout);
+  fields->init = ItemTextOrDefault(kInit, kDtmfDefaultInit);
+  fields->timeout = ItemTextOrDefault(kTimeout, kDtmfDefaultTimeout);
   return true;
 }
 

@@ -50,4 +50,15 @@ std::string ItemText(int index) {
 
 bool ItemChecked(int index) { return DialogItems[index].Selected == 1; }
 
+std::string ItemTextOrDefault(int index, const char* fallback) {
+  if (ItemText(index).empty()) SetItemText(index, fallback);
+  return ItemText(index);
+}
+
+void StartFocusedGroup(int index) {
+  DialogItems[index].Selected = 1;
+  DialogItems[index].Focus = -1;
+  DialogItems[index].Flags = DIF_GROUP;
+}
+
 }  // namespace velqo

@@ -39,5 +39,11 @@ void SetItemHistory(int index, const char* name);
 // The item's Data as a text.
 std::string ItemText(int index);
 bool ItemChecked(int index);
+// The item's text, after writing `fallback` into it when it was empty, so
+// that the dialog shows the default that the form then reads.
+std::string ItemTextOrDefault(int index, const char* fallback);
+// Makes the item the first button of a radio group: chosen, holding the
+// focus flag, and starting the group.
+void StartFocusedGroup(int index);
 
 }  // namespace velqo

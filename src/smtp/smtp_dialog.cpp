@@ -60,19 +60,12 @@ constexpr ItemLayout kLayout[kSmtpItemCount] = {
     {DI_EDIT, 34, 6, 40, 6, kNoText, "email_history"},
 };
 
-// The first button of a radio group: chosen, and holding the focus flag.
-void StartGroup(int index) {
-  DialogItems[index].Selected = 1;
-  DialogItems[index].Focus = -1;
-  DialogItems[index].Flags = DIF_GROUP;
-}
-
 void FillDialog() {
   FillFromLayout(kLayout, kSmtpItemCount);
-  StartGroup(kSmtpMode1);
+  StartFocusedGroup(kSmtpMode1);
   SetItemText(kSmtpMessage, EditorText);
   for (int check : {kSmtpDialUp, kSmtpReverse, kSmtpPing}) DialogItems[check].Selected = 1;
-  StartGroup(kSmtpTo1251);
+  StartFocusedGroup(kSmtpTo1251);
 }
 
 SmtpFields ReadFields() {

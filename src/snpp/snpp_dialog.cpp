@@ -69,10 +69,7 @@ void FillDialog(const std::string& login_password) {
   SetItemText(kSnppMessage, EditorText);
   SetItemText(kSnppLoginPassword, login_password);
   for (int check : {kSnppDialUp, kSnppReverse, kSnppPing}) DialogItems[check].Selected = 1;
-  DialogItem& first_code_page = DialogItems[kSnppTo1251];
-  first_code_page.Selected = 1;
-  first_code_page.Focus = -1;
-  first_code_page.Flags = DIF_GROUP;
+  StartFocusedGroup(kSnppTo1251);
 }
 
 SnppFields ReadFields() {

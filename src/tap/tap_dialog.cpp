@@ -44,32 +44,10 @@ void FillDialog(const std::string& stored_password) {
   FillFromLayout(kLayout, kTapItemCount);
   SetItemText(kTapMessage, EditorText);
   SetItemText(kTapPassword, stored_password);
-  DialogItem& pulse = DialogItems[kTapPulse];
-  pulse.Selected = 1;
-  pulse.Focus = -1;
-  pulse.Flags = DIF_GROUP;
-}
-
-// The default of an empty field, written into the dialog and read from there.
-std::string WithDefault(int item, const char* text) {
-  if (ItemText(item).empty()) SetItemText(item, text);
-  return ItemText(item);
+  StartFocusedGroup(kTapPulse);
 }
 
 }  // namespace
-
-void ApplyTapDefaults(TapFields* fields) {
-  const struct {
-    std::string* field;
-    const char* text;
-  } defaults[] = {{&fields->timeout, kTapDefaultTimeout},
-                  {&fields->init, kTapDefaultInit},
-                  {&fields->speed, kTapDefaultSpeed},
-                  {&fields->framing, kTapDefaultFraming}};
-  for (const auto& d : defaults) {
-    if (d.field->empty()) *d.field = d.text;
-  }
-}
 
 bool AskTapFields(const std::string& stored_password, TapFields* fields) {
   FillDialog(stored_password);
@@ -86,10 +64,10 @@ bool AskTapFields(const std::string& stored_password, TapFields* fields) {
   fields->pulse = ItemChecked(kTapPulse);
   fields->part_length = ItemText(kTapCut);
   fields->reverse = ItemChecked(kTapReverse);
-  fields->timeout = WithDefault(kTapTimeout, kTapDefaultTimeout);
-  fields->init = WithDefault(kTapInit, kTapDefaultInit);
-  fields->speed = WithDefault(kTapSpeed, kTapDefaultSpeed);
-  fields->framing = WithDefault(kTapFraming, kTapDefaultFraming);
+  fields->timeout = ItemTextOrDefault(kTapTimeout, kTapDefaultTimeout);
+  fields->init = ItemTextOrDefault(kTapInit, kTapDefaultInit);
+  fields->speed = ItemTextOrDefault(kTapSpeed, kTapDefaultSpeed);
+  fields->framing = ItemTextOrDefault(kTapFraming, kTapDefaultFraming);
   return true;
 }
 

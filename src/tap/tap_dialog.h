@@ -50,9 +50,6 @@ struct TapFields {
   bool reverse = false;  // the parts of a cut message last part first
 };
 
-// Every empty field that has a default gets it.
-void ApplyTapDefaults(TapFields* fields);
-
 // Fills the dialog as the form opens (edits empty but the message, which
 // holds the editor's text, and the password, which holds `stored_password`;
 // pulse dialling chosen), shows it, and reads what the user entered; empty

@@ -66,7 +66,7 @@ struct CallPage {
 };
 
 // A page for every id, for each part in the order of sending: every pager
-// has part 1 before any has part 2.
+// gets the first part to go before any gets the next.
 std::vector<CallPage> PagesOf(const TapFields& fields, const TapValues& shared) {
   std::vector<std::string> ids;
   for (int i = 1; i <= ListCount(fields.pager_ids, CommaSet()); ++i) ids.push_back(ListItem(i, fields.pager_ids, CommaSet()));
@@ -124,6 +124,20 @@ void Call(const TapCall& call, const std::vector<CallPage>& pages, SendResults& 
   for (std::size_t i = 0; i < pages.size(); ++i) {
     results.Add(pages[i].values.pager_id, pages[i].part, CallVerdict(TapPageReport(result, i)),
                 TapPageValues(pages[i].values));
+  }
+}
+
+// Every empty field that has a default gets it, as the dialog's edits do.
+void ApplyTapDefaults(TapFields* fields) {
+  const struct {
+    std::string* field;
+    const char* text;
+  } defaults[] = {{&fields->timeout, kTapDefaultTimeout},
+                  {&fields->init, kTapDefaultInit},
+                  {&fields->speed, kTapDefaultSpeed},
+                  {&fields->framing, kTapDefaultFraming}};
+  for (const auto& d : defaults) {
+    if (d.field->empty()) *d.field = d.text;
   }
 }
 

@@ -53,10 +53,7 @@ void FillDialog(const std::string& stored_code) {
   FillFromLayout(kLayout, kWctpItemCount);
   SetItemText(kWctpMessage, EditorText);
   SetItemText(kWctpCode, stored_code);
-  DialogItem& operation = DialogItems[kWctpSubmitRequest];
-  operation.Selected = 1;
-  operation.Focus = -1;
-  operation.Flags = DIF_GROUP;
+  StartFocusedGroup(kWctpSubmitRequest);
   DialogItems[kWctpVersion1r1].Flags = DIF_GROUP;
   DialogItems[kWctpVersion1r3].Selected = 1;
 }
