@@ -18,7 +18,7 @@
 #include "editor_document.h"
 #include "fuzz_check.h"
 #include "plugin/module_state.h"
-#include "plugin/open_plugin.h"
+#include "plugin/editor_text.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "common/escaped_text.h"
 #include "common/hex_digit.h"
+#include "common/outcome_words.h"
 
 namespace velqo {
 namespace {
@@ -20,29 +21,6 @@ constexpr char kHex[] = "0123456789abcdef";
 
 constexpr std::array<std::pair<EntryState, const char*>, 3> kStates = {{
     {EntryState::kWaiting, "waiting"}, {EntryState::kUnknown, "unknown"}, {EntryState::kInFlight, "in-flight"}}};
-constexpr std::array<std::pair<Outcome, const char*>, 6> kOutcomes = {{{Outcome::kAccepted, "accepted"},
-                                                                      {Outcome::kSent, "sent"},
-                                                                      {Outcome::kRefusedTemporary, "refused-temporary"},
-                                                                      {Outcome::kRefusedPermanent, "refused-permanent"},
-                                                                      {Outcome::kNotSent, "not-sent"},
-                                                                      {Outcome::kUnknown, "unknown"}}};
-constexpr std::array<std::pair<Cause, const char*>, 16> kCauses = {{{Cause::kNone, "none"},
-                                                                   {Cause::kServerWords, "server"},
-                                                                   {Cause::kUnclearReply, "unclear"},
-                                                                   {Cause::kConnectFailed, "no-connection"},
-                                                                   {Cause::kNoReply, "no-reply"},
-                                                                   {Cause::kNotWritten, "not-written"},
-                                                                   {Cause::kAborted, "esc"},
-                                                                   {Cause::kPortNotOpened, "port-not-opened"},
-                                                                   {Cause::kPortWriteFailed, "port-write-failed"},
-                                                                   {Cause::kNotANumber, "not-a-number"},
-                                                                   {Cause::kDialUpFailed, "dial-up-failed"},
-                                                                   {Cause::kOutboxUnwritable, "outbox-unwritable"},
-                                                                   {Cause::kLineRefused, "line-refused"},
-                                                                   {Cause::kPortFailed, "port-failed"},
-                                                                   {Cause::kCertificateRejected, "certificate"},
-                                                                   {Cause::kUnusableAddress, "unusable-address"}}};
-
 template <typename T, std::size_t N>
 const char* WordOf(const std::array<std::pair<T, const char*>, N>& words, T value) {
   for (const auto& [known, word] : words) {
@@ -171,13 +149,13 @@ bool Take(std::string_view name, std::string_view raw, OutboxEntry* entry) {
     return true;
   }
   if (name == "outcome") {
-    const std::optional<Outcome> outcome = ValueOf(kOutcomes, *text);
+    const std::optional<Outcome> outcome = OutcomeOfWord(*text);
     if (!outcome) return false;
     entry->last.outcome = *outcome;
     return true;
   }
   if (name == "cause") {
-    const std::optional<Cause> cause = ValueOf(kCauses, *text);
+    const std::optional<Cause> cause = CauseOfWord(*text);
     if (!cause) return false;
     entry->last.cause = *cause;
     return true;
@@ -188,8 +166,6 @@ bool Take(std::string_view name, std::string_view raw, OutboxEntry* entry) {
 }  // namespace
 
 std::string StateWord(EntryState state) { return WordOf(kStates, state); }
-std::string OutcomeWord(Outcome outcome) { return WordOf(kOutcomes, outcome); }
-std::string CauseWord(Cause cause) { return WordOf(kCauses, cause); }
 
 std::string EncodeEntry(const OutboxEntry& entry) {
   std::string out = kMagic;

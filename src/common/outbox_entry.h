@@ -63,9 +63,7 @@ enum class EntryProblem { kNone, kDamaged, kNewer };
 // of this version.
 std::optional<OutboxEntry> DecodeEntry(const std::string& text, EntryProblem* problem);
 
-// The words of states and outcomes in the file and in listings.
+// The word of a state in the file and in listings.
 std::string StateWord(EntryState state);
-std::string OutcomeWord(Outcome outcome);
-std::string CauseWord(Cause cause);
 
 }  // namespace velqo

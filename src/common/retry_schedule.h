@@ -1,5 +1,5 @@
 // When a page that was not delivered is tried again, and when that stops.
-// Pure.
+// Pure, but for the limit that the settings may set.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,10 @@ namespace velqo {
 
 // The limit of hours, unless a setting says otherwise.
 inline constexpr int kDefaultRetryHours = 24;
+
+// The hours the outbox tries a page: the stored "retry_hours" when it is a
+// positive whole number, else kDefaultRetryHours.
+int RetryLimitHours();
 
 // The wait before a page whose `tries`th try failed is due again: 1, 5 and
 // 15 minutes after the first three tries, an hour after each one later.

@@ -4,10 +4,9 @@
 #include "common/settings.h"
 #include "common/status.h"
 #include "plugin/dialog_items.h"
+#include "plugin/editor_text.h"
 #include "plugin/host_records.h"
 #include "plugin/module_state.h"
-#include "plugin/open_plugin.h"
-#include "plugin/routes.h"
 
 namespace velqo {
 namespace {
@@ -42,10 +41,13 @@ std::string ProblemText(const OptionProblem& problem) {
   if (problem.error == OptionError::kTooLong && problem.option.empty()) text += std::string(" ") + LocalText(MCmdTheMessage);
   if (!problem.option.empty()) text += " " + problem.option;
   if (!problem.value.empty()) text += " " + problem.value;
-  return BoxLine(std::move(text));
+  return text;
 }
 
-RunOutput Refuse(const std::string& error, const std::vector<std::string>& usage) {
+}  // namespace
+
+RunOutput RefuseWithUsage(const std::string& text, const std::vector<std::string>& usage) {
+  const std::string error = BoxLine(text);
   std::vector<std::string> texts = {GetMsg(MErrorTitle), error};
   texts.insert(texts.end(), usage.begin(), usage.end());
   texts.push_back(GetMsg(MOkButton));
@@ -53,6 +55,8 @@ RunOutput Refuse(const std::string& error, const std::vector<std::string>& usage
   SendLog(std::string(GetMsg(MErrorTitle)) + ": " + error);
   return RunOutput::Ended(RunEnd::kRefused);
 }
+
+namespace {
 
 std::string WithoutTrailingBlanks(std::string line) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -73,25 +77,8 @@ std::vector<std::string> CommandUsage(const char* verb, const std::vector<UsageC
   return AsBlock(std::move(lines));
 }
 
-std::vector<std::string> RoutesUsage() {
-  std::vector<std::string> lines = {std::string("pager:VERB ") + LocalText(MUsageSynopsis)};
-  std::vector<UsageCell> cells;
-  for (const Route& route : Routes()) {
-    if (route.resend != nullptr && route.command != nullptr) {
-      cells.push_back({std::string("pager:") + route.verb, LocalText(route.menu_text)});
-    }
-  }
-  for (std::string& line : UsageLines(cells)) lines.push_back(std::move(line));
-  lines.push_back(std::string("pager:VERB --help  ") + LocalText(MUsageRouteHelp));
-  return AsBlock(std::move(lines));
-}
-
 RunOutput RefuseCommand(const OptionProblem& problem, const std::vector<std::string>& usage) {
-  return Refuse(ProblemText(problem), usage);
-}
-
-RunOutput RefuseRoute(const std::string& verb) {
-  return Refuse(BoxLine(std::string(LocalText(MCmdUnknownRoute)) + " " + verb), RoutesUsage());
+  return RefuseWithUsage(ProblemText(problem), usage);
 }
 
 RunOutput CommandHelp(const std::vector<std::string>& usage) {

@@ -107,13 +107,12 @@ std::size_t CommandTextCapacity();
 // The usage of a route: its synopsis, its options, its notes.
 std::vector<std::string> CommandUsage(const char* verb, const std::vector<UsageCell>& cells,
                                       const std::vector<int>& notes);
-// The usage of the one-line sends of every route.
-std::vector<std::string> RoutesUsage();
 
 // The error box of `problem` above `usage`, and its log line; nothing is sent.
 RunOutput RefuseCommand(const OptionProblem& problem, const std::vector<std::string>& usage);
-// The error box of a verb that names no route, above the usage of them all.
-RunOutput RefuseRoute(const std::string& verb);
+// The error box of `text` (one line, cut to fit) above `usage`, and its log
+// line; nothing is sent.
+RunOutput RefuseWithUsage(const std::string& text, const std::vector<std::string>& usage);
 // The usage in a plain box, and for the standard output of a host that has one.
 RunOutput CommandHelp(const std::vector<std::string>& usage);
 

@@ -1,7 +1,7 @@
 #include "common/run_report.h"
 
 #include "common/escaped_text.h"
-#include "common/outbox_entry.h"
+#include "common/outcome_words.h"
 
 namespace velqo {
 

@@ -1,5 +1,5 @@
-// The end of a send: what was not delivered is kept in the outbox for
-// sending again, or said to be lost, and one box lists it.
+// What the user is told of the pages of a send that were not delivered:
+// one box that lists them, and the words of each one's verdict.
 #pragma once
 
 #include <vector>
@@ -12,11 +12,6 @@ namespace velqo {
 inline constexpr int kReportPageLines = 10;
 // The widest line of the box, so that it fits a screen of 80 columns.
 inline constexpr std::size_t kReportWidth = 72;
-
-// Keeps each page of the send that was not delivered (refused for now, not
-// sent, or unknown) in the outbox; one refused for good is not kept. Then
-// reports them all. The results of the send, for the host.
-RunOutput FinishSend(SendResults& results);
 
 // What became of a page and why, in the user's words: "refused for now
 // (PAGE: 450 Try later)".

@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "common/retry_schedule.h"
 #include "common/whole_number.h"
 #include "platform/platform.h"
 #include "plugin/msg_ids.h"
@@ -105,7 +104,6 @@ int StoredNumberOr(const char* name, int fallback, int lowest, int highest) {
   return number && *number >= lowest && *number <= highest ? *number : fallback;
 }
 
-int RetryLimitHours() { return StoredNumberOr(kRetryHoursValue, kDefaultRetryHours, 1, INT32_MAX); }
 
 bool SaveSetting(const std::string& name, const std::string& text) {
   std::vector<uint8_t> data(text.begin(), text.end());

@@ -46,9 +46,6 @@ std::optional<int32_t> StoredNumber(const char* name);
 // The stored number `name` when it lies between `lowest` and `highest`, else
 // `fallback`.
 int StoredNumberOr(const char* name, int fallback, int lowest, int highest);
-// The hours the outbox tries a page: the stored "retry_hours" when it is a
-// positive whole number, else 24.
-int RetryLimitHours();
 // Writes one text value under the settings key; false when it was not stored
 // (the stored value, if any, is then unchanged).
 bool SaveSetting(const std::string& name, const std::string& text);

@@ -8,7 +8,7 @@
 #include "common/route_command.h"
 #include "common/required_fields.h"
 #include "common/send_log.h"
-#include "common/send_report.h"
+#include "common/keep_undelivered.h"
 #include "common/send_summary.h"
 #include "common/status.h"
 #include "common/whole_number.h"

@@ -2,13 +2,14 @@
 
 #include <vector>
 
-#include "common/route_command.h"
+#include "plugin/editor_text.h"
 #include "plugin/command_text.h"
 #include "plugin/host_services.h"
 #include "plugin/module_state.h"
 #include "plugin/msg_ids.h"
 #include "plugin/plugin_dir.h"
 #include "plugin/routes.h"
+#include "plugin/routes_usage.h"
 
 namespace velqo {
 namespace {
@@ -16,38 +17,12 @@ namespace {
 constexpr const char kMenuTitle[] = "Velqo 1.2";
 constexpr const char kMenuBottom[] = "Enter: open   Esc: close";
 
-std::string LineText(const EditorLine& line) { return line.StringText != nullptr ? line.StringText : ""; }
-
 // What the latest opening did, kept for a host that asks once it returned.
 RunOutput LastRun;
 
 }  // namespace
 
 const RunOutput& LastRunOutput() { return LastRun; }
-
-std::string CaptureEditorText() {
-  EditorLine cursor{};
-  cursor.StringNumber = -1;
-  cursor.SelStart = -1;
-  EditorCommand(ECTL_GETSTRING, &cursor);
-  if (cursor.SelStart != -1) {
-    if (cursor.SelEnd == -1) return {};
-    const std::string text = LineText(cursor);
-    const std::size_t start = static_cast<std::size_t>(cursor.SelStart);
-    if (start >= text.size() || cursor.SelEnd <= cursor.SelStart) return {};
-    return text.substr(start, static_cast<std::size_t>(cursor.SelEnd) - start);
-  }
-  EditorInfo info{};
-  EditorCommand(ECTL_GETINFO, &info);
-  std::string text;
-  for (int32_t n = 0; n < info.TotalLines; ++n) {
-    EditorLine line{};
-    line.StringNumber = n;
-    EditorCommand(ECTL_GETSTRING, &line);
-    text += LineText(line);
-  }
-  return text;
-}
 
 VerbRun RunVerb(const std::string& command, RunOutput* output) {
   if (const Route* route = FindRoute(command)) {

@@ -14,9 +14,6 @@ void OpenPluginFrom(int32_t open_from, std::intptr_t item);
 // What the latest opening did; empty before the first.
 const RunOutput& LastRunOutput();
 
-// The selected text of the editor's cursor line, or else the whole text.
-std::string CaptureEditorText();
-
 enum class VerbRun {
   kNone,     // the text names nothing
   kVerb,     // a verb ran: the main menu follows

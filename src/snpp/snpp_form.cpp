@@ -14,7 +14,7 @@
 #include "common/whole_number.h"
 #include "plugin/host_services.h"
 #include "plugin/msg_ids.h"
-#include "common/send_report.h"
+#include "common/keep_undelivered.h"
 #include "snpp/snpp_command.h"
 #include "snpp/snpp_conversation.h"
 #include "snpp/snpp_page.h"

@@ -7,7 +7,7 @@
 #include "common/route_command.h"
 #include "common/lists.h"
 #include "common/send_log.h"
-#include "common/send_report.h"
+#include "common/keep_undelivered.h"
 #include "common/send_summary.h"
 #include "common/settings.h"
 #include "common/status.h"
