@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/code_page.h"
+#include "text/code_page.h"
 #include "ratio_reporter.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/send_log.h"
-#include "plugin/module_state.h"
+#include "log/send_log.h"
+#include "host_interface/module_state.h"
 #include "ratio_reporter.h"
 
 namespace {

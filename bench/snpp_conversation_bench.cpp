@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "plugin/module_state.h"
+#include "host_interface/module_state.h"
 #include "ratio_reporter.h"
 #include "snpp/snpp_conversation.h"
 #include "support/script_server.h"

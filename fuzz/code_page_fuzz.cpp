@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/code_page.h"
+#include "text/code_page.h"
 #include "fuzz_check.h"
 
 namespace {

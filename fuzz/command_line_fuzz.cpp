@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/command_options.h"
-#include "common/command_words.h"
+#include "command_line/command_options.h"
+#include "command_line/command_words.h"
 #include "fuzz_check.h"
 #include "smtp/smtp_command.h"
 #include "snpp/snpp_command.h"

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "common/conversation.h"
+#include "conversation/conversation.h"
 #include "fuzz_check.h"
 #include "platform/platform.h"
 #include "plugin/entry_points.h"
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 
 namespace {
 

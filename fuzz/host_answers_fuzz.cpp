@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "answer_script.h"
-#include "common/utf8.h"
+#include "text/utf8.h"
 #include "dialog_model.h"
 #include "fuzz_check.h"
 #include "scripted_frontend.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utf8.h"
+#include "text/utf8.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "fuzz_check.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/lists.h"
+#include "text/lists.h"
 #include "fuzz_check.h"
 
 namespace {

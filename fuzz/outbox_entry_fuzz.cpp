@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/outbox_entry.h"
+#include "outbox/outbox_entry.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/reply_code.h"
+#include "results/reply_code.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
+#include "settings/settings.h"
 #include "fuzz_check.h"
 #include "platform/platform.h"
 #include "platform/posix/settings_store_posix.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "common/utf8.h"
+#include "text/utf8.h"
 #include "fuzz_check.h"
 #include "platform/posix/posix_layers.h"
 #include "wctp/wctp_document.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/whole_number.h"
+#include "text/whole_number.h"
 #include "fuzz_check.h"
 
 namespace {

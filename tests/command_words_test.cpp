@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/command_usage.h"
-#include "common/command_words.h"
+#include "command_line/command_usage.h"
+#include "command_line/command_words.h"
 
 namespace velqo {
 namespace {

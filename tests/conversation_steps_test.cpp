@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/conversation.h"
-#include "common/send_log.h"
-#include "plugin/host_records.h"
-#include "plugin/msg_ids.h"
+#include "conversation/conversation.h"
+#include "log/send_log.h"
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
 #include "support/fake_network.h"
 #include "support/plugin_fixture.h"
 #include "support/script_server.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/delivery.h"
-#include "common/reply_code.h"
+#include "results/delivery.h"
+#include "results/reply_code.h"
 
 namespace velqo::testing {
 namespace {

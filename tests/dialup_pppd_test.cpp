@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "common/dialup.h"
-#include "common/settings.h"
+#include "dialup/dialup.h"
+#include "settings/settings.h"
 #include "platform/posix/dialer_posix.h"
 #include "platform/posix/posix_layers.h"
 #include "support/plugin_fixture.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "common/dialup.h"
-#include "common/settings.h"
-#include "plugin/host_records.h"
-#include "plugin/msg_ids.h"
+#include "dialup/dialup.h"
+#include "settings/settings.h"
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
 #include "support/fake_dialup.h"
 #include "support/plugin_fixture.h"
 

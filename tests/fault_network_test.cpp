@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/msg_ids.h"
+#include "host_interface/msg_ids.h"
 #include "support/fake_dialup.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/msg_ids.h"
+#include "host_interface/msg_ids.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
 #include "support/pty_port.h"

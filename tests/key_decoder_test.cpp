@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/status.h"
+#include "status/status.h"
 #include "platform/posix/console_posix.h"
 #include "platform/posix/key_decoder.h"
 

@@ -20,8 +20,8 @@
 #include <tuple>
 #include <vector>
 
-#include "plugin/host_records.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
 #include "support/dialog_layouts.h"
 #include "support/plugin_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/lists.h"
+#include "text/lists.h"
 
 namespace velqo {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "common/outbox_entry.h"
-#include "common/retry_schedule.h"
+#include "outbox/outbox_entry.h"
+#include "outbox/retry_schedule.h"
 
 namespace velqo::testing {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/outbox.h"
-#include "common/send_log.h"
-#include "common/settings.h"
-#include "plugin/msg_ids.h"
+#include "outbox/outbox.h"
+#include "log/send_log.h"
+#include "settings/settings.h"
+#include "host_interface/msg_ids.h"
 #include "plugin/open_plugin.h"
 #include "support/fake_dialup.h"
 #include "support/fault_platform.h"

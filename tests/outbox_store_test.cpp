@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/outbox.h"
+#include "outbox/outbox.h"
 #include "platform/posix/data_folder_posix.h"
 #include "support/fault_platform.h"
 #include "support/memory_folders.h"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "plugin/entry_points.h"
-#include "plugin/host_services.h"
-#include "plugin/module_state.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/host_services.h"
+#include "host_interface/module_state.h"
+#include "host_interface/msg_ids.h"
 #include "plugin/open_plugin.h"
-#include "plugin/plugin_dir.h"
+#include "host_interface/plugin_dir.h"
 #include "support/plugin_fixture.h"
 
 namespace velqo::testing {

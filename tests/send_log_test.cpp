@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/send_log.h"
-#include "common/status.h"
-#include "plugin/module_state.h"
-#include "plugin/msg_ids.h"
+#include "log/send_log.h"
+#include "status/status.h"
+#include "host_interface/module_state.h"
+#include "host_interface/msg_ids.h"
 #include "platform/posix/posix_layers.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "common/outbox.h"
-#include "common/send_log.h"
-#include "common/send_report.h"
-#include "plugin/msg_ids.h"
+#include "outbox/outbox.h"
+#include "log/send_log.h"
+#include "results/send_report.h"
+#include "host_interface/msg_ids.h"
 #include "support/fake_dialup.h"
 #include "support/memory_folders.h"
 #include "support/plugin_fixture.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
+#include "settings/settings.h"
 #include "platform/posix/posix_layers.h"
 #include "platform/posix/settings_store_posix.h"
-#include "plugin/host_records.h"
-#include "plugin/module_state.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/host_records.h"
+#include "host_interface/module_state.h"
+#include "host_interface/msg_ids.h"
 #include "support/dialog_layouts.h"
 #include "support/plugin_fixture.h"
 #include "support/scoped_env.h"

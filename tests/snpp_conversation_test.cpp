@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_records.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
 #include "snpp/snpp_conversation.h"
 #include "support/plugin_fixture.h"
 #include "support/script_server.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/msg_ids.h"
+#include "host_interface/msg_ids.h"
 #include "support/tap_block_reader.h"
 #include "tap/line_framing.h"
 #include "tap/seven_bit.h"

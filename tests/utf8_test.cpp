@@ -1,5 +1,5 @@
 // Code page 866 to UTF-8 and back, checked against the C library's iconv.
-#include "common/utf8.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "common/outbox.h"
-#include "common/send_log.h"
-#include "common/settings.h"
-#include "plugin/module_state.h"
-#include "plugin/msg_ids.h"
+#include "outbox/outbox.h"
+#include "log/send_log.h"
+#include "settings/settings.h"
+#include "host_interface/module_state.h"
+#include "host_interface/msg_ids.h"
 #include "plugin/open_plugin.h"
 #include "plugin/routes.h"
 #include "support/dialog_layouts.h"

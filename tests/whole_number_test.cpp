@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/whole_number.h"
+#include "text/whole_number.h"
 
 namespace velqo {
 namespace {

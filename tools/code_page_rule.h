@@ -7,7 +7,7 @@
 // for KOI8-R targets, "?" for every other. A short list of fixed exceptions
 // per pair takes precedence over that rule.
 //
-// Used by tools/gen_code_pages.cpp, which writes src/common/code_page_tables.cpp,
+// Used by tools/gen_code_pages.cpp, which writes src/text/code_page_tables.cpp,
 // and by the test that checks the committed tables against iconv again.
 #pragma once
 
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "common/code_page.h"
+#include "text/code_page.h"
 
 namespace velqo::code_page_rule {
 

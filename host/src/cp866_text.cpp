@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "common/utf8.h"
+#include "text/utf8.h"
 
 namespace velqo::host {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/utf8.h"
+#include "text/utf8.h"
 
 namespace velqo::host {
 namespace {

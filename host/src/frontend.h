@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "history_store.h"
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 
 namespace velqo::host {
 

@@ -10,7 +10,7 @@
 #include "frontend.h"
 #include "history_store.h"
 #include "language_file.h"
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 #include "transcript.h"
 
 namespace velqo::host {

@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "common/command_words.h"
+#include "command_line/command_words.h"
 
 #include <cerrno>
 #include <climits>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 
 namespace velqo::host {
 

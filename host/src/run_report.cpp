@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "common/escaped_text.h"
+#include "text/escaped_text.h"
 
 namespace velqo::host {
 namespace {

@@ -1,5 +1,5 @@
 // What an opening of the plugin did, as the Linux module tells it through
-// its export VelqoRunReport (the text of src/common/run_report.h): the
+// its export VelqoRunReport (the text of src/results/run_report.h): the
 // results of its pages and the lines of an outbox listing.
 #pragma once
 

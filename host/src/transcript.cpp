@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "common/utf8.h"
+#include "text/utf8.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "capped_read.h"
-#include "common/command_words.h"
+#include "command_line/command_words.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "editor_document.h"

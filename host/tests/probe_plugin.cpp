@@ -11,7 +11,7 @@
 #include <ctime>
 #include <string>
 
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 
 namespace {
 

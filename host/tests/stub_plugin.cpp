@@ -1,6 +1,6 @@
 // A module that is no complete plugin: it has SetStartupInfo and
 // GetPluginInfo but neither OpenPlugin nor Configure.
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 
 extern "C" {
 VELQO_EXPORT void SetStartupInfo(const StartupInfo*) {}

@@ -1,8 +1,8 @@
 #include "dtmf/dtmf_command.h"
 
-#include "common/route_command.h"
+#include "command_line/route_command.h"
 #include "dtmf/dtmf_form.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/msg_ids.h"
 
 namespace velqo {
 

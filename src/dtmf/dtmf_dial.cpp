@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "common/error_detail.h"
-#include "common/send_log.h"
-#include "common/status.h"
+#include "status/error_detail.h"
+#include "log/send_log.h"
+#include "status/status.h"
 #include "platform/platform.h"
-#include "plugin/host_records.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
 
 namespace velqo {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "common/delivery.h"
+#include "results/delivery.h"
 #include "platform/serial_port.h"
 
 namespace velqo {

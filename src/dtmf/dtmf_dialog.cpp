@@ -1,9 +1,9 @@
 #include "dtmf/dtmf_dialog.h"
 
-#include "plugin/dialog_items.h"
-#include "plugin/host_services.h"
-#include "plugin/module_state.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/dialog_items.h"
+#include "host_interface/host_services.h"
+#include "host_interface/module_state.h"
+#include "host_interface/msg_ids.h"
 
 namespace velqo {
 namespace {

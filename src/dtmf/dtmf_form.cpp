@@ -3,21 +3,21 @@
 #include <optional>
 #include <string>
 
-#include "common/error_detail.h"
-#include "common/lists.h"
-#include "common/route_command.h"
-#include "common/required_fields.h"
-#include "common/send_log.h"
-#include "common/keep_undelivered.h"
-#include "common/send_summary.h"
-#include "common/status.h"
-#include "common/whole_number.h"
+#include "status/error_detail.h"
+#include "text/lists.h"
+#include "command_line/route_command.h"
+#include "forms/required_fields.h"
+#include "log/send_log.h"
+#include "outbox/keep_undelivered.h"
+#include "forms/send_summary.h"
+#include "status/status.h"
+#include "text/whole_number.h"
 #include "dtmf/dtmf_command.h"
 #include "dtmf/dtmf_dial.h"
 #include "dtmf/dtmf_page.h"
 #include "dtmf/keyed_digits.h"
-#include "plugin/host_services.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/host_services.h"
+#include "host_interface/msg_ids.h"
 
 namespace velqo {
 namespace {

@@ -1,6 +1,6 @@
 #include "dtmf/keyed_digits.h"
 
-#include "common/whole_number.h"
+#include "text/whole_number.h"
 
 namespace velqo {
 

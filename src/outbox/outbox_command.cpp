@@ -3,11 +3,11 @@
 #include <set>
 #include <string>
 
-#include "common/outbox.h"
-#include "common/status.h"
+#include "outbox/outbox.h"
+#include "status/status.h"
 #include "outbox/outbox_listing.h"
 #include "platform/platform.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/msg_ids.h"
 
 namespace velqo {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/send_results.h"
+#include "results/send_results.h"
 #include "outbox/outbox_run.h"
 
 namespace velqo {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "common/conversation.h"
-#include "common/send_report.h"
-#include "plugin/msg_ids.h"
+#include "conversation/conversation.h"
+#include "results/send_report.h"
+#include "host_interface/msg_ids.h"
 
 namespace velqo {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/outbox.h"
+#include "outbox/outbox.h"
 #include "platform/clock.h"
 
 namespace velqo {

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "common/outbox.h"
-#include "common/send_report.h"
-#include "common/status.h"
+#include "outbox/outbox.h"
+#include "results/send_report.h"
+#include "status/status.h"
 #include "outbox/outbox_listing.h"
 #include "platform/platform.h"
-#include "plugin/host_records.h"
-#include "plugin/host_services.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/host_records.h"
+#include "host_interface/host_services.h"
+#include "host_interface/msg_ids.h"
 
 namespace velqo {
 namespace {

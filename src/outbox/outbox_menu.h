@@ -2,7 +2,7 @@
 // them all; a chosen page is sent again or removed.
 #pragma once
 
-#include "common/send_results.h"
+#include "results/send_results.h"
 #include "outbox/outbox_run.h"
 
 namespace velqo {

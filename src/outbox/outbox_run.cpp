@@ -3,15 +3,15 @@
 #include <memory>
 #include <optional>
 
-#include "common/outbox.h"
-#include "common/retry_schedule.h"
-#include "common/send_log.h"
-#include "common/send_report.h"
-#include "common/settings.h"
-#include "common/status.h"
+#include "outbox/outbox.h"
+#include "outbox/retry_schedule.h"
+#include "log/send_log.h"
+#include "results/send_report.h"
+#include "settings/settings.h"
+#include "status/status.h"
 #include "platform/platform.h"
-#include "plugin/host_records.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
 
 namespace velqo {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/outbox.h"
-#include "common/page_values.h"
-#include "common/send_results.h"
+#include "outbox/outbox.h"
+#include "results/page_values.h"
+#include "results/send_results.h"
 
 namespace velqo {
 

@@ -2,9 +2,9 @@
 // may reach the host, so each body is fenced.
 #include <cstring>
 
-#include "common/configure_dialog.h"
+#include "forms/configure_dialog.h"
 #include "plugin/entry_points.h"
-#include "plugin/module_state.h"
+#include "host_interface/module_state.h"
 #include "plugin/open_plugin.h"
 
 namespace {

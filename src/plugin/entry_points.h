@@ -1,7 +1,7 @@
 // The four functions that the module exports to the host.
 #pragma once
 
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 
 extern "C" {
 VELQO_EXPORT void VELQO_STDCALL SetStartupInfo(const StartupInfo* Info);

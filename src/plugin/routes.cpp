@@ -1,11 +1,11 @@
 #include "plugin/routes.h"
 
-#include "common/send_log.h"
+#include "log/send_log.h"
 #include "dtmf/dtmf_command.h"
 #include "dtmf/dtmf_form.h"
 #include "outbox/outbox_command.h"
 #include "outbox/outbox_menu.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/msg_ids.h"
 #include "smtp/smtp_command.h"
 #include "smtp/smtp_form.h"
 #include "snpp/snpp_command.h"

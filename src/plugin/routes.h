@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/page_values.h"
-#include "common/send_results.h"
+#include "results/page_values.h"
+#include "results/send_results.h"
 
 namespace velqo {
 

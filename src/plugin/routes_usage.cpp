@@ -1,8 +1,8 @@
 #include "plugin/routes_usage.h"
 
-#include "common/command_usage.h"
-#include "common/route_command.h"
-#include "plugin/msg_ids.h"
+#include "command_line/command_usage.h"
+#include "command_line/route_command.h"
+#include "host_interface/msg_ids.h"
 #include "plugin/routes.h"
 
 namespace velqo {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/send_results.h"
+#include "results/send_results.h"
 
 namespace velqo {
 

@@ -1,7 +1,7 @@
 #include "smtp/smtp_conversation.h"
 
-#include "common/conversation.h"
-#include "common/send_log.h"
+#include "conversation/conversation.h"
+#include "log/send_log.h"
 #include "platform/platform.h"
 #include "smtp/smtp_mail.h"
 #include "smtp/smtp_page.h"

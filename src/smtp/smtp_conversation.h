@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/send_results.h"
+#include "results/send_results.h"
 
 namespace velqo {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "common/code_page.h"
+#include "text/code_page.h"
 
 namespace velqo {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/page_values.h"
-#include "common/send_results.h"
+#include "results/page_values.h"
+#include "results/send_results.h"
 #include "smtp/smtp_dialog.h"
 
 namespace velqo {

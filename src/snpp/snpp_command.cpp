@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "common/route_command.h"
-#include "common/settings.h"
-#include "plugin/msg_ids.h"
+#include "command_line/route_command.h"
+#include "settings/settings.h"
+#include "host_interface/msg_ids.h"
 #include "snpp/snpp_form.h"
 
 namespace velqo {

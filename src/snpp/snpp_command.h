@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/command_options.h"
-#include "common/send_results.h"
+#include "command_line/command_options.h"
+#include "results/send_results.h"
 #include "snpp/snpp_dialog.h"
 
 namespace velqo {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "common/conversation.h"
-#include "common/lists.h"
-#include "common/send_log.h"
+#include "conversation/conversation.h"
+#include "text/lists.h"
+#include "log/send_log.h"
 #include "snpp/snpp_page.h"
 
 namespace velqo {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "common/page_values.h"
-#include "common/send_results.h"
+#include "results/page_values.h"
+#include "results/send_results.h"
 #include "snpp/snpp_dialog.h"
 
 namespace velqo {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/conversation.h"
-#include "common/send_log.h"
-#include "common/status.h"
+#include "conversation/conversation.h"
+#include "log/send_log.h"
+#include "status/status.h"
 #include "platform/platform.h"
-#include "plugin/host_records.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
 #include "tap/tap_line.h"
 
 namespace velqo {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "common/page_values.h"
+#include "results/page_values.h"
 
 namespace velqo {
 

@@ -1,6 +1,6 @@
 #include "tap/tap_results.h"
 
-#include "plugin/msg_ids.h"
+#include "host_interface/msg_ids.h"
 
 namespace velqo {
 namespace {

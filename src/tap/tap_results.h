@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "common/delivery.h"
+#include "results/delivery.h"
 #include "tap/tap_dial.h"
 
 namespace velqo {

@@ -1,6 +1,6 @@
 #include "tap/tap_settings.h"
 
-#include "common/settings.h"
+#include "settings/settings.h"
 
 namespace velqo {
 

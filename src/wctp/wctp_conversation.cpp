@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/conversation.h"
-#include "common/error_detail.h"
-#include "common/send_log.h"
-#include "common/status.h"
+#include "conversation/conversation.h"
+#include "status/error_detail.h"
+#include "log/send_log.h"
+#include "status/status.h"
 #include "platform/platform.h"
-#include "plugin/host_records.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
 #include "wctp/wctp_exchange.h"
 #include "wctp/wctp_page.h"
 #include "wctp/wctp_verdict.h"

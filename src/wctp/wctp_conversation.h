@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/send_results.h"
+#include "results/send_results.h"
 #include "wctp/wctp_document.h"
 
 namespace velqo {

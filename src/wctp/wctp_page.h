@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "common/page_values.h"
+#include "results/page_values.h"
 #include "wctp/wctp_conversation.h"
 
 namespace velqo {

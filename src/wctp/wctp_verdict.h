@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/delivery.h"
+#include "results/delivery.h"
 #include "wctp/wctp_exchange.h"
 
 namespace velqo {

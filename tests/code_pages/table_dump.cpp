@@ -3,7 +3,7 @@
 // independent_tables_test.py, which derives the tables again on its own.
 #include <cstdio>
 
-#include "common/code_page.h"
+#include "text/code_page.h"
 
 int main() {
   using velqo::TCodePage;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "common/send_log.h"
+#include "log/send_log.h"
 #include "smtp/smtp_conversation.h"
 #include "snpp/snpp_conversation.h"
 #include "support/plugin_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "plugin/msg_ids.h"
+#include "host_interface/msg_ids.h"
 
 namespace velqo::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 #include "support/test_host.h"
 
 namespace velqo::testing {

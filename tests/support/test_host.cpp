@@ -7,7 +7,7 @@
 
 #include "plugin/entry_points.h"
 #include "support/language_file.h"
-#include "plugin/msg_ids.h"
+#include "host_interface/msg_ids.h"
 #include "support/temp_dir.h"
 
 

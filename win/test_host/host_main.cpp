@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "json_out.h"
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 #include "support/language_file.h"
 
 namespace velqo::win_host {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "common/utf8.h"
+#include "text/utf8.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "terminal/host_words.h"

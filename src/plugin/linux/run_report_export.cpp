@@ -1,11 +1,11 @@
 // The one export of the Linux module beyond the host's four entry points:
-// what the latest opening did, in the text of common/run_report.h, for our
+// what the latest opening did, in the text of results/run_report.h, for our
 // terminal host, whose exit status and outbox listing come from it. The
 // Windows DLL keeps to the four entry points of its host.
 #include <string>
 
-#include "common/run_report.h"
-#include "plugin/host_records.h"
+#include "results/run_report.h"
+#include "host_interface/host_records.h"
 #include "plugin/open_plugin.h"
 
 extern "C" {

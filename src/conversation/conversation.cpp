@@ -1,0 +1,140 @@
+#include "conversation/conversation.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "status/error_detail.h"
+#include "log/send_log.h"
+#include "settings/settings.h"
+#include "status/status.h"
+#include "platform/platform.h"
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
+
+namespace velqo {
+namespace {
+
+// The line client of the conversation that is running; none between conversations.
+std::unique_ptr<platform::LineClient> Client;
+// Its server, as its error boxes name it.
+std::string Server;
+
+int NotNegative(int timeout) { return std::max(timeout, 0); }
+
+void Pause(int timeout) { platform::Current().timer->Sleep(static_cast<uint32_t>(NotNegative(timeout))); }
+
+// The no-reply exit, also taken when the connection broke while sending or
+// reading; `end` tells which of the two it was.
+StepResult StopWithoutReply(StepEnd end = StepEnd::kNoReply) {
+  EndConversation();
+  ReportError(MErrNoReply, Server);
+  return {end, {}};
+}
+
+// One read of what the server sent. False when nothing came: a closed or
+// failed connection never passes for an empty reply.
+bool ReadReply(int limit_ms, std::string* reply) {
+  reply->clear();
+  return Client->ReadReceived(reply, NotNegative(limit_ms)) && !reply->empty();
+}
+
+void ShowReply(const std::string& shown, const std::string& reply) {
+  ShowStatus({GetMsg(MStatusTitle), shown.c_str(), GetMsg(MServerReplyLine), reply.c_str(), kDividerLine,
+              GetMsg(MStatusBottom)});
+}
+
+// The reply as logged: its very last character dropped, whatever it is.
+std::string LessLastCharacter(const std::string& reply) { return reply.substr(0, reply.size() - 1); }
+
+// What follows every reply: the log line, the Esc check and the pause.
+StepResult AfterReply(const std::string& log_line, int timeout, std::string reply) {
+  SendLog(log_line);
+  if (PollEscape(kEscKey)) {
+    EndConversation();
+    ReportError(MErrAborted);
+    return {StepEnd::kAborted, std::move(reply)};
+  }
+  Pause(timeout);
+  return {StepEnd::kWentOn, std::move(reply)};
+}
+
+// The wait for a step's reply and its read.
+bool TakeStepReply(int timeout, std::string* reply) {
+  return Client->WaitForData(NotNegative(timeout)) && ReadReply(timeout, reply);
+}
+
+std::string StepLogLine(const std::string& prefix, const std::string& shown, const std::string& reply) {
+  return prefix + shown + ". Server response: " + LessLastCharacter(reply);
+}
+
+}  // namespace
+
+int GreetingWait(int timeout) { return std::max(NotNegative(timeout), kGreetingWaitMs); }
+
+StepResult OpenConversation(const std::string& host, int port, int timeout, const std::string& greeting_shown,
+                            const std::string& greeting_log) {
+  EndConversation();  // a client left over by a conversation cut short goes first
+  LoadSettings();
+  ShowStatus({GetMsg(MStatusTitle)});
+  Server = ServerDetail(host, port);
+  Client = platform::Current().network->CreateLineClient();
+  Client->SetHost(host);
+  Client->SetPort(port);
+  try {
+    Client->Connect();
+  } catch (...) {
+    Client.reset();  // nothing is connected: released without a disconnect
+    ReportError(MErrConnect, Server);
+    return {StepEnd::kConnectFailed, {}};
+  }
+  Pause(timeout);
+  if (!Client->Connected()) return StopWithoutReply();
+  // The greeting may come after the pause; the read waits for it, within a bound.
+  std::string greeting;
+  if (!ReadReply(GreetingWait(timeout), &greeting)) return StopWithoutReply();
+  ShowReply(greeting_shown, greeting);
+  const std::string log_line = greeting_log + LessLastCharacter(greeting);
+  return AfterReply(log_line, timeout, std::move(greeting));
+}
+
+StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix,
+                            int timeout) {
+  if (!Client) return {StepEnd::kNotWritten, {}};
+  if (!Client->SendLine(command)) return StopWithoutReply(StepEnd::kNotWritten);
+  std::string reply;
+  if (!TakeStepReply(timeout, &reply)) return StopWithoutReply();
+  ShowReply(shown, reply);
+  const std::string log_line = StepLogLine(prefix, shown, reply);
+  return AfterReply(log_line, timeout, std::move(reply));
+}
+
+StepResult ConversationStep(const std::string& command, int timeout) {
+  return ConversationStep(command, command, kLogInner, timeout);
+}
+
+StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text, int timeout) {
+  if (!Client) return {StepEnd::kNotWritten, {}};
+  for (const std::string& line : lines) {
+    if (!Client->SendLine(line)) return StopWithoutReply(StepEnd::kNotWritten);
+  }
+  std::string reply;
+  if (!TakeStepReply(timeout, &reply)) return StopWithoutReply();
+  // The status box of the step before stays on the screen.
+  const std::string log_line = StepLogLine(kLogInner, log_text, reply);
+  return AfterReply(log_line, timeout, std::move(reply));
+}
+
+std::string ConversationLocalAddress() { return Client ? Client->LocalAddress() : ""; }
+
+void EndConversation() {
+  if (!Client) return;
+  Client->Disconnect();
+  Client.reset();
+}
+
+std::string OneLine(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return text;
+}
+
+}  // namespace velqo

@@ -1,0 +1,142 @@
+#include "forms/configure_dialog.h"
+
+#include <iterator>
+#include <vector>
+
+#include "settings/settings.h"
+#include "status/status.h"
+#include "host_interface/dialog_items.h"
+#include "host_interface/host_services.h"
+#include "host_interface/module_state.h"
+#include "host_interface/msg_ids.h"
+#include "host_interface/plugin_dir.h"
+
+namespace velqo {
+namespace {
+
+constexpr int kBaseItems = 9;
+constexpr int kEntryItem = 2;
+constexpr int kLoginItem = 4;
+constexpr int kPassItem = 6;
+constexpr int kSaveItem = 7;
+constexpr int kBaseHeight = 7;
+
+// The passwords of the routes, each kept sealed under the settings key and
+// edited in a row of its own below the buttons: a label and a masked edit
+// (no history), the dialog one row taller for each.
+struct StoredSecret {
+  int label;           // MsgId of its label
+  const char* value;   // its name under the settings key
+  int unreadable;      // MsgId of the report when the stored one cannot be read
+};
+
+constexpr StoredSecret kSecrets[] = {
+    {MSnppPassLabel, kSnppPassValue, MErrSnppPassUnreadable},
+    {MConfigLoginPassLabel, kSnppLoginPassValue, MErrLoginPassUnreadable},
+    {MTapPassLabel, kTapPassValue, MErrTapPassUnreadable},
+    {MConfigWctpCode, kWctpCodeValue, MErrWctpCodeUnreadable},
+};
+constexpr int kSecretCount = static_cast<int>(std::size(kSecrets));
+constexpr int kItemCount = kBaseItems + 2 * kSecretCount;
+constexpr int kHeight = kBaseHeight + kSecretCount;
+static_assert(kItemCount <= kMaxDialogItems);
+
+constexpr int SecretEdit(int i) { return kBaseItems + 2 * i + 1; }
+
+constexpr ItemLayout kLayout[kBaseItems] = {
+    {DI_DOUBLEBOX, 0, 0, 42, kHeight, MConfigTitle, nullptr},
+    {DI_TEXT, 1, 1, 0, 0, MRasEntryLabel, nullptr},
+    {DI_EDIT, 20, 1, 41, 0, kNoText, nullptr},
+    {DI_TEXT, 1, 3, 0, 0, MRasLoginLabel, nullptr},
+    {DI_EDIT, 20, 3, 41, 0, kNoText, nullptr},
+    {DI_TEXT, 1, 4, 0, 0, MRasPassLabel, nullptr},
+    {DI_PSWEDIT, 20, 4, 41, 0, kNoText, nullptr},
+    {DI_BUTTON, 10, 6, 0, 0, MSendButton, nullptr},
+    {DI_BUTTON, 19, 6, 0, 0, MCancelButton, nullptr},
+};
+
+// The edits hold the current settings; the cursor starts on Save.
+void FillDialog(const std::vector<ProtectedSetting>& secrets) {
+  ClearDialog(kItemCount);
+  FillFromLayout(kLayout, kBaseItems);
+  SetItemText(kEntryItem, RasEntry);
+  SetItemText(kLoginItem, RasLogin);
+  SetItemText(kPassItem, RasPass);
+  DialogItems[kSaveItem].Focus = -1;
+  for (int i = 0; i < kSecretCount; ++i) {
+    const int row = kBaseHeight + i;
+    PlaceItem(SecretEdit(i) - 1, DI_TEXT, 1, row, 0, 0);
+    SetItemMsg(SecretEdit(i) - 1, kSecrets[i].label);
+    PlaceItem(SecretEdit(i), DI_PSWEDIT, 20, row, 41, 0);
+    SetItemText(SecretEdit(i), secrets[static_cast<std::size_t>(i)].text);
+  }
+}
+
+// The stored passwords of the routes; one that cannot be read is reported,
+// so that it can be typed again into its empty edit.
+std::vector<ProtectedSetting> LoadSecrets() {
+  std::vector<ProtectedSetting> secrets;
+  for (const StoredSecret& secret : kSecrets) {
+    secrets.push_back(LoadProtectedSetting(secret.value));
+    if (secrets.back().unreadable) ReportError(ProtectionReport(secret.unreadable));
+  }
+  return secrets;
+}
+
+// The passwords as typed; their edits are wiped, so that no password stays
+// behind in the shared array.
+std::vector<std::string> TakeSecrets() {
+  std::vector<std::string> typed;
+  for (int i = 0; i < kSecretCount; ++i) {
+    typed.push_back(ItemText(SecretEdit(i)));
+    WipeItemText(SecretEdit(i));
+  }
+  return typed;
+}
+
+// False when one was not stored.
+bool SaveSecrets(const std::vector<std::string>& typed) {
+  bool stored = true;
+  for (int i = 0; i < kSecretCount; ++i) {
+    stored = SaveSecretSetting(kSecrets[i].value, typed[static_cast<std::size_t>(i)]) && stored;
+  }
+  return stored;
+}
+
+}  // namespace
+
+void ConfigureSettings() {
+  // The configuration menu may come before any opening of the plugin; the
+  // errors reported here still go to the log beside the module.
+  WorkOutPluginDir();
+  LoadSettings();
+  // The user learns that the stored password is lost before the dialog opens
+  // with an empty password field, so that it can be typed again.
+  if (RasPassUnreadable) ReportError(ProtectionReport(MErrRasPassUnreadable));
+  const std::vector<ProtectedSetting> secrets = LoadSecrets();
+  FillDialog(secrets);
+  const int pressed = ShowDialog(42, kHeight, "CONFIG", kItemCount);
+  const std::string pass = ItemText(kPassItem);
+  // The password does not stay behind in the shared array.
+  WipeItemText(kPassItem);
+  const std::vector<std::string> typed = TakeSecrets();
+  if (pressed != kSaveItem) return;
+
+  const std::string entry = ItemText(kEntryItem);
+  const std::string login = ItemText(kLoginItem);
+  bool stored = SaveSetting(kRasEntryValue, entry);
+  stored = SaveSetting(kRasLoginValue, login) && stored;
+  bool pass_stored = SaveProtectedSetting(kRasPassValue, pass);
+  pass_stored = SaveSecrets(typed) && pass_stored;
+  RasEntry = entry;
+  RasLogin = login;
+  RasPass = pass;
+  RasPassUnreadable = false;
+  if (!pass_stored) {
+    ReportError(ProtectionReport(MErrSaveFailed));
+  } else if (!stored) {
+    ReportError(MErrSaveFailed);
+  }
+}
+
+}  // namespace velqo

@@ -1,0 +1,192 @@
+#include "results/delivery.h"
+
+#include <optional>
+
+#include "results/reply_code.h"
+
+namespace velqo {
+namespace {
+
+// The server's words are kept to one line of a sensible length.
+constexpr std::size_t kMaxWords = 200;
+
+enum class Class { kPositive, kGoAhead, kTemporary, kPermanent, kUnclear };
+
+Class ClassOf(std::optional<int> code, bool two_way) {
+  if (!code) return Class::kUnclear;
+  const int first = *code / 100;
+  if (first == 2 || (two_way && (first == 8 || first == 9))) return Class::kPositive;
+  if (*code == 354) return Class::kGoAhead;
+  if (first == 4) return Class::kTemporary;
+  if (first == 5 || (two_way && first == 7)) return Class::kPermanent;
+  return Class::kUnclear;
+}
+
+bool Passes(Class got, Expect expect) {
+  switch (expect) {
+    case Expect::kNotRefused: return got != Class::kTemporary && got != Class::kPermanent;
+    case Expect::kPositive: return got == Class::kPositive;
+    case Expect::kGoAhead: return got == Class::kGoAhead;
+  }
+  return false;
+}
+
+std::string Words(const ParsedReply& reply) {
+  std::string words = reply.line.substr(0, kMaxWords);
+  for (char& c : words) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return words;
+}
+
+// The index of the nth step of `command` in the trace.
+std::optional<std::size_t> Find(const ConversationTrace& trace, const Check& check) {
+  int seen = 0;
+  for (std::size_t i = 0; i < trace.steps().size(); ++i) {
+    if (trace.steps()[i].command == check.command && ++seen == check.nth) return i;
+  }
+  return std::nullopt;
+}
+
+Cause CauseOf(StepEnd end) {
+  switch (end) {
+    case StepEnd::kConnectFailed: return Cause::kConnectFailed;
+    case StepEnd::kNotWritten: return Cause::kNotWritten;
+    case StepEnd::kNoReply: return Cause::kNoReply;
+    case StepEnd::kAborted: return Cause::kAborted;
+    case StepEnd::kWentOn: break;
+  }
+  return Cause::kNone;
+}
+
+PageVerdict Verdict(Outcome outcome, Cause cause, std::string command, std::string words = {}) {
+  return PageVerdict{outcome, cause, std::move(command), std::move(words)};
+}
+
+std::string OutcomeWords(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kAccepted: return "accepted";
+    case Outcome::kSent: return "sent";
+    case Outcome::kRefusedTemporary: return "refused for now";
+    case Outcome::kRefusedPermanent: return "refused for good";
+    case Outcome::kNotSent: return "not sent";
+    case Outcome::kUnknown: return "unknown";
+  }
+  return "";
+}
+
+std::string After(const std::string& command) {
+  return command == "greeting" ? "the greeting" : command;
+}
+
+std::string ReasonWords(const PageVerdict& verdict) {
+  switch (verdict.cause) {
+    case Cause::kNone: return "";
+    case Cause::kServerWords: return verdict.command + ": " + verdict.words;
+    case Cause::kUnclearReply: return "unclear reply to " + After(verdict.command) + ": " + verdict.words;
+    case Cause::kConnectFailed: return "no connection";
+    case Cause::kNoReply: return verdict.command == "greeting" ? "no greeting" : "no reply to " + verdict.command;
+    case Cause::kNotWritten: return "connection lost sending " + verdict.command;
+    case Cause::kAborted: return verdict.command.empty() ? "stopped by Esc" : "Esc after " + After(verdict.command);
+    case Cause::kPortNotOpened: return "COM port not opened";
+    case Cause::kPortWriteFailed: return "COM port write failed";
+    case Cause::kNotANumber: return "a field holds no number";
+    case Cause::kDialUpFailed: return "dial-up failed";
+    case Cause::kOutboxUnwritable: return "outbox not writable";
+    case Cause::kLineRefused: return "COM port refused the line settings";
+    case Cause::kPortFailed: return "COM port failed after " + verdict.command;
+    case Cause::kCertificateRejected: return "certificate not trusted";
+    case Cause::kUnusableAddress: return "URL or certificates file unusable";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool Delivered(Outcome outcome) { return outcome == Outcome::kAccepted || outcome == Outcome::kSent; }
+
+bool ConversationTrace::Add(std::string command, StepResult result) {
+  steps_.push_back({std::move(command), std::move(result)});
+  return static_cast<bool>(steps_.back().result);
+}
+
+PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
+  if (rule.checks.empty()) return {};
+  std::vector<std::string> reads;
+  for (const TracedStep& step : trace.steps()) reads.push_back(step.result.reply);
+  const std::vector<ParsedReply> replies = ParseReplies(reads);
+  auto class_at = [&](std::size_t i) { return ClassOf(replies[i].code, rule.two_way_codes); };
+
+  // A refusal decides, even when the conversation broke off after it.
+  for (const Check& check : rule.checks) {
+    const std::optional<std::size_t> at = Find(trace, check);
+    if (!at) break;
+    if (trace.steps()[*at].result.reply.empty()) continue;
+    const Class got = class_at(*at);
+    if (got == Class::kTemporary || got == Class::kPermanent) {
+      return Verdict(got == Class::kTemporary ? Outcome::kRefusedTemporary : Outcome::kRefusedPermanent,
+                     Cause::kServerWords, check.command, Words(replies[*at]));
+    }
+  }
+
+  const Check& last = rule.checks.back();
+  const std::optional<std::size_t> at = Find(trace, last);
+  if (!at || trace.steps()[*at].result.end == StepEnd::kConnectFailed ||
+      trace.steps()[*at].result.end == StepEnd::kNotWritten) {
+    if (trace.steps().empty()) return Verdict(Outcome::kNotSent, Cause::kNone, "");
+    const TracedStep& stopped = trace.steps().back();
+    return Verdict(Outcome::kNotSent, CauseOf(stopped.result.end), stopped.command);
+  }
+  if (trace.steps()[*at].result.end == StepEnd::kNoReply) return Verdict(Outcome::kUnknown, Cause::kNoReply, last.command);
+
+  for (const Check& check : rule.checks) {
+    const std::size_t i = *Find(trace, check);
+    if (!Passes(class_at(i), check.expect)) {
+      return Verdict(Outcome::kUnknown, Cause::kUnclearReply, check.command, Words(replies[i]));
+    }
+  }
+  return Verdict(Outcome::kAccepted, Cause::kNone, "");
+}
+
+PageVerdict DialVerdict(const DialReport& report) {
+  if (report.keyed_in) return Verdict(Outcome::kSent, Cause::kNone, "");
+  return Verdict(Outcome::kNotSent, report.stop, "");
+}
+
+PageVerdict CallVerdict(const CallReport& report) {
+  switch (report.answer) {
+    case CallReport::Answer::kTaken: return Verdict(Outcome::kAccepted, Cause::kNone, "");
+    case CallReport::Answer::kRefused:
+      return Verdict(Outcome::kRefusedPermanent, Cause::kServerWords, report.command, report.words);
+    case CallReport::Answer::kNone: break;
+  }
+  return Verdict(Outcome::kNotSent, report.stop, report.command, report.words);
+}
+
+std::string PageName(const std::string& route, const std::string& pager_id, const std::string& part) {
+  std::string name = route;
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  name += " " + pager_id;
+  if (!part.empty()) name += " " + part;
+  return name;
+}
+
+std::string PageName(const PageResult& page) { return PageName(page.route, page.pager_id, page.part); }
+
+std::string OutcomeLogText(const PageVerdict& verdict) {
+  std::string text = OutcomeWords(verdict.outcome);
+  const std::string reason = ReasonWords(verdict);
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text;
+}
+
+std::string ResultLogText(const PageResult& page) {
+  // Nothing typed may start a line of its own in the log.
+  std::string text = "Result for " + OneLine(page.pager_id);
+  if (!page.part.empty()) text += " " + OneLine(page.part);
+  return text + ": " + OneLine(OutcomeLogText(page.verdict));
+}
+
+}  // namespace velqo

@@ -1,0 +1,41 @@
+#include "results/run_report.h"
+
+#include "text/escaped_text.h"
+#include "results/outcome_words.h"
+
+namespace velqo {
+
+std::string FateWord(Fate fate) {
+  switch (fate) {
+    case Fate::kNone: return "none";
+    case Fate::kQueued: return "queued";
+    case Fate::kDropped: return "dropped";
+    case Fate::kNotKept: return "not-kept";
+    case Fate::kGivenUp: return "given-up";
+  }
+  return "";
+}
+
+std::string RunReportText(const RunOutput& output) {
+  std::string text = "velqo-run-report 1\n";
+  for (const PageResult& page : output.pages) {
+    const std::string fields[] = {EscapedText(page.route),
+                                  EscapedText(page.pager_id),
+                                  EscapedText(page.part),
+                                  OutcomeWord(page.verdict.outcome),
+                                  CauseWord(page.verdict.cause),
+                                  EscapedText(page.verdict.command),
+                                  EscapedText(page.verdict.words),
+                                  FateWord(page.fate)};
+    text += "page";
+    for (const std::string& field : fields) text += "\t" + field;
+    text += "\n";
+  }
+  for (const std::string& line : output.listing) text += "list\t" + EscapedText(line) + "\n";
+  for (const std::string& line : output.usage) text += "usage\t" + EscapedText(line) + "\n";
+  if (output.end == RunEnd::kRefused) text += "stopped\trefused\n";
+  if (output.end == RunEnd::kNotSent) text += "stopped\tnot-sent\n";
+  return text + "end\n";
+}
+
+}  // namespace velqo

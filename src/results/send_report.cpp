@@ -1,0 +1,102 @@
+#include "results/send_report.h"
+
+#include "results/delivery.h"
+#include "log/send_log.h"
+#include "status/status.h"
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
+
+namespace velqo {
+namespace {
+
+std::string OutcomeText(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kRefusedTemporary: return GetMsg(MOutcomeRefusedTemporary);
+    case Outcome::kRefusedPermanent: return GetMsg(MOutcomeRefusedPermanent);
+    case Outcome::kNotSent: return GetMsg(MOutcomeNotSent);
+    case Outcome::kUnknown: return GetMsg(MOutcomeUnknown);
+    case Outcome::kAccepted:
+    case Outcome::kSent: break;
+  }
+  return "";
+}
+
+// Why, in the words of the box: the server's own, or the error text the
+// user saw when it happened.
+std::string ReasonText(const PageVerdict& verdict) {
+  switch (verdict.cause) {
+    case Cause::kServerWords:
+    case Cause::kUnclearReply:
+      return verdict.command == "greeting" ? verdict.words : verdict.command + ": " + verdict.words;
+    case Cause::kConnectFailed: return GetMsg(MErrConnect);
+    case Cause::kNoReply:
+    case Cause::kNotWritten: return GetMsg(MErrNoReply);
+    case Cause::kAborted: return GetMsg(MErrAborted);
+    case Cause::kPortNotOpened:
+    case Cause::kPortWriteFailed: return GetMsg(MErrComPort);
+    case Cause::kNotANumber: return GetMsg(MErrNotANumber);
+    case Cause::kDialUpFailed: return GetMsg(MErrDialUp);
+    case Cause::kOutboxUnwritable: return GetMsg(MErrOutboxUnwritable);
+    case Cause::kLineRefused: return LocalText(MErrTapLineRefused);
+    case Cause::kPortFailed: return LocalText(MErrTapPortFailed);
+    case Cause::kCertificateRejected: return GetText(MErrWctpCertificate);
+    case Cause::kUnusableAddress: return GetText(MErrWctpUnusable);
+    case Cause::kNone: break;
+  }
+  return "";
+}
+
+std::string FateText(Fate fate) {
+  switch (fate) {
+    case Fate::kQueued: return GetMsg(MFateQueued);
+    case Fate::kDropped: return GetMsg(MFateDropped);
+    case Fate::kNotKept: return GetMsg(MFateNotKept);
+    case Fate::kGivenUp: return GetMsg(MFateGivenUp);
+    case Fate::kNone: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string VerdictText(const PageVerdict& verdict) {
+  const std::string reason = OneLine(ReasonText(verdict));
+  return OutcomeText(verdict.outcome) + (reason.empty() ? std::string() : " (" + reason + ")");
+}
+
+namespace {
+
+// One page a line: what became of it and of the page stays whole, the
+// reason is cut to what room is left.
+std::string PageLine(const PageResult& page) {
+  const std::string head = OneLine(PageName(page)) + ": " + OutcomeText(page.verdict.outcome);
+  const std::string fate = FateText(page.fate);
+  const std::string tail = fate.empty() ? std::string() : ", " + fate;
+  std::string reason = OneLine(ReasonText(page.verdict));
+  const std::size_t used = head.size() + tail.size() + 3;  // " (" and ")"
+  const std::size_t room = used < kReportWidth ? kReportWidth - used : 0;
+  if (reason.size() > room) reason = room > 3 ? reason.substr(0, room - 3) + "..." : std::string();
+  const std::string line = head + (reason.empty() ? std::string() : " (" + reason + ")") + tail;
+  return line.substr(0, kReportWidth);
+}
+
+}  // namespace
+
+void ReportUndelivered(const std::vector<PageResult>& pages) {
+  std::vector<const PageResult*> failed;
+  for (const PageResult& page : pages) {
+    if (!Delivered(page.verdict.outcome)) failed.push_back(&page);
+  }
+  if (failed.empty()) return;
+  const std::string header =
+      std::string(GetMsg(MReportHeader)) + " " + std::to_string(failed.size()) + "/" + std::to_string(pages.size());
+  std::vector<std::string> texts = {GetMsg(MReportTitle), header};
+  const std::size_t listed = failed.size() <= kReportPageLines ? failed.size() : kReportPageLines - 1;
+  for (std::size_t i = 0; i < listed; ++i) texts.push_back(PageLine(*failed[i]));
+  if (listed < failed.size()) texts.push_back(std::string(GetMsg(MReportMore)) + " " + std::to_string(failed.size() - listed));
+  texts.push_back(GetMsg(MOkButton));
+  ShowBox(FMSG_WARNING, texts, 1);
+  SendLog(std::string(GetMsg(MReportTitle)) + ": " + header);
+}
+
+}  // namespace velqo

@@ -1,0 +1,26 @@
+#include "results/send_results.h"
+
+#include "log/send_log.h"
+
+namespace velqo {
+
+void SendResults::Add(std::string pager_id, std::string part, PageVerdict verdict, PageValues resend) {
+  if (!resend.all().empty() && !resend.Get(kDialUpValue)) resend.PutFlag(kDialUpValue, dial_up_);
+  PageResult page{route_, std::move(pager_id), std::move(part), std::move(verdict), std::move(resend)};
+  SendLog(std::string(kLogClosing) + ResultLogText(page));
+  pages_.push_back(std::move(page));
+}
+
+RunOutput RunOutput::Ended(RunEnd end) {
+  RunOutput output;
+  output.end = end;
+  return output;
+}
+
+void RunOutput::Append(RunOutput more) {
+  for (PageResult& page : more.pages) pages.push_back(std::move(page));
+  for (std::string& line : more.listing) listing.push_back(std::move(line));
+  for (std::string& line : more.usage) usage.push_back(std::move(line));
+}
+
+}  // namespace velqo
