@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "text/code_page.h"
 #include "ratio_reporter.h"
+#include "text/code_page.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "log/send_log.h"
 #include "host_interface/module_state.h"
+#include "log/send_log.h"
 #include "ratio_reporter.h"
 
 namespace {

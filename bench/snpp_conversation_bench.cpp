@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/platform.h"
 #include "host_interface/module_state.h"
+#include "platform/platform.h"
 #include "ratio_reporter.h"
 #include "snpp/snpp_conversation.h"
 #include "support/script_server.h"

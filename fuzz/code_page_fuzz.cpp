@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "text/code_page.h"
 #include "fuzz_check.h"
+#include "text/code_page.h"
 
 namespace {
 

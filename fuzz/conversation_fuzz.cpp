@@ -18,9 +18,9 @@
 
 #include "conversation/conversation.h"
 #include "fuzz_check.h"
+#include "host_interface/host_records.h"
 #include "platform/platform.h"
 #include "plugin/entry_points.h"
-#include "host_interface/host_records.h"
 
 namespace {
 

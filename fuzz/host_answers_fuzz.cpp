@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "answer_script.h"
-#include "text/utf8.h"
 #include "dialog_model.h"
 #include "fuzz_check.h"
 #include "scripted_frontend.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "text/utf8.h"
 #include "cp866_text.h"
 #include "editor_document.h"
 #include "fuzz_check.h"
-#include "host_interface/module_state.h"
 #include "host_interface/editor_text.h"
+#include "host_interface/module_state.h"
+#include "text/utf8.h"
 
 namespace {
 

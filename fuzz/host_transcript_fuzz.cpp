@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "text/utf8.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
+#include "text/utf8.h"
 #include "transcript.h"
 
 namespace {

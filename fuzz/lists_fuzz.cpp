@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "text/lists.h"
 #include "fuzz_check.h"
+#include "text/lists.h"
 
 namespace {
 

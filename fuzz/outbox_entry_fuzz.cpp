@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "outbox/outbox_entry.h"
 #include "fuzz_check.h"
+#include "outbox/outbox_entry.h"
 
 namespace {
 

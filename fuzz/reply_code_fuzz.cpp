@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "results/reply_code.h"
 #include "fuzz_check.h"
+#include "results/reply_code.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
 #include "fuzz_check.h"
 #include "platform/platform.h"
 #include "platform/posix/settings_store_posix.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "text/utf8.h"
 #include "fuzz_check.h"
 #include "platform/posix/posix_layers.h"
+#include "text/utf8.h"
 #include "wctp/wctp_document.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/whole_number.h"
 #include "fuzz_check.h"
+#include "text/whole_number.h"
 
 namespace {
 

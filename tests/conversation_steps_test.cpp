@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "conversation/conversation.h"
-#include "log/send_log.h"
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
 #include "support/fake_network.h"
 #include "support/plugin_fixture.h"
 #include "support/script_server.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "dialup/dialup.h"
-#include "settings/settings.h"
 #include "platform/posix/dialer_posix.h"
 #include "platform/posix/posix_layers.h"
+#include "settings/settings.h"
 #include "support/plugin_fixture.h"
 #include "support/ppp_setup.h"
 #include "support/scoped_env.h"

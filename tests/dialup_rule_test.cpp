@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "dialup/dialup.h"
-#include "settings/settings.h"
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "settings/settings.h"
 #include "support/fake_dialup.h"
 #include "support/plugin_fixture.h"
 

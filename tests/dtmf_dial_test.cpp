@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "log/send_log.h"
 #include "dtmf/dtmf_dial.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
 #include "support/pty_port.h"

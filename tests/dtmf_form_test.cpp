@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "log/send_log.h"
 #include "dtmf/keyed_digits.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
 #include "support/dialog_layouts.h"
 #include "support/plugin_fixture.h"
 #include "support/pty_port.h"

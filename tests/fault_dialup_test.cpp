@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
 #include "host_interface/msg_ids.h"
+#include "settings/settings.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
 #include "support/ppp_setup.h"

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
-#include "platform/posix/settings_store_posix.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "platform/posix/settings_store_posix.h"
+#include "settings/settings.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
 #include "support/scoped_env.h"

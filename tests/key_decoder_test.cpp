@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "status/status.h"
 #include "platform/posix/console_posix.h"
 #include "platform/posix/key_decoder.h"
+#include "status/status.h"
 
 namespace velqo::platform::posix {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "outbox/outbox.h"
-#include "log/send_log.h"
-#include "settings/settings.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "outbox/outbox.h"
 #include "plugin/open_plugin.h"
+#include "settings/settings.h"
 #include "support/fake_dialup.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/entry_points.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
-#include "plugin/open_plugin.h"
 #include "host_interface/plugin_dir.h"
+#include "plugin/entry_points.h"
+#include "plugin/open_plugin.h"
 #include "support/plugin_fixture.h"
 
 namespace velqo::testing {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
 #include "host_interface/msg_ids.h"
+#include "settings/settings.h"
 #include "support/fake_dialup.h"
 #include "support/plugin_fixture.h"
 #include "support/ppp_setup.h"

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "log/send_log.h"
-#include "status/status.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
 #include "platform/posix/posix_layers.h"
+#include "status/status.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
 #include "support/scoped_env.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "outbox/outbox.h"
-#include "log/send_log.h"
-#include "results/send_report.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "outbox/outbox.h"
+#include "results/send_report.h"
 #include "support/fake_dialup.h"
 #include "support/memory_folders.h"
 #include "support/plugin_fixture.h"

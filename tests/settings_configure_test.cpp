@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
-#include "platform/posix/posix_layers.h"
-#include "platform/posix/settings_store_posix.h"
 #include "host_interface/host_records.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "platform/posix/posix_layers.h"
+#include "platform/posix/settings_store_posix.h"
+#include "settings/settings.h"
 #include "support/dialog_layouts.h"
 #include "support/plugin_fixture.h"
 #include "support/scoped_env.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host_interface/msg_ids.h"
 #include "log/send_log.h"
 #include "platform/platform.h"
-#include "host_interface/msg_ids.h"
 #include "smtp/smtp_conversation.h"
 #include "support/fake_network.h"
 #include "support/plugin_fixture.h"

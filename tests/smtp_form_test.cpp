@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "log/send_log.h"
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
 #include "support/dialog_layouts.h"
 #include "support/fake_dialup.h"
 #include "support/fake_network.h"

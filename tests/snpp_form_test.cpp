@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "log/send_log.h"
-#include "settings/settings.h"
 #include "host_interface/host_records.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "settings/settings.h"
 #include "support/dialog_layouts.h"
 #include "support/fake_dialup.h"
 #include "support/fake_network.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "status/status.h"
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "status/status.h"
 #include "support/plugin_fixture.h"
 
 namespace velqo::testing {

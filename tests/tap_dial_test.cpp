@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "log/send_log.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
 #include "support/fault_platform.h"
 #include "support/plugin_fixture.h"
 #include "support/tap_terminal.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "outbox/outbox.h"
-#include "log/send_log.h"
-#include "settings/settings.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "outbox/outbox.h"
 #include "plugin/open_plugin.h"
+#include "settings/settings.h"
 #include "support/dialog_layouts.h"
 #include "support/plugin_fixture.h"
 #include "support/tap_terminal.h"

@@ -9,8 +9,8 @@
 #include "editor_document.h"
 #include "frontend.h"
 #include "history_store.h"
-#include "language_file.h"
 #include "host_interface/host_records.h"
+#include "language_file.h"
 #include "transcript.h"
 
 namespace velqo::host {

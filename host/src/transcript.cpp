@@ -8,9 +8,9 @@
 #include <cstring>
 #include <optional>
 
-#include "text/utf8.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
+#include "text/utf8.h"
 
 namespace velqo::host {
 namespace {

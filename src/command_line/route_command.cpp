@@ -1,12 +1,12 @@
 #include "command_line/route_command.h"
 
-#include "log/send_log.h"
-#include "settings/settings.h"
-#include "status/status.h"
 #include "host_interface/dialog_items.h"
 #include "host_interface/editor_text.h"
 #include "host_interface/host_records.h"
 #include "host_interface/module_state.h"
+#include "log/send_log.h"
+#include "settings/settings.h"
+#include "status/status.h"
 
 namespace velqo {
 namespace {

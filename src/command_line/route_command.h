@@ -13,9 +13,9 @@
 #include "command_line/command_options.h"
 #include "command_line/command_usage.h"
 #include "command_line/command_words.h"
+#include "host_interface/msg_ids.h"
 #include "results/send_results.h"
 #include "settings/settings.h"
-#include "host_interface/msg_ids.h"
 
 namespace velqo {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "status/error_detail.h"
-#include "log/send_log.h"
-#include "settings/settings.h"
-#include "status/status.h"
-#include "platform/platform.h"
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "status/error_detail.h"
+#include "status/status.h"
 
 namespace velqo {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "status/error_detail.h"
-#include "settings/settings.h"
-#include "status/status.h"
-#include "platform/platform.h"
 #include "host_interface/host_services.h"
 #include "host_interface/msg_ids.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "status/error_detail.h"
+#include "status/status.h"
 
 namespace velqo {
 namespace {

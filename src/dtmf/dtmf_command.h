@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "command_line/command_options.h"
-#include "results/send_results.h"
 #include "dtmf/dtmf_dialog.h"
+#include "results/send_results.h"
 
 namespace velqo {
 

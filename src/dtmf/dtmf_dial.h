@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "results/delivery.h"
 #include "platform/serial_port.h"
+#include "results/delivery.h"
 
 namespace velqo {
 

@@ -3,21 +3,21 @@
 #include <optional>
 #include <string>
 
-#include "status/error_detail.h"
-#include "text/lists.h"
 #include "command_line/route_command.h"
-#include "forms/required_fields.h"
-#include "log/send_log.h"
-#include "outbox/keep_undelivered.h"
-#include "forms/send_summary.h"
-#include "status/status.h"
-#include "text/whole_number.h"
 #include "dtmf/dtmf_command.h"
 #include "dtmf/dtmf_dial.h"
 #include "dtmf/dtmf_page.h"
 #include "dtmf/keyed_digits.h"
+#include "forms/required_fields.h"
+#include "forms/send_summary.h"
 #include "host_interface/host_services.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "outbox/keep_undelivered.h"
+#include "status/error_detail.h"
+#include "status/status.h"
+#include "text/lists.h"
+#include "text/whole_number.h"
 
 namespace velqo {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "dtmf/dtmf_dialog.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
-#include "dtmf/dtmf_dialog.h"
 
 namespace velqo {
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "results/page_values.h"
 #include "dtmf/dtmf_dial.h"
+#include "results/page_values.h"
 
 namespace velqo {
 

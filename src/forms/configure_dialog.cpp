@@ -3,13 +3,13 @@
 #include <iterator>
 #include <vector>
 
-#include "settings/settings.h"
-#include "status/status.h"
 #include "host_interface/dialog_items.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
 #include "host_interface/plugin_dir.h"
+#include "settings/settings.h"
+#include "status/status.h"
 
 namespace velqo {
 namespace {

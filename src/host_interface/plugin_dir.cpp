@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
 #include "host_interface/module_state.h"
+#include "platform/platform.h"
 
 namespace velqo {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/platform.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
+#include "platform/platform.h"
 
 namespace velqo {
 

@@ -1,10 +1,10 @@
 #include "outbox/keep_undelivered.h"
 
-#include "results/delivery.h"
 #include "outbox/outbox.h"
 #include "outbox/retry_schedule.h"
-#include "results/send_report.h"
 #include "platform/platform.h"
+#include "results/delivery.h"
+#include "results/send_report.h"
 
 namespace velqo {
 namespace {

@@ -3,11 +3,11 @@
 #include <set>
 #include <string>
 
+#include "host_interface/msg_ids.h"
 #include "outbox/outbox.h"
-#include "status/status.h"
 #include "outbox/outbox_listing.h"
 #include "platform/platform.h"
-#include "host_interface/msg_ids.h"
+#include "status/status.h"
 
 namespace velqo {
 

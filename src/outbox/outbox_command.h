@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "results/send_results.h"
 #include "outbox/outbox_run.h"
+#include "results/send_results.h"
 
 namespace velqo {
 

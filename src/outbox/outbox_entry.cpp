@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "results/outcome_words.h"
 #include "text/escaped_text.h"
 #include "text/hex_digit.h"
-#include "results/outcome_words.h"
 
 namespace velqo {
 namespace {

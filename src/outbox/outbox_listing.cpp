@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "conversation/conversation.h"
-#include "results/send_report.h"
 #include "host_interface/msg_ids.h"
+#include "results/send_report.h"
 
 namespace velqo {
 namespace {

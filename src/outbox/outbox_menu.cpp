@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "outbox/outbox.h"
-#include "results/send_report.h"
-#include "status/status.h"
-#include "outbox/outbox_listing.h"
-#include "platform/platform.h"
 #include "host_interface/host_records.h"
 #include "host_interface/host_services.h"
 #include "host_interface/msg_ids.h"
+#include "outbox/outbox.h"
+#include "outbox/outbox_listing.h"
+#include "platform/platform.h"
+#include "results/send_report.h"
+#include "status/status.h"
 
 namespace velqo {
 namespace {

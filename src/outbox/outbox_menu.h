@@ -2,8 +2,8 @@
 // them all; a chosen page is sent again or removed.
 #pragma once
 
-#include "results/send_results.h"
 #include "outbox/outbox_run.h"
+#include "results/send_results.h"
 
 namespace velqo {
 

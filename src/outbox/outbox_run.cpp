@@ -3,15 +3,15 @@
 #include <memory>
 #include <optional>
 
+#include "host_interface/host_records.h"
+#include "host_interface/msg_ids.h"
+#include "log/send_log.h"
 #include "outbox/outbox.h"
 #include "outbox/retry_schedule.h"
-#include "log/send_log.h"
+#include "platform/platform.h"
 #include "results/send_report.h"
 #include "settings/settings.h"
 #include "status/status.h"
-#include "platform/platform.h"
-#include "host_interface/host_records.h"
-#include "host_interface/msg_ids.h"
 
 namespace velqo {
 namespace {

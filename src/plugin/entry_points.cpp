@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "forms/configure_dialog.h"
-#include "plugin/entry_points.h"
 #include "host_interface/module_state.h"
+#include "plugin/entry_points.h"
 #include "plugin/open_plugin.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "host_interface/editor_text.h"
-#include "plugin/command_text.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
 #include "host_interface/plugin_dir.h"
+#include "plugin/command_text.h"
 #include "plugin/routes.h"
 #include "plugin/routes_usage.h"
 

@@ -1,11 +1,11 @@
 #include "plugin/routes.h"
 
-#include "log/send_log.h"
 #include "dtmf/dtmf_command.h"
 #include "dtmf/dtmf_form.h"
+#include "host_interface/msg_ids.h"
+#include "log/send_log.h"
 #include "outbox/outbox_command.h"
 #include "outbox/outbox_menu.h"
-#include "host_interface/msg_ids.h"
 #include "smtp/smtp_command.h"
 #include "smtp/smtp_form.h"
 #include "snpp/snpp_command.h"

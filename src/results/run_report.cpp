@@ -1,7 +1,7 @@
 #include "results/run_report.h"
 
-#include "text/escaped_text.h"
 #include "results/outcome_words.h"
+#include "text/escaped_text.h"
 
 namespace velqo {
 

@@ -1,10 +1,10 @@
 #include "results/send_report.h"
 
-#include "results/delivery.h"
-#include "log/send_log.h"
-#include "status/status.h"
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "results/delivery.h"
+#include "status/status.h"
 
 namespace velqo {
 namespace {

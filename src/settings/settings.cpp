@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "text/whole_number.h"
-#include "platform/platform.h"
 #include "host_interface/msg_ids.h"
+#include "platform/platform.h"
+#include "text/whole_number.h"
 
 namespace velqo {
 

@@ -1,8 +1,8 @@
 #include "smtp/smtp_command.h"
 
 #include "command_line/route_command.h"
-#include "settings/settings.h"
 #include "host_interface/msg_ids.h"
+#include "settings/settings.h"
 #include "smtp/smtp_form.h"
 #include "smtp/smtp_mail.h"
 

@@ -1,11 +1,11 @@
 #include "smtp/smtp_dialog.h"
 
 #include "forms/code_page_choice.h"
-#include "text/whole_number.h"
 #include "host_interface/dialog_items.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "text/whole_number.h"
 
 namespace velqo {
 namespace {

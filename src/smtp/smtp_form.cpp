@@ -3,22 +3,22 @@
 #include <optional>
 #include <string>
 
-#include "text/code_page.h"
-#include "dialup/dialup.h"
-#include "text/lists.h"
 #include "command_line/route_command.h"
-#include "log/send_log.h"
-#include "outbox/keep_undelivered.h"
+#include "dialup/dialup.h"
 #include "forms/send_summary.h"
-#include "settings/settings.h"
-#include "status/status.h"
-#include "text/whole_number.h"
 #include "host_interface/host_services.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "outbox/keep_undelivered.h"
+#include "settings/settings.h"
 #include "smtp/smtp_command.h"
 #include "smtp/smtp_conversation.h"
 #include "smtp/smtp_mail.h"
 #include "smtp/smtp_page.h"
+#include "status/status.h"
+#include "text/code_page.h"
+#include "text/lists.h"
+#include "text/whole_number.h"
 
 namespace velqo {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "command_line/route_command.h"
-#include "settings/settings.h"
 #include "host_interface/msg_ids.h"
+#include "settings/settings.h"
 #include "snpp/snpp_form.h"
 
 namespace velqo {

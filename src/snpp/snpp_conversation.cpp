@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "conversation/conversation.h"
-#include "text/lists.h"
 #include "log/send_log.h"
 #include "snpp/snpp_page.h"
+#include "text/lists.h"
 
 namespace velqo {
 namespace {

@@ -3,21 +3,21 @@
 #include <optional>
 #include <string>
 
-#include "text/code_page.h"
 #include "command_line/route_command.h"
 #include "dialup/dialup.h"
-#include "text/lists.h"
-#include "log/send_log.h"
 #include "forms/send_summary.h"
-#include "settings/settings.h"
-#include "status/status.h"
-#include "text/whole_number.h"
 #include "host_interface/host_services.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
 #include "outbox/keep_undelivered.h"
+#include "settings/settings.h"
 #include "snpp/snpp_command.h"
 #include "snpp/snpp_conversation.h"
 #include "snpp/snpp_page.h"
+#include "status/status.h"
+#include "text/code_page.h"
+#include "text/lists.h"
+#include "text/whole_number.h"
 
 namespace velqo {
 namespace {

@@ -1,7 +1,7 @@
 #include "status/error_detail.h"
 
-#include "platform/platform.h"
 #include "host_interface/msg_ids.h"
+#include "platform/platform.h"
 
 namespace velqo {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "log/send_log.h"
-#include "platform/platform.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "platform/platform.h"
 
 namespace velqo {
 

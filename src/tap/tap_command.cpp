@@ -1,8 +1,8 @@
 #include "tap/tap_command.h"
 
 #include "command_line/route_command.h"
-#include "settings/settings.h"
 #include "host_interface/msg_ids.h"
+#include "settings/settings.h"
 #include "tap/tap_form.h"
 
 namespace velqo {

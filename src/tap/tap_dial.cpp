@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "conversation/conversation.h"
-#include "log/send_log.h"
-#include "status/status.h"
-#include "platform/platform.h"
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "platform/platform.h"
+#include "status/status.h"
 #include "tap/tap_line.h"
 
 namespace velqo {

@@ -4,17 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "text/lists.h"
-#include "forms/required_fields.h"
 #include "command_line/route_command.h"
-#include "log/send_log.h"
-#include "outbox/keep_undelivered.h"
+#include "forms/required_fields.h"
 #include "forms/send_summary.h"
-#include "settings/settings.h"
-#include "status/status.h"
-#include "text/whole_number.h"
 #include "host_interface/host_services.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "outbox/keep_undelivered.h"
+#include "settings/settings.h"
+#include "status/status.h"
 #include "tap/line_framing.h"
 #include "tap/tap_blocks.h"
 #include "tap/tap_command.h"
@@ -22,6 +20,8 @@
 #include "tap/tap_page.h"
 #include "tap/tap_results.h"
 #include "tap/tap_settings.h"
+#include "text/lists.h"
+#include "text/whole_number.h"
 
 namespace velqo {
 namespace {

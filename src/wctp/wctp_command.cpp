@@ -1,8 +1,8 @@
 #include "wctp/wctp_command.h"
 
 #include "command_line/route_command.h"
-#include "settings/settings.h"
 #include "host_interface/msg_ids.h"
+#include "settings/settings.h"
 #include "wctp/wctp_form.h"
 
 namespace velqo {

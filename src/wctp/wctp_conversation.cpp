@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "conversation/conversation.h"
-#include "status/error_detail.h"
-#include "log/send_log.h"
-#include "status/status.h"
-#include "platform/platform.h"
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "log/send_log.h"
+#include "platform/platform.h"
+#include "status/error_detail.h"
+#include "status/status.h"
 #include "wctp/wctp_exchange.h"
 #include "wctp/wctp_page.h"
 #include "wctp/wctp_verdict.h"

@@ -1,10 +1,10 @@
 #include "wctp/wctp_dialog.h"
 
-#include "text/whole_number.h"
 #include "host_interface/dialog_items.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "text/whole_number.h"
 
 namespace velqo {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "host_interface/msg_ids.h"
 #include "plugin/entry_points.h"
 #include "support/language_file.h"
-#include "host_interface/msg_ids.h"
 #include "support/temp_dir.h"
 
 

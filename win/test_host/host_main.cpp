@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "json_out.h"
 #include "host_interface/host_records.h"
+#include "json_out.h"
 #include "support/language_file.h"
 
 namespace velqo::win_host {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <map>
 
-#include "text/utf8.h"
 #include "cp866_text.h"
 #include "dialog_model.h"
 #include "terminal/host_words.h"
@@ -14,6 +13,7 @@
 #include "terminal/line_edit.h"
 #include "terminal/list_picker.h"
 #include "terminal/screen.h"
+#include "text/utf8.h"
 
 namespace velqo::host::term {
 namespace {

@@ -27,8 +27,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/remote_access.h"
 #include "platform/posix/watched_program_posix.h"
+#include "platform/remote_access.h"
 
 namespace velqo::platform::posix {
 

@@ -4,9 +4,9 @@
 // Windows DLL keeps to the four entry points of its host.
 #include <string>
 
-#include "results/run_report.h"
 #include "host_interface/host_records.h"
 #include "plugin/open_plugin.h"
+#include "results/run_report.h"
 
 extern "C" {
 
