@@ -34,12 +34,19 @@ std::optional<RunReport> ReadRunReport(const std::string& text) {
       field = *plain;
     }
     if (fields[0] == "page" && fields.size() == 9) {
-      report.pages.push_back({fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8]});
+      ReportedPage page{fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8], ""};
+      // "not-removed:FILE": the page's entry stayed in the outbox.
+      if (const std::size_t colon = page.fate.find(':'); colon != std::string::npos) {
+        page.entry = page.fate.substr(colon + 1);
+        page.fate.resize(colon);
+      }
+      report.pages.push_back(std::move(page));
     } else if (fields[0] == "list" && fields.size() == 2) {
       report.listing.push_back(fields[1]);
     } else if (fields[0] == "usage" && fields.size() == 2) {
       report.usage.push_back(fields[1]);
-    } else if (fields[0] == "stopped" && fields.size() == 2 && (fields[1] == "refused" || fields[1] == "not-sent")) {
+    } else if (fields[0] == "stopped" && fields.size() == 2 &&
+               (fields[1] == "refused" || fields[1] == "not-sent" || fields[1] == "file-error")) {
       report.stopped = fields[1];
     } else {
       return std::nullopt;

@@ -231,9 +231,17 @@ enum MsgId : int {
   MOptFraming = 213,              // --framing of TAP
   MOptTapTimeout = 214,           // --timeout of TAP: the pause after each status box
   MUsageFreshTap = 215,           // TAP usage note: options not given, and where the password comes from
+  // The outbox keeping pages in flight.
+  MErrOutboxUnsendable = 216,     // error: an entry that can never be sent as it is, kept as it is
+  MFateAsBefore = 217,            // its result could not be written: it waits as before the try
+  MFateInFlight = 218,            // its result could not be written: kept as being sent, taken as unknown
+  MFateNotRemoved = 219,          // delivered or refused for good, but its entry (named after it) stays
+  MRunEnded = 220,                // why: the run that sent it ended before it knew
+  MRunEndedAfter = 221,           // the same, after a step named after it
+  MOutboxBeingSent = 222,         // in an outbox line: a page another run is sending now
 };
 
-inline constexpr int kMsgCount = 216;
+inline constexpr int kMsgCount = 223;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -28,8 +28,10 @@ DeliveryRule MailRule() {
   return rule;
 }
 
-// The dialogue; true when it ran to its end.
-bool Dialogue(const SmtpMessage& message, ConversationTrace* trace) {
+// The dialogue; true when it ran to its end. Before the data, whose end may
+// make the mail reach its pager, the outbox notes so; the data does not go
+// when it could not.
+bool Dialogue(const SmtpMessage& message, ConversationTrace* trace, SendResults& results, bool* unmarked) {
   // A CR or LF in any value would end its line early and let the rest pass
   // for a command of its own.
   const std::string pager_id = OneLine(message.pager_id);
@@ -47,6 +49,7 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace) {
          trace->Add("MAIL", ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">", timeout)) &&
          trace->Add("RCPT", ConversationStep("RCPT TO:<" + recipient + ">", timeout)) &&
          trace->Add("DATA", ConversationStep("DATA", timeout)) &&
+         !(*unmarked = !results.Reaching(0, 1, kSmtpDataEnd)) &&
          // The log names the Text alone, as typed: not the preamble and sign
          // around it in the mail, nor the doubled dot of the data.
          trace->Add(kSmtpDataEnd, ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line,
@@ -58,14 +61,17 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace) {
 
 void SmtpConversation(const SmtpMessage& message, const std::string& part, SendResults& results) {
   ConversationTrace trace;
+  bool unmarked = false;
   {
     ConversationScope conversation;  // no client outlives the call, whatever happens
-    if (Dialogue(message, &trace)) {
+    if (Dialogue(message, &trace, results, &unmarked)) {
       EndConversation();
       SendLog(std::string(kLogClosing) + kClosingLog);
     }
   }
-  results.Add(OneLine(message.pager_id), part, Decide(trace, MailRule()), SmtpPageValues(message));
+  PageVerdict verdict = Decide(trace, MailRule());
+  if (unmarked && verdict.outcome == Outcome::kNotSent) verdict = {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""};
+  results.Add(OneLine(message.pager_id), part, verdict, SmtpPageValues(message));
 }
 
 }  // namespace velqo
