@@ -19,13 +19,17 @@ def openssl(folder, *args):
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
-def make_server(folder, authority, name, names=SERVER_NAMES, days=2):
+# Elliptic-curve keys are quick to make; "rsa" for a server that takes no other.
+KEYS = {"ec": ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"], "rsa": ["-newkey", "rsa:2048"]}
+
+
+def make_server(folder, authority, name, names=SERVER_NAMES, days=2, key="ec"):
     """A server certificate signed by `authority` for `names` (a
     subjectAltName value); `days` below 0 makes one that has expired."""
     with open(os.path.join(folder, name + "-server.ext"), "w") as ext:
         ext.write("subjectAltName=%s\nbasicConstraints=critical,CA:FALSE\n"
                   "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n" % names)
-    openssl(folder, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+    openssl(folder, "req", *KEYS[key], "-nodes",
             "-keyout", name + "-server.key", "-out", name + "-server.csr", "-subj", "/CN=localhost")
     openssl(folder, "x509", "-req", "-in", name + "-server.csr", "-CA", authority + ".pem",
             "-CAkey", authority + ".key", "-set_serial", str(int.from_bytes(os.urandom(8), "big")),
