@@ -185,6 +185,11 @@ int Run(int argc, char** argv) {
   HostSession session(*frontend, transcript, history, *language, editor ? &*editor : nullptr);
   if (terminal) session.before_exit = [&] { terminal->Close(); };
 
+  // The module learns the kind of run before anything else, so that it
+  // never pauses for boxes that nobody sees.
+  if (module.set_run_kind != nullptr) {
+    module.set_run_kind(unattended ? "unattended" : scripted ? "answers" : "interactive");
+  }
   const StartupInfo block = session.Block(module_path, 0);
   module.set_startup_info(&block);
   PluginInfo info{};

@@ -254,8 +254,25 @@ class ProbeServicesTest(ProbeCase):
 
     def test_configure_calls_its_entry_point(self):
         self.assertStatus(self.velqo("--configure", answers=""), DONE)
-        self.assertEqual(self.probe_lines(), ["configured"])
+        self.assertEqual(self.probe_lines(), ["kind answers", "configured"])
         self.assertEqual(self.transcript()[0], {"entry": "Configure", "item": 0})
+
+    def test_the_module_learns_the_kind_of_run_before_it_is_opened(self):
+        cases = [
+            (["probe:x"], "", "answers"),
+            (["probe:x", "y"], "", "answers"),  # a one-line command with answers still has them
+            (["probe:x", "y"], None, "unattended"),
+            (["--retry"], None, "unattended"),
+            (["--outbox"], None, "unattended"),
+        ]
+        for args, answers, kind in cases:
+            with self.subTest(args=args, answers=answers):
+                if os.path.exists(self.probe_out):
+                    os.remove(self.probe_out)
+                self.velqo(*args, answers=answers)
+                facts = self.probe_lines()
+                self.assertEqual(facts[0], "kind " + kind)
+                self.assertEqual([f for f in facts if f.startswith("kind ")], ["kind " + kind])
 
 
 class EditorTextTest(ProbeCase):

@@ -555,6 +555,7 @@ class ProbeTerminalTest(ProbeCase):
         term.wait_for("Probe menu")
         term.keys("F10")
         self.assertEqual(term.exit_status(), 0)
+        self.assertEqual(self.probe_lines()[0], "kind interactive")
         self.assertIn("menu -1", self.probe_lines())
 
     def test_history_comes_back_with_ctrl_down_alt_down_or_f4(self):
