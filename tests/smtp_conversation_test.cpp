@@ -195,12 +195,13 @@ TEST_F(SmtpConversationTest, ARefusedRecipientLetsTheDataLinesReachTheServerAsCo
   // Replies are never read, so the dialogue runs to its end: the server
   // refuses the recipient, then DATA, and takes the data lines for commands,
   // which the log shows beside the text. The server answers each data line
-  // (the empty one, the text, the dot) on its own; how many of those answers
-  // have come by the time the data step reads is up to the scheduler, and the
-  // log line holds them all, so it may span one to three lines of the log.
+  // (the seven header fields, the empty line, the text, the dot) on its own;
+  // how many of those answers have come by the time the data step reads is
+  // up to the scheduler, and the log line holds them all, so it may span one
+  // to ten lines of the log.
   const Lines log = host->LogTexts();
   ASSERT_GE(log.size(), 8u);
-  ASSERT_LE(log.size(), 10u);
+  ASSERT_LE(log.size(), 17u);
   EXPECT_EQ(log[3], kInner + "RCPT TO:<refused@gate.example>. Server response: 550 5.1.1 No such mailbox\r");
   EXPECT_EQ(log[4], kInner + "DATA. Server response: 503 Error: need RCPT command\r");
   EXPECT_EQ(log[5].rfind(kInner + "hello. Server response: 500 ", 0), 0u) << log[5];
