@@ -6,6 +6,8 @@
 // stored password; and every way a command line can be wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "host_interface/host_records.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/run_kind.h"
 #include "log/send_log.h"
 #include "plugin/open_plugin.h"
 #include "settings/settings.h"
@@ -113,6 +116,17 @@ TEST_F(OneLineSendTest, AnSnppPageGoesOutAsTheFormSendsTheSameValues) {
   EXPECT_EQ(host->OpenScreens(), 0);
 }
 
+// The Message-ID line of a stored mail, and the mail without it.
+std::string MessageIdOf(const std::string& data) {
+  const std::size_t at = data.find("\r\nMessage-ID: ");
+  return at == std::string::npos ? "" : data.substr(at + 2, data.find("\r\n", at + 2) - at - 2);
+}
+std::string WithoutMessageId(std::string data) {
+  const std::string line = MessageIdOf(data);
+  if (!line.empty()) data.erase(data.find(line), line.size() + 2);
+  return data;
+}
+
 TEST_F(OneLineSendTest, AMailGoesOutAsTheFormSendsTheSameValues) {
   SmtpSink sink;
   const std::string values = " -s 127.0.0.1 --port " + std::to_string(sink.port()) + " --timeout 5000";
@@ -133,7 +147,9 @@ TEST_F(OneLineSendTest, AMailGoesOutAsTheFormSendsTheSameValues) {
     SCOPED_TRACE(i);
     EXPECT_EQ(mail[i + 6].mail_from, form_mail[i].mail_from);
     EXPECT_EQ(mail[i + 6].recipients, form_mail[i].recipients);
-    EXPECT_EQ(mail[i + 6].data, form_mail[i].data);
+    // Each mail an id of its own; the rest alike.
+    EXPECT_NE(MessageIdOf(mail[i + 6].data), MessageIdOf(form_mail[i].data));
+    EXPECT_EQ(WithoutMessageId(mail[i + 6].data), WithoutMessageId(form_mail[i].data));
   }
   EXPECT_EQ(mail[6].recipients, Lines{"555@gate.example"});
   EXPECT_NE(mail[6].data.find("time = 1200\r\ntext = Pre 1/3  now Sig\r\n"), std::string::npos) << mail[6].data;
@@ -234,6 +250,85 @@ TEST_F(OneLineSendTest, WhatIsNotGivenIsAsInAFreshFormWithItsCheckBoxesOff) {
   EXPECT_EQ(timer.sleeps, std::vector<uint32_t>(2 + 4, 1000));  // after the connect, the greeting and each reply
   EXPECT_EQ(output.pages.size(), 1u);
   EXPECT_EQ(TakeLog()[0], "[SMPP] To: 8. Message: \" \x80\xa0 too\" via 127.0.0.1");
+}
+
+// The pauses of each route's send in one line, in a run that draws boxes and
+// in one that nobody watches: the status pauses (of a Timeout no other wait
+// of the routes uses) go, the modem's timing of a DTMF call stays.
+TEST_F(OneLineSendTest, ARunThatNobodyWatchesTakesNoStatusPauseButDtmfKeepsItsTiming) {
+  constexpr uint32_t kPause = 777;
+  SmtpSink sink;
+  PtyPort pty;
+  pty.LinkAs(6);
+  const std::string pause = " --timeout " + std::to_string(kPause) + " ";
+  const struct {
+    const char* route;
+    std::string command;
+    bool keeps_pauses;
+  } cases[] = {
+      {"SNPP", "snpp -p 1,2 -s 127.0.0.1 --port " + std::to_string(server.port()) + pause + "hi", false},
+      {"SMTP", "smtp -p 1 -s 127.0.0.1 --port " + std::to_string(sink.port()) + " -g g.example -f a@b.example" +
+                   pause + "hi",
+       false},
+      {"TAP", "tap -p 1 --phone 555 --com 7" + pause + "hi", false},
+      {"DTMF", "dtmf -p 1 --phone 555 --com 6" + pause + "42", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    std::vector<uint32_t> sleeps[2];
+    for (RunKind kind : {RunKind::kAnswers, RunKind::kUnattended}) {
+      SetRunKind(kind);
+      timer.sleeps.clear();
+      if (std::string(c.route) == "TAP") {
+        Tap(c.command);
+      } else {
+        Command(c.command);
+      }
+      pty.Drain();
+      ASSERT_FALSE(LastRunOutput().pages.empty());
+      EXPECT_TRUE(Delivered(LastRunOutput().pages.back().verdict.outcome));
+      sleeps[kind == RunKind::kUnattended] = timer.sleeps;
+    }
+    EXPECT_NE(std::count(sleeps[0].begin(), sleeps[0].end(), kPause), 0);
+    if (c.keeps_pauses) {
+      EXPECT_EQ(sleeps[1], sleeps[0]);
+    } else {
+      std::vector<uint32_t> without = sleeps[0];
+      std::erase(without, kPause);
+      EXPECT_EQ(sleeps[1], without);
+    }
+  }
+}
+
+// A server that takes its time: a run that nobody watches waits for it
+// (60 s, or --wait), whatever the Timeout; --wait in a run that draws boxes
+// is the wait too, and a reply later than the wait leaves the page unknown.
+TEST_F(OneLineSendTest, TheReplyWaitIsItsOwnAndASlowerReplyIsNotTaken) {
+  ScriptServer slow;
+  slow.On("SEND", Reply::Late(600, "250 Message sent\r\n"));
+  slow.On("QUIT", Reply::Final("221 Bye\r\n"));
+  slow.Otherwise(Reply::Text("250 OK\r\n"));
+  const std::string to = "snpp -p 1 -s 127.0.0.1 --port " + std::to_string(slow.port()) + " ";
+  const struct {
+    const char* name;
+    RunKind kind;
+    std::string options;
+    Outcome outcome;
+  } cases[] = {
+      {"unattended, the Timeout no wait at all", RunKind::kUnattended, "--timeout 0", Outcome::kAccepted},
+      {"unattended, a Timeout shorter than the reply", RunKind::kUnattended, "--timeout 100", Outcome::kAccepted},
+      {"boxes drawn, the Timeout is the wait", RunKind::kAnswers, "--timeout 100", Outcome::kUnknown},
+      {"boxes drawn, --wait is the wait", RunKind::kAnswers, "--timeout 100 --wait 5", Outcome::kAccepted},
+  };
+  int connections = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRunKind(c.kind);
+    const RunOutput& output = Command(to + c.options + " hi");
+    ASSERT_TRUE(slow.WaitForClosed(++connections));
+    ASSERT_EQ(output.pages.size(), 1u);
+    EXPECT_EQ(output.pages[0].verdict.outcome, c.outcome);
+  }
 }
 
 TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
@@ -456,6 +551,13 @@ TEST_F(OneLineSendTest, EveryWrongCommandLineGetsItsErrorAndTheUsageAndSendsNoth
       {"snpp -p 1 --subject --port 5 x", host->Msg(MCmdNoValue) + " --subject", "pager:snpp "},
       {"snpp -p 1 --port 44x x", host->Msg(MCmdNotANumber) + " --port 44x", "pager:snpp "},
       {"snpp -p 1 --cut ten x", host->Msg(MCmdNotANumber) + " --cut ten", "pager:snpp "},
+      {"snpp -p 1 --wait 0 x", host->Msg(MCmdOutOfRange) + " --wait 0 (1..3600)", "pager:snpp "},
+      {"snpp -p 1 --wait x x", host->Msg(MCmdNotANumber) + " --wait x", "pager:snpp "},
+      {"smtp -p 1 --wait=3601 x", host->Msg(MCmdOutOfRange) + " --wait 3601 (1..3600)", "pager:smtp "},
+      {"snpp -p 1 --port 99999 x", host->Msg(MCmdOutOfRange) + " --port 99999 (1..65535)", "pager:snpp "},
+      {"smtp -p 1 --port 0 x", host->Msg(MCmdOutOfRange) + " --port 0 (1..65535)", "pager:smtp "},
+      {"snpp -p 1 --queue=yes x", host->Msg(MCmdValueGiven) + " --queue yes", "pager:snpp "},
+      {"wctp -p 1 --wait 5 x", host->Msg(MCmdUnknownOption) + " --wait", "pager:wctp "},
       {"snpp -p 1 --code-page utf8 x", host->Msg(MCmdNotAChoice) + " --code-page utf8", "pager:snpp "},
       {"smtp -p 1 --mode 4 x", host->Msg(MCmdNotAChoice) + " --mode 4", "pager:smtp "},
       {"snpp -p 1 --ping=yes x", host->Msg(MCmdValueGiven) + " --ping yes", "pager:snpp "},
@@ -712,6 +814,87 @@ TEST_F(OneLineWctpTest, WhatIsNotGivenIsAsInAFreshFormAndTheUrlAndSenderAreTheLa
   ASSERT_EQ(Arrived().size(), 1u);
   EXPECT_EQ(LoadSetting("last_wctp_url"), carrier().Https("/ok?to=other"));
   EXPECT_EQ(LoadSetting("last_wctp_sender"), "ops@example.org");
+}
+
+TEST_F(OneLineWctpTest, ARunThatNobodyWatchesTakesNoPauseAfterTheAnswers) {
+  SetRunKind(RunKind::kUnattended);
+  timer.sleeps.clear();
+  const RunOutput& output = Command("wctp --to 1001,1002 " + Carrier("/ok") + " --timeout 1000 hi");
+  ASSERT_EQ(output.pages.size(), 2u);
+  EXPECT_EQ(output.pages[1].verdict.outcome, Outcome::kAccepted);
+  EXPECT_TRUE(timer.sleeps.empty());
+}
+
+// Values that no page can be made of are bad input: refused before anything
+// is connected, posted or kept, with an error that names them.
+TEST_F(OneLineWctpTest, BadValuesAreRefusedBeforeAnythingGoesOrIsKept) {
+  ScriptServer line;
+  const std::string snpp = "snpp -s 127.0.0.1 --port " + std::to_string(line.port());
+  const std::string wctp = "wctp -f " + std::string(kSender) + " --to 1001 ";
+  const std::string missing = user.path() + "/no-such.pem";
+  const struct {
+    std::string command;
+    std::string error;   // the start of the box's first line
+    bool usage;          // the route's usage follows it
+    std::string named = {};  // the line between them that names the value
+  } cases[] = {
+      {snpp + " -p ' , ,' x", host->Msg(MCmdNoPagerId) + " --to \" , ,\"", true},
+      {snpp + " -p , x", host->Msg(MCmdNoPagerId) + " --to \",\"", true},
+      {"smtp -p ' ' -g g -f f x", host->Msg(MCmdNoPagerId) + " --to \" \"", true},
+      {"tap -p ,, --phone 1 --com 7 x", host->Msg(MCmdNoPagerId) + " --to \",,\"", true},
+      {wctp + "-u " + carrier().Https("/ok") + " --ca-file " + missing + " x",
+       host->Msg(MCmdUnreadableFile) + " --ca-file: No such file or directory", true, missing},
+      {wctp + "-u " + carrier().Https("/ok") + " --ca-file " + user.path() + " x",
+       host->Msg(MCmdUnreadableFile) + " --ca-file: Is a directory", true, user.path()},
+      {wctp + "-u https://127.0.0.1:99999/wctp x", host->Msg(MErrBadPort), false},
+      {wctp + "-u http://127.0.0.1:0/wctp x", host->Msg(MErrBadPort), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    host->ClearCalls();
+    EXPECT_EQ(Command(c.command).end, RunEnd::kRefused);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_GT(boxes[0]->texts.size(), 2u);
+    EXPECT_EQ(boxes[0]->texts[1].substr(0, c.error.size()), c.error);
+    const std::size_t usage_at = c.named.empty() ? 2 : 3;
+    if (!c.named.empty()) EXPECT_EQ(boxes[0]->texts[2], c.named);
+    EXPECT_EQ(boxes[0]->texts[usage_at].rfind("pager:", 0) == 0, c.usage) << boxes[0]->texts[usage_at];
+  }
+  // The port in the URL is named under the error.
+  EXPECT_EQ(Boxes()[0]->texts[2], "http://127.0.0.1:0/wctp");
+  EXPECT_EQ(line.Connections(), 0);
+  EXPECT_TRUE(Arrived().empty());
+  EXPECT_FALSE(std::filesystem::exists(user.path() + "/config/velqo/outbox"));
+
+  // The form refuses a port out of range as well, and names it.
+  host->ClearCalls();
+  OneLineSendTest::Form(0, {{2, "7"}, {4, "127.0.0.1"}, {6, "99999"}, {28, "hi"}}, {{30, 0}, {32, 0}}, 38);
+  EXPECT_EQ(host->Warnings().front(), host->Msg(MErrBadPort));
+  EXPECT_EQ(Boxes()[0]->texts[2], "Server: 127.0.0.1, port 99999");
+  EXPECT_EQ(line.Connections(), 0);
+}
+
+// A certificates file named from one folder is kept by its full path, so
+// that the timer's tries, run from another, find it.
+TEST_F(OneLineWctpTest, ACertificatesFileIsKeptByItsFullPath) {
+  const std::string trusted = carrier().TrustedFile();
+  const std::string folder = trusted.substr(0, trusted.rfind('/'));
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(folder);
+  const RunOutput& output =
+      Command("wctp --to 1001 -u " + carrier().Https("/http/503") + " -f " + kSender + " --ca-file " +
+              trusted.substr(folder.size() + 1) + " x");
+  std::filesystem::current_path(here);
+  ASSERT_EQ(output.pages.size(), 1u);
+  EXPECT_EQ(output.pages[0].fate, Fate::kQueued);
+  const std::string outbox = user.path() + "/config/velqo/outbox";
+  ASSERT_TRUE(std::filesystem::exists(outbox));
+  std::string kept;
+  for (const auto& entry : std::filesystem::directory_iterator(outbox)) {
+    if (entry.path().extension() == ".page") kept = ReadFile(entry.path().string());
+  }
+  EXPECT_NE(kept.find("\nvalue.trusted=" + trusted + "\n"), std::string::npos) << kept;
 }
 
 TEST_F(OneLineWctpTest, TheSecurityCodeIsTheStoredOneAndNeverAnOption) {

@@ -141,6 +141,36 @@ TEST_F(OutboxRunTest, APageSentWithALoginLogsInAgainAndItsPasswordStaysSealed) {
   EXPECT_EQ(host->ReadLog().find("Lp9secret"), std::string::npos);
 }
 
+TEST_F(OutboxRunTest, APageKeepsItsWaitAndQueueingAndTheRetryUsesThem) {
+  ScriptServer server;
+  server.On("PAGE 100", Reply::Text("450 Try later\r\n"), 2);
+  Answer(server);
+  Run("snpp -p 1001 -s 127.0.0.1 --port " + std::to_string(server.port()) + " --wait 7 --queue Disk full");
+  SendForm("1002", server.port());  // kept with neither
+  const std::vector<StoredEntry> kept = Kept();
+  ASSERT_EQ(kept.size(), 2u);
+  const std::string folder = user.path() + "/config/velqo/outbox/";
+  const std::string queued = ReadFile(folder + kept[0].file);
+  EXPECT_NE(queued.find("\nvalue.wait=7\n"), std::string::npos) << queued;
+  EXPECT_NE(queued.find("\nvalue.queue=1\n"), std::string::npos) << queued;
+  // A page kept before either was known has neither value.
+  std::string older = ReadFile(folder + kept[1].file);
+  EXPECT_NE(older.find("\nvalue.wait=0\n"), std::string::npos) << older;
+  for (const char* name : {"\nvalue.wait=", "\nvalue.queue="}) {
+    const std::size_t at = older.find(name);
+    ASSERT_NE(at, std::string::npos) << name;
+    older.erase(at, older.find('\n', at + 1) - at);
+  }
+  WriteFile(folder + kept[1].file, older);
+
+  clock.epoch += 61;
+  Run("outbox --retry");
+  ASSERT_TRUE(server.WaitForClosed(4));
+  EXPECT_EQ(server.Received(2), "SITE JQUEUE yes\r\nPAGE 1001\r\nMESS  Disk full \r\nSEND\r\nQUIT\r\n");
+  EXPECT_EQ(server.Received(3), "PAGE 1002\r\nMESS  Disk full \r\nSEND\r\nQUIT\r\n");
+  EXPECT_TRUE(Kept().empty());
+}
+
 TEST_F(OutboxRunTest, PagesOfAServerThatWasDownAreEachDeliveredOnceWhenItIsBack) {
   const int port = UnusedPort();
   SendForm("1001,1002,1003", port);
@@ -364,9 +394,13 @@ TEST_F(OutboxRunTest, AMailRefusedForNowGoesAgainThroughTheSameConversation) {
   clock.epoch += 61;
   Run("outbox --retry");
   ASSERT_TRUE(server.WaitForClosed(2));
-  EXPECT_EQ(server.Received(1), server.Received(0));  // the same bytes once more
-  EXPECT_NE(server.Received(1).find("RCPT TO:<555@gate.example>\r\nDATA\r\n\r\nDisk full\r\n.\r\n"),
+  // The same bytes once more, a minute later: the mail keeps its Date and
+  // Message-ID, so that a mail that went twice is known for one.
+  EXPECT_EQ(server.Received(1), server.Received(0));
+  EXPECT_NE(server.Received(1).find("RCPT TO:<555@gate.example>\r\nDATA\r\nFrom: ops@example.org\r\n"),
             std::string::npos);
+  EXPECT_NE(server.Received(1).find("\r\nMessage-ID: <"), std::string::npos);
+  EXPECT_NE(server.Received(1).find("\r\n\r\nDisk full\r\n.\r\n"), std::string::npos);
   EXPECT_TRUE(Kept().empty());
 }
 
@@ -444,14 +478,18 @@ TEST_F(OutboxRunTest, ARunCutShortAnywhereNeitherSendsAPageTwiceNorLosesIt) {
     // delivery; waiting and due, it goes with the next run of cron.
     bool due = false;
     for (const StoredEntry& stored : Kept()) {
-      if (n <= mark) EXPECT_NE(stored.entry.state, EntryState::kUnknown);
+      if (n <= mark) {
+        EXPECT_NE(stored.entry.state, EntryState::kUnknown);
+      }
       due = n <= mark && stored.entry.state == EntryState::kWaiting && stored.entry.due <= clock.epoch;
     }
     // The next run of cron never sends a page that may have gone already.
     Run("outbox --retry");
     const int cron = sent() - start - cut;
     EXPECT_LE(cut + cron, 1);
-    if (due) EXPECT_EQ(cron, 1);
+    if (due) {
+      EXPECT_EQ(cron, 1);
+    }
     // Then the user asks for everything: the page is delivered, or it waits.
     Run("outbox --retry --all");
     EXPECT_GE(sent() - start, 1);

@@ -5,6 +5,7 @@
 #include "host_interface/host_records.h"
 #include "host_interface/module_state.h"
 #include "log/send_log.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "status/status.h"
 
@@ -21,6 +22,7 @@ int ProblemMsg(OptionError error) {
     case OptionError::kNotAChoice: return MCmdNotAChoice;
     case OptionError::kTwice: return MCmdTwice;
     case OptionError::kTooLong: return MCmdTooLong;
+    case OptionError::kOutOfRange: return MCmdOutOfRange;
   }
   return MCmdUnknownOption;
 }
@@ -41,18 +43,23 @@ std::string ProblemText(const OptionProblem& problem) {
   if (problem.error == OptionError::kTooLong && problem.option.empty()) text += std::string(" ") + LocalText(MCmdTheMessage);
   if (!problem.option.empty()) text += " " + problem.option;
   if (!problem.value.empty()) text += " " + problem.value;
+  if (problem.range) {
+    text += " (" + std::to_string(problem.range->lowest) + ".." + std::to_string(problem.range->highest) + ")";
+  }
   return text;
 }
 
 }  // namespace
 
-RunOutput RefuseWithUsage(const std::string& text, const std::vector<std::string>& usage) {
+RunOutput RefuseWithUsage(const std::string& text, const std::vector<std::string>& usage,
+                          const std::string& detail) {
   const std::string error = BoxLine(text);
   std::vector<std::string> texts = {GetMsg(MErrorTitle), error};
+  if (!detail.empty()) texts.push_back(BoxLine(detail));
   texts.insert(texts.end(), usage.begin(), usage.end());
   texts.push_back(GetMsg(MOkButton));
   ShowBox(FMSG_WARNING, texts, 1);
-  SendLog(std::string(GetMsg(MErrorTitle)) + ": " + error);
+  SendLog(std::string(GetMsg(MErrorTitle)) + ": " + error + (detail.empty() ? "" : " " + OneLine(detail)));
   return RunOutput::Ended(RunEnd::kRefused);
 }
 
@@ -95,6 +102,21 @@ std::string EditorMessage() {
   std::string text = CaptureEditorText();
   if (text.size() > CommandTextCapacity()) text.resize(CommandTextCapacity());
   return text;
+}
+
+std::optional<CommandRefusal> IdsWithoutAnId(const std::string& option, const std::string& ids) {
+  if (ids.empty() || ids.find_first_not_of(" ,") != std::string::npos) return std::nullopt;
+  return CommandRefusal{LocalText(MCmdNoPagerId) + (" " + option + " \"") + ids + "\"", ""};
+}
+
+std::optional<CommandRefusal> UnreadableFile(const std::string& option, std::string* path) {
+  if (path->empty()) return std::nullopt;
+  platform::FileSystem& files = *platform::Current().files;
+  const std::string why = files.WhyUnreadable(*path);
+  if (!why.empty()) return CommandRefusal{LocalText(MCmdUnreadableFile) + (" " + option + ": ") + why, *path};
+  const std::string full = files.FullPath(*path);
+  if (!full.empty()) *path = full;
+  return std::nullopt;
 }
 
 bool ReadStoredPassword(const char* value, int unreadable, std::string* text) {

@@ -110,7 +110,12 @@ Fate OutboxKeeper::Write(KeptPage& kept, const PageResult& page) {
     }
     return outbox_.Add(*after) ? Fate::kQueued : Fate::kNotKept;
   }
-  const std::optional<OutboxEntry> after = AfterTry(kept.entry, kept.try_number, page.verdict);
+  // The values the page went with, as the route gave them back.
+  OutboxEntry before = kept.entry;
+  OutboxEntry given = before;
+  given.values = page.resend;
+  if (const std::optional<OutboxEntry> sealed = outbox_.Sealed(given)) before = *sealed;
+  const std::optional<OutboxEntry> after = AfterTry(before, kept.try_number, page.verdict);
   if (!after) {
     LogGivenUp(kept.entry, RetryLimitHours());
     const Fate removed = Removed(kept, page);

@@ -27,6 +27,7 @@ enum class Cause {
   kServerWords,     // the server's reply to `command` refused it: `words`
   kUnclearReply,    // the reply to `command` carried no code that decides: `words`
   kConnectFailed,   // the connection could not be made
+  kUnresolved,      // the server's name, `words`, resolves to no address
   kNoReply,         // no reply to `command` within the wait, or the connection broke
   kNotWritten,      // the connection broke while `command` was being sent
   kAborted,         // the user pressed Esc after `command`
@@ -145,7 +146,7 @@ struct PageResult {
   PageVerdict verdict;
   PageValues resend;     // everything needed to send this page again
   Fate fate = Fate::kNone;
-  std::string entry_file;  // with kNotRemoved: the entry that stays
+  std::string entry_file = "";  // with kNotRemoved: the entry that stays
 };
 
 // "SNPP 1001 2/3" as the log and the boxes name a page: the route in capitals.

@@ -53,6 +53,8 @@ struct PageLayout {
   struct Number {
     const char* name;
     int Values::*member;
+    // As for a text: an older page that lacks it reads the member's default.
+    bool may_be_missing = false;
   };
   std::vector<Text> texts;
   std::vector<Number> numbers;
@@ -73,6 +75,7 @@ struct PageLayout {
     for (const Number& number : numbers) {
       if (page.GetNumber(number.name)) continue;
       const std::optional<std::string> kept = page.Get(number.name);
+      if (!kept && number.may_be_missing) continue;
       if (!kept) return std::string("value ") + number.name + " is missing";
       return std::string("value ") + number.name + "=" + kept->substr(0, 20) + " is no number";
     }
@@ -90,6 +93,7 @@ struct PageLayout {
     }
     for (const Number& number : numbers) {
       const std::optional<int32_t> kept = page.GetNumber(number.name);
+      if (!kept && number.may_be_missing && !page.Get(number.name)) continue;
       if (!kept) return std::nullopt;
       values.*number.member = *kept;
     }

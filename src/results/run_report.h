@@ -16,7 +16,7 @@
 // before its first page); or when a run of the outbox could not do its work
 // at all: file-error. Every line ends with LF. OUTCOME is accepted,
 // sent, refused-temporary, refused-permanent, not-sent or unknown; CAUSE is
-// none, server, unclear, no-connection, no-reply, not-written, esc,
+// none, server, unclear, no-connection, unresolved, no-reply, not-written, esc,
 // port-not-opened, port-write-failed, not-a-number, dial-up-failed,
 // outbox-unwritable, certificate, unusable-address or run-ended; FATE is none, queued, dropped, not-kept,
 // given-up, as-before (its result could not be written: it waits as before

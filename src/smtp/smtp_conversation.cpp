@@ -3,6 +3,7 @@
 #include "conversation/conversation.h"
 #include "log/send_log.h"
 #include "platform/platform.h"
+#include "settings/settings.h"
 #include "smtp/smtp_mail.h"
 #include "smtp/smtp_page.h"
 
@@ -38,28 +39,42 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace, SendResults&
   const std::string recipient = SmtpRecipient(message.mode, pager_id, OneLine(message.gateway));
   const std::string text_line =
       SmtpTextLine(OneLine(message.preamble), OneLine(message.text), OneLine(message.sign));
-  const int timeout = message.timeout;
-  if (!trace->Add("greeting", OpenConversation(message.host, message.port, timeout, kGreetingShown,
+  const ConversationTiming timing = SendTiming(message.timeout, message.wait_seconds);
+  if (!trace->Add("greeting", OpenConversation(message.host, message.port, timing, kGreetingShown,
                                                std::string(kLogOpening) + kGreetingLog))) {
     return false;
   }
   const std::string helo_name =
       HeloName(OneLine(platform::Current().network->LocalHostName()), ConversationLocalAddress());
-  return trace->Add("HELO", ConversationStep("HELO " + helo_name, timeout)) &&
-         trace->Add("MAIL", ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">", timeout)) &&
-         trace->Add("RCPT", ConversationStep("RCPT TO:<" + recipient + ">", timeout)) &&
-         trace->Add("DATA", ConversationStep("DATA", timeout)) &&
+  return trace->Add("HELO", ConversationStep("HELO " + helo_name, timing)) &&
+         trace->Add("MAIL", ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">", timing)) &&
+         trace->Add("RCPT", ConversationStep("RCPT TO:<" + recipient + ">", timing)) &&
+         trace->Add("DATA", ConversationStep("DATA", timing)) &&
          !(*unmarked = !results.Reaching(0, 1, kSmtpDataEnd)) &&
          // The log names the Text alone, as typed: not the preamble and sign
          // around it in the mail, nor the doubled dot of the data.
-         trace->Add(kSmtpDataEnd, ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line,
-                                                                  OneLine(message.hold_until)),
-                                                    OneLine(message.text), timeout));
+         trace->Add(kSmtpDataEnd,
+                    ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line, OneLine(message.hold_until),
+                                                    {OneLine(message.sender), recipient, OneLine(message.date),
+                                                     OneLine(message.message_id), OneLine(message.charset)}),
+                                      OneLine(message.text), timing));
 }
 
 }  // namespace
 
-void SmtpConversation(const SmtpMessage& message, const std::string& part, SendResults& results) {
+SmtpMessage DatedMail(SmtpMessage mail) {
+  if (mail.charset.empty()) mail.charset = MailCharset(CP1251);
+  if (!mail.date.empty() && !mail.message_id.empty()) return mail;
+  platform::Platform& os = platform::Current();
+  const int64_t now = os.clock->EpochSeconds();
+  const platform::LocalTime local = os.clock->LocalTimeAt(now);
+  mail.date = MailDate(now, local);
+  mail.message_id = MailMessageId(local, TakeSerials(kSmtpSerialValue, 1), os.network->LocalHostName());
+  return mail;
+}
+
+void SmtpConversation(const SmtpMessage& to_send, const std::string& part, SendResults& results) {
+  const SmtpMessage message = DatedMail(to_send);
   ConversationTrace trace;
   bool unmarked = false;
   {

@@ -12,7 +12,8 @@ struct SmtpMessage {
   std::string pager_id;
   std::string host;  // the mail server
   int port = 25;
-  int timeout = 1000;      // ms: the longest wait for a reply, and the pause after each
+  int timeout = 1000;      // ms: the pause after each reply, and the reply wait unless wait_seconds is given
+  int wait_seconds = 0;    // the reply wait given in one line (SendTiming); 0: none
   std::string text;        // the message or one numbered part, in the chosen code page
   std::string preamble;    // shown before the text
   std::string sign;        // shown after the text
@@ -20,6 +21,13 @@ struct SmtpMessage {
   int mode = 1;            // SmtpMode
   std::string gateway;     // mode 1: the gateway's address; modes 2 and 3: its domain
   std::string sender;      // the sender's mail address
+  // The MIME name of the code page the texts went out in; empty in a page
+  // kept before it was kept, which reads as the form's first choice.
+  std::string charset;
+  // The mail's Date and Message-ID: made at its first send, kept for the
+  // sends again, so that a mail sent twice is known for one.
+  std::string date;
+  std::string message_id;
 };
 
 // The command word under which the answer to the end of the data is traced.
@@ -29,6 +37,10 @@ inline constexpr const char kSmtpDataEnd[] = "end of data";
 // connection is closed. Reports its own failures; then the result of the
 // page, the page `part` of its send ("2/3" or ""), goes into `results` with
 // what sends it again.
+// The mail with its Date, Message-ID and charset, made now when it has none
+// (a mail kept by the outbox has them already).
+SmtpMessage DatedMail(SmtpMessage mail);
+
 void SmtpConversation(const SmtpMessage& message, const std::string& part, SendResults& results);
 
 }  // namespace velqo

@@ -17,6 +17,7 @@
 #include "smtp/smtp_conversation.h"
 #include "smtp/smtp_mail.h"
 #include "smtp/smtp_page.h"
+#include "status/error_detail.h"
 #include "status/status.h"
 #include "text/code_page.h"
 #include "text/lists.h"
@@ -34,6 +35,8 @@ int FirstMissingField(const SmtpFields& fields) {
   if (fields.sender.empty()) return MErrNoSender;
   // A full address names one gateway mailbox, which only mode 1 sends to.
   if (fields.gateway.find('@') != std::string::npos && fields.mode != kModeGatewayAddress) return MErrGatewayAt;
+  // No connection could be made: the page would wait in the outbox for nothing.
+  if (!PortUsable(fields.port)) return MErrBadPort;
   return 0;
 }
 
@@ -60,12 +63,14 @@ SmtpMessage MessageFor(const SmtpFields& fields) {
   message.host = fields.server;
   message.port = fields.port;
   message.timeout = fields.timeout;
+  message.wait_seconds = fields.wait_seconds;
   message.preamble = fields.preamble;
   message.sign = fields.sign;
   message.hold_until = fields.hold_until;
   message.mode = fields.mode;
   message.gateway = fields.gateway;
   message.sender = fields.sender;
+  message.charset = MailCharset(fields.code_page);
   return message;
 }
 
@@ -85,13 +90,13 @@ std::vector<Mail> MailsOf(const SmtpFields& fields, int cut) {
     message.pager_id = ListItem(k, fields.pager_ids, commas);
     if (cut == 0) {
       message.text = fields.message;
-      mails.push_back({message, ""});
+      mails.push_back({DatedMail(message), ""});
       continue;
     }
     const int parts = PartCount(fields.message, cut);
     for (int j = 1; j <= parts; ++j) {
       message.text = NumberedPart(fields.message, j, cut, fields.reverse);
-      mails.push_back({message, std::to_string(j) + "/" + std::to_string(parts)});
+      mails.push_back({DatedMail(message), std::to_string(j) + "/" + std::to_string(parts)});
     }
   }
   return mails;
@@ -123,7 +128,7 @@ void ResendMails(const std::vector<ResendPage>& pages, SendResults& results) {
 
 RunOutput SendSmtp(SmtpFields fields) {
   if (const int missing = FirstMissingField(fields); missing != 0) {
-    ReportError(missing);
+    ReportError(missing, missing == MErrBadPort ? ServerDetail(fields.server, fields.port) : std::string());
     return RunOutput::Ended(RunEnd::kRefused);
   }
   if (!PartLengthUsable(fields.part_length)) {
