@@ -85,13 +85,15 @@ TEST(OutboxEntryTest, AnEntryIsPrintableTextThatReadsBackWhole) {
   EXPECT_NE(flying_text.find("\nflight=.flight-0123456789abcdef\n"), std::string::npos);
   ExpectSame(*DecodeEntry(flying_text, &problem), flying);
 
-  // An entry of the version before, which had neither, still reads.
+  // An entry of the version before, which had neither, still reads; one
+  // that needs neither is written so, for earlier builds to read.
   std::string older = text;
   older.replace(0, std::string("velqo-outbox 2").size(), "velqo-outbox 1");
   older.erase(older.find("key="), std::string("key=3f9c0a11d2e4b5c6\n").size());
   OutboxEntry expected = Sample();
   expected.key_tag.clear();
   ExpectSame(*DecodeEntry(older, &problem), expected);
+  EXPECT_EQ(EncodeEntry(expected), older);
 }
 
 TEST(OutboxEntryTest, DamagedTruncatedAndNewerFilesAreRefused) {

@@ -170,8 +170,10 @@ bool Take(std::string_view name, std::string_view raw, OutboxEntry* entry) {
 std::string StateWord(EntryState state) { return WordOf(kStates, state); }
 
 std::string EncodeEntry(const OutboxEntry& entry) {
+  // An entry that needs nothing of version 2 is written as version 1, which
+  // earlier builds read.
   std::string out = kMagic;
-  out += std::to_string(kOutboxFormatVersion);
+  out += std::to_string(entry.flight.empty() && entry.key_tag.empty() ? 1 : kOutboxFormatVersion);
   out += '\n';
   Line(&out, "route", EscapedText(entry.route));
   Line(&out, "pager", EscapedText(entry.pager_id));

@@ -25,8 +25,8 @@
 // In a VALUE every byte outside printable ASCII, and the backslash, is
 // written \xNN (two hex digits), so any bytes fit on their line. A file that
 // does not follow this (a damaged or truncated one) is refused, and so is one
-// of a newer version, which this build cannot know. Version 1, which had
-// neither flight nor key, is read too.
+// of a newer version, which this build cannot know. An entry with neither
+// flight nor key is written as version 1, which had neither.
 #pragma once
 
 #include <cstdint>
