@@ -21,6 +21,7 @@
 #include "key_mode.h"
 #include "language_file.h"
 #include "options.h"
+#include "piped_message.h"
 #include "plugin_module.h"
 #include "run_report.h"
 #include "scripted_frontend.h"
@@ -186,7 +187,14 @@ int Run(int argc, char** argv) {
                                                   LowerAscii(language->language) == "russian");
     frontend = terminal.get();
   }
-  HostSession session(*frontend, transcript, history, *language, editor ? &*editor : nullptr);
+  // Without an editor's file, the message "-" of a page in one line comes
+  // from the standard input.
+  PipedMessage piped(STDIN_FILENO, options.answers == "-", Note);
+  const bool pipes_in = !editor && OneLineSend(options);
+  HostSession session(*frontend, transcript, history, *language, [&]() -> const EditorDocument* {
+    if (editor) return &*editor;
+    return pipes_in ? piped.Document() : nullptr;
+  });
   if (terminal) session.before_exit = [&] { terminal->Close(); };
 
   // The module learns the kind of run before anything else, so that it

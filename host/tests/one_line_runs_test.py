@@ -3,10 +3,11 @@ needs no terminal and no answers, runs no menu, and exits with the delivery
 status; the words may come as one argument or as many; --help prints the
 route's usage; a bad option exits 2 with the usage on the error output."""
 import os
+import subprocess
 import unittest
 
-from host_support import (BAD_OPTIONS, DONE, NOT_DELIVERED, HostCase, MailSink, PagingServer, TapTerminal, linked_pty,
-                          msg, read_pending)
+from host_support import (BAD_OPTIONS, DONE, NOT_DELIVERED, VELQO, HostCase, MailSink, PagingServer, TapTerminal,
+                          linked_pty, msg, read_pending)
 
 PRIVET = "Привет"
 
@@ -123,6 +124,49 @@ class SnppLineTest(HostCase):
                              *self.line(server, "-p", "5", "--code-page", "none", "-"))
             self.assertStatus(run, DONE)
         self.assertEqual(server.conversations[0][1], b"MESS  03:00 ")
+
+    def test_the_message_dash_from_a_pipe(self):
+        long_line = ("x" * 600 + "\n").encode()
+        cases = [
+            (b"Disk full\non db1\n", "Disk full on db1".encode("cp1251"), ""),
+            (b"a\r\nb\rc\n\n", b"a b c ", ""),
+            (PRIVET.encode("utf-8") + b"\r\n", PRIVET.encode("cp1251"), ""),
+            # Not UTF-8: bytes of code page 866 as they stand.
+            (PRIVET.encode("cp866"), PRIVET.encode("cp1251"), ""),
+            ("10 € \U0001F600".encode("utf-8"), b"10 ? ?", "the standard input: 2 characters that code page 866 lacks became \"?\""),
+            (long_line * (10 * 1024 * 1024 // len(long_line)), b"x" * 511,
+             "the standard input holds more than 511 characters: the message is the first 511"),
+        ]
+        with PagingServer() as server:
+            for given, sent, note in cases:
+                with self.subTest(given=given[:20]):
+                    run = self.velqo(*self.line(server, "-p", "1001", "-"), stdin_text=given)
+                    self.assertStatus(run, DONE)
+                    self.assertEqual(server.conversations[-1][1], b"MESS  " + sent + b" ")
+                    self.assertEqual(run.stderr.decode(), "velqo: %s\n" % note if note else "")
+
+    def test_a_pipe_that_brings_no_message_exits_2_with_nothing_sent_or_kept(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        cases = [
+            ([], b"", "the message - reads the standard input, which is empty"),
+            ([], b"\n", "the message - reads the standard input, which is empty"),
+            ([], slave, "the message - reads the standard input, which is a terminal: pipe the message in, "
+                        "or give it as words"),
+            (["--answers", "-"], b"", "--answers - and the message - both read the standard input"),
+        ]
+        with PagingServer() as server:
+            for before, given, error in cases:
+                with self.subTest(error=error, given=given):
+                    command = [VELQO, "--plugin", self.module] + before + self.line(server, "-p", "1001", "-")
+                    run = subprocess.run(command, input=given if isinstance(given, bytes) else None,
+                                         stdin=given if isinstance(given, int) else None, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, env=self.env(), timeout=60)
+                    self.assertStatus(run, BAD_OPTIONS)
+                    self.assertEqual(run.stderr.decode(), "velqo: %s\n" % error)
+            self.assertEqual(server.conversations, [])
+        self.assertFalse(os.path.exists(os.path.join(self.config, "velqo", "outbox")))
 
 
 class MailAndModemLineTest(HostCase):
