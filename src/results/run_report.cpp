@@ -1,5 +1,6 @@
 #include "results/run_report.h"
 
+#include "results/delivery.h"
 #include "results/outcome_words.h"
 #include "text/escaped_text.h"
 
@@ -30,7 +31,8 @@ std::string RunReportText(const RunOutput& output) {
                                   EscapedText(page.verdict.command),
                                   EscapedText(page.verdict.words),
                                   FateWord(page.fate) +
-                                      (page.fate == Fate::kNotRemoved ? ":" + EscapedText(page.entry_file) : "")};
+                                      (page.fate == Fate::kNotRemoved ? ":" + EscapedText(page.entry_file) : ""),
+                                  EscapedText(OutcomeLogText(page.verdict))};
     text += "page";
     for (const std::string& field : fields) text += "\t" + field;
     text += "\n";
