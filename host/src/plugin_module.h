@@ -33,6 +33,9 @@ class PluginModule {
   // And the one that has each line of the send log echoed as it is written
   // (UTF-8, no line end); null to stop. Null for a module without it.
   void (*set_log_echo)(void (*echo)(const char* line)) = nullptr;
+  // And the one that asks the run under way to stop, safe in a signal
+  // handler. Null for a module without it.
+  void (*stop)() = nullptr;
 
   void Unload();
 

@@ -82,6 +82,8 @@ ConversationTiming SendTiming(int timeout, int wait_seconds) {
 StepResult OpenConversation(const std::string& host, int port, ConversationTiming timing,
                             const std::string& greeting_shown, const std::string& greeting_log) {
   EndConversation();  // a client left over by a conversation cut short goes first
+  // Stopped by a signal before it began: nothing is connected.
+  if (platform::StopRequested()) return {StepEnd::kAborted, {}};
   LoadSettings();
   ShowStatus({GetMsg(MStatusTitle)});
   Server = ServerDetail(host, port);

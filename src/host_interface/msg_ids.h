@@ -247,9 +247,10 @@ enum MsgId : int {
   MRunEnded = 227,                // why: the run that sent it ended before it knew
   MRunEndedAfter = 228,           // the same, after a step named after it
   MOutboxBeingSent = 229,         // in an outbox line: a page another run is sending now
+  MErrStopped = 230,              // error: a signal stopped the send, as Esc does
 };
 
-inline constexpr int kMsgCount = 230;
+inline constexpr int kMsgCount = 231;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -133,6 +133,20 @@ Fate OutboxKeeper::Write(KeptPage& kept, const PageResult& page) {
   return Fate::kInFlight;
 }
 
+Fate OutboxKeeper::Stopped(KeptPage& kept, const PageResult& page) {
+  // A signal stopped the send before the page could go: the try does not
+  // count, and the page waits as it did, due as it was.
+  if (kept.mark != 0) flight_.Undo(kept.mark);
+  if (!kept.first_send) return Fate::kQueued;
+  OutboxEntry entry = kept.entry;
+  entry.state = EntryState::kWaiting;
+  entry.flight.clear();
+  entry.last = page.verdict;
+  // Should it not be written, the page is still in flight and not reached:
+  // the next run finds it waiting all the same.
+  return outbox_.Update({kept.file, entry}, kAtSync) ? Fate::kQueued : Fate::kAsBefore;
+}
+
 void OutboxKeeper::Settle(std::size_t index, PageResult& page) {
   KeptPage* found = Find(index, page);
   KeptPage unplanned;
@@ -144,6 +158,10 @@ void OutboxKeeper::Settle(std::size_t index, PageResult& page) {
   KeptPage& kept = *found;
   kept.settled = true;
   const Outcome outcome = page.verdict.outcome;
+  if (outcome == Outcome::kNotSent && page.verdict.cause == Cause::kStopped && !kept.file.empty()) {
+    page.fate = Stopped(kept, page);
+    return;
+  }
   page.fate = Delivered(outcome) || outcome == Outcome::kRefusedPermanent || page.resend.all().empty()
                   ? Removed(kept, page)
                   : Write(kept, page);

@@ -50,6 +50,7 @@ class OutboxKeeper : public PageKeeper {
   KeptPage* Find(std::size_t index, const PageResult& page);
   Fate Write(KeptPage& kept, const PageResult& page);
   Fate Removed(KeptPage& kept, const PageResult& page);
+  Fate Stopped(KeptPage& kept, const PageResult& page);
 
   Outbox& outbox_;
   FlightRecord& flight_;

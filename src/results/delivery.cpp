@@ -100,6 +100,9 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kCertificateRejected: return "certificate not trusted";
     case Cause::kUnusableAddress: return "URL or certificates file unusable";
     case Cause::kRunEnded: return verdict.command.empty() ? "its run ended" : "its run ended after " + verdict.command;
+    case Cause::kStopped:
+      return verdict.command.empty() || verdict.command == "greeting" ? "stopped by a signal"
+                                                                       : "stopped by a signal after " + verdict.command;
   }
   return "";
 }

@@ -41,6 +41,7 @@ enum class Cause {
   kCertificateRejected,  // the server's certificate did not check out: nothing was sent
   kUnusableAddress,      // the server's URL, or the file of certificates to trust, cannot be used
   kRunEnded,        // the run that sent it ended before it knew (after `command`, when one is named)
+  kStopped,         // a signal that ends the process stopped the send, after `command`
 };
 
 struct PageVerdict {
