@@ -23,6 +23,7 @@
 #include "options.h"
 #include "plugin_module.h"
 #include "run_report.h"
+#include "serve.h"
 #include "scripted_frontend.h"
 #include "terminal/terminal_frontend.h"
 #include "transcript.h"
@@ -272,6 +273,10 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
+    // The paging gateway is a command of its own (README, "The paging gateway").
+    if (argc > 1 && std::strcmp(argv[1], "serve") == 0) {
+      return velqo::gateway::ServeMain(std::vector<std::string>(argv + 2, argv + argc), argv[0]);
+    }
     return velqo::host::Run(argc, argv);
   } catch (const std::exception& error) {
     velqo::host::PrintError(error.what());
