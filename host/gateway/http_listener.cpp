@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <linux/tcp.h>  // tcp_info with the bytes received, which glibc's lacks
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,6 +89,44 @@ struct HttpListener::State {
   std::condition_variable wake;
   bool stopping = false;
   std::thread watchdog;
+
+  // The listening socket is ours: past the limit a connection is closed at
+  // once, where libmicrohttpd would leave it waiting in the backlog.
+  int listen_fd = -1;
+  int wake_fd = -1;
+  std::atomic<bool> quiesce{false};
+  std::atomic<bool> stop_accepting{false};
+  std::thread acceptor;
+
+  int Open() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return static_cast<int>(watched.size());
+  }
+
+  void Accept() {
+    while (!stop_accepting) {
+      pollfd polled[2] = {{wake_fd, POLLIN, 0}, {listen_fd, POLLIN, 0}};
+      ::poll(polled, quiesce ? 1 : 2, 500);
+      if (stop_accepting) break;
+      if (polled[0].revents != 0) {
+        uint64_t count;
+        (void)!::read(wake_fd, &count, sizeof count);
+      }
+      if (quiesce) continue;
+      for (;;) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        const int fd = ::accept4(listen_fd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) break;
+        if (Open() >= Config()->limits.connections) {
+          ::close(fd);
+          continue;
+        }
+        // It closes the socket itself when it cannot take it.
+        MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr*>(&peer), size);
+      }
+    }
+  }
 
   void Watch() {
     std::unique_lock<std::mutex> hold(mutex);
@@ -217,16 +257,16 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
     } else if (!request.too_large) {
       request.body.append(upload_data, *upload_data_size);
     }
+    // What is past the limit is read and dropped, within the request's time,
+    // so that the caller hears why.
     *upload_data_size = 0;
-    if (request.too_large) {
-      gateway.metrics().Refusal("body");
-      RequestIn(state, connection);
-      return Error(connection, 413, "the body is larger than " + std::to_string(body_limit) +
-                                        " bytes");
-    }
     return MHD_YES;
   }
   RequestIn(state, connection);
+  if (request.too_large) {
+    gateway.metrics().Refusal("body");
+    return Error(connection, 413, "the body is larger than " + std::to_string(body_limit) + " bytes");
+  }
 
   if (path == "/healthz") {
     if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0) return Error(connection, 405, "GET only");
@@ -311,7 +351,19 @@ bool HttpListener::Start(const GatewayConfig& config, std::string* why) {
     four->sin_port = htons(static_cast<uint16_t>(address.port));
     ::inet_pton(AF_INET, address.host.c_str(), &four->sin_addr);
   }
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC;
+  const int fd = ::socket(address.ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (fd >= 0 && address.ipv6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  const socklen_t bind_size = address.ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&bind_to), bind_size) != 0 || ::listen(fd, 512) != 0) {
+    *why = "cannot listen for HTTP on " + address.Text() + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  state->listen_fd = fd;
+  state->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET;
   if (address.ipv6) flags |= MHD_USE_IPv6;
   if (config.Https()) {
     if (!ReadFile(config.certificate, &state->certificate) || !ReadFile(config.key, &state->key)) {
@@ -321,14 +373,13 @@ bool HttpListener::Start(const GatewayConfig& config, std::string* why) {
     flags |= MHD_USE_TLS;
   }
   std::vector<MHD_OptionItem> options{
-      {MHD_OPTION_SOCK_ADDR, 0, &bind_to},
-      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(config.limits.connections), nullptr},
+      // Ours is the limit that counts (it follows SIGHUP); this one only stands behind it.
+      {MHD_OPTION_CONNECTION_LIMIT, 100000, nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(config.limits.idle_seconds), nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, 64 * 1024, nullptr},
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), state.get()},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), state.get()},
       {MHD_OPTION_THREAD_POOL_SIZE, 4, nullptr},
-      {MHD_OPTION_LISTENING_ADDRESS_REUSE, 1, nullptr},
   };
   if (config.Https()) {
     options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, state->certificate.data()});
@@ -338,10 +389,13 @@ bool HttpListener::Start(const GatewayConfig& config, std::string* why) {
   state->daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, state.get(), MHD_OPTION_ARRAY,
                                    options.data(), MHD_OPTION_END);
   if (state->daemon == nullptr) {
-    *why = "cannot listen for HTTP on " + address.Text() + " (in use, or not this machine's address)";
+    *why = "cannot serve HTTP on " + address.Text();
+    ::close(state->listen_fd);
+    ::close(state->wake_fd);
     return false;
   }
   state->watchdog = std::thread([s = state.get()] { s->Watch(); });
+  state->acceptor = std::thread([s = state.get()] { s->Accept(); });
   state_ = std::move(state);
   return true;
 }
@@ -355,11 +409,20 @@ void HttpListener::Reconfigure(const GatewayConfig& config) {
 
 void HttpListener::Quiesce() {
   taking = false;
-  if (state_ && state_->daemon != nullptr) MHD_quiesce_daemon(state_->daemon);
+  if (!state_) return;
+  state_->quiesce = true;
+  const uint64_t one = 1;
+  (void)!::write(state_->wake_fd, &one, sizeof one);
 }
 
 void HttpListener::Stop() {
   if (!state_) return;
+  state_->stop_accepting = true;
+  const uint64_t one = 1;
+  (void)!::write(state_->wake_fd, &one, sizeof one);
+  if (state_->acceptor.joinable()) state_->acceptor.join();
+  ::close(state_->listen_fd);
+  ::close(state_->wake_fd);
   if (state_->daemon != nullptr) MHD_stop_daemon(state_->daemon);
   {
     std::lock_guard<std::mutex> hold(state_->mutex);
