@@ -231,9 +231,17 @@ enum MsgId : int {
   MOptFraming = 213,              // --framing of TAP
   MOptTapTimeout = 214,           // --timeout of TAP: the pause after each status box
   MUsageFreshTap = 215,           // TAP usage note: options not given, and where the password comes from
+  // Runs that nobody watches, and values refused as bad input.
+  MOptWait = 216,                 // --wait of SNPP and SMTP: the reply wait
+  MOptQueue = 217,                // --queue of SNPP: the server is asked to queue the page
+  MCmdOutOfRange = 218,           // before the option whose number is out of its range
+  MCmdNoPagerId = 219,            // before the ids option that holds only blanks and commas
+  MCmdUnreadableFile = 220,       // before the option that names a file that cannot be read
+  MErrBadPort = 221,              // a form's check: the port is not from 1 to 65535
+  MErrUnresolved = 222,           // the server's name does not resolve
 };
 
-inline constexpr int kMsgCount = 216;
+inline constexpr int kMsgCount = 223;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127
