@@ -16,6 +16,7 @@ using K = ValueKind;
 const std::vector<RouteValue> kSnpp{
     {"server", "--server", K::kText},     {"port", "--port", K::kNumber},
     {"login", "--login", K::kText},       {"timeout", "--timeout", K::kNumber},
+    {"wait", "--wait", K::kNumber},       {"queue", "--queue", K::kFlag},
     {"cut", "--cut", K::kNumber},         {"last_first", "--last-first", K::kFlag},
     {"repeats", "--repeats", K::kNumber}, {"hold", "--hold", K::kText},
     {"coverage", "--coverage", K::kNumber}, {"subject", "--subject", K::kText},
@@ -27,6 +28,7 @@ const std::vector<RouteValue> kSmtp{
     {"server", "--server", K::kText},   {"gateway", "--gateway", K::kText},
     {"from", "--from", K::kText},       {"mode", "--mode", K::kNumber},
     {"port", "--port", K::kNumber},     {"timeout", "--timeout", K::kNumber},
+    {"wait", "--wait", K::kNumber},
     {"cut", "--cut", K::kNumber},       {"last_first", "--last-first", K::kFlag},
     {"hold", "--hold", K::kText},       {"preamble", "--preamble", K::kText},
     {"sign", "--sign", K::kText},       {"code_page", "--code-page", K::kText},
