@@ -240,9 +240,13 @@ class CompletionTest(Unpacked):
         complete = Completion(self.usr, self.env()).offered
         offered = complete("velqo --")
         # --all goes with --retry, and is offered only after it.
-        for option in sorted(set(self.help_options()) - {"--all"} | {"--retry", "--outbox"}):
+        # The gateway's options follow velqo serve.
+        serve = {"--config", "--system", "--check", "--add-token", "--add-login"}
+        for option in sorted(set(self.help_options()) - {"--all"} - serve | {"--retry", "--outbox"}):
             self.assertIn(option, offered)
         self.assertNotIn("--all", offered)
+        self.assertEqual(sorted(set(complete("velqo serve --")) & serve), sorted(serve))
+        self.assertIn("serve", complete("velqo s"))
         self.assertIn("--all", complete("velqo --retry --"))
         self.assertEqual(complete("velqo pag"), ["pager:snpp", "pager:smtp", "pager:dtmf", "pager:logfile",
                                                  "pager:outbox", "pager:tap", "pager:wctp"])
