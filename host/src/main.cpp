@@ -73,7 +73,7 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript) 
   bool delivered = true;
   for (const ReportedPage& page : report->pages) {
     delivered = delivered && page.Delivered();
-    transcript.Write({{"result", JsonString("page")},
+    std::vector<std::pair<std::string, std::string>> line{{"result", JsonString("page")},
                       {"route", JsonCp866(page.route.c_str())},
                       {"pager", JsonCp866(page.pager.c_str())},
                       {"part", JsonCp866(page.part.c_str())},
@@ -81,7 +81,10 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript) 
                       {"cause", JsonString(page.cause)},
                       {"command", JsonCp866(page.command.c_str())},
                       {"words", JsonCp866(page.words.c_str())},
-                      {"fate", JsonString(page.fate)}});
+                      {"fate", JsonString(page.fate)}};
+    // The outbox entry a page stands in, when it has one.
+    if (!page.entry.empty()) line.emplace_back("entry", JsonString(page.entry));
+    transcript.Write(line);
   }
   for (const std::string& line : report->listing) {
     transcript.Write({{"result", JsonString("outbox")}, {"line", JsonCp866(line.c_str())}});

@@ -30,6 +30,10 @@ class PluginModule {
   // The Linux module's own export that learns the kind of run: "interactive",
   // "answers" or "unattended"; 1 when taken. Null for a module without it.
   int (*set_run_kind)(const char* kind) = nullptr;
+  // The Linux module's own export that names the outbox folder of the runs
+  // from now on, and whether a one-line send only keeps its pages there,
+  // due at once, without sending them (the paging gateway); 1 when taken.
+  int (*set_outbox)(const char* folder, int keep_only) = nullptr;
 
   void Unload();
 

@@ -33,8 +33,9 @@ std::optional<RunReport> ReadRunReport(const std::string& text) {
       if (!plain) return std::nullopt;
       field = *plain;
     }
-    if (fields[0] == "page" && fields.size() == 9) {
-      report.pages.push_back({fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8]});
+    if (fields[0] == "page" && (fields.size() == 9 || fields.size() == 10)) {
+      report.pages.push_back({fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8],
+                              fields.size() == 10 ? fields[9] : std::string()});
     } else if (fields[0] == "list" && fields.size() == 2) {
       report.listing.push_back(fields[1]);
     } else if (fields[0] == "usage" && fields.size() == 2) {

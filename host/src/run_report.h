@@ -12,6 +12,9 @@ namespace velqo::host {
 struct ReportedPage {
   // Texts in CP866, as the plugin gave them; the words as written.
   std::string route, pager, part, outcome, cause, command, words, fate;
+  // The outbox entry the page stands in, when it has one (a page kept, or
+  // one the outbox sent): the file's name.
+  std::string entry;
   // True for the outcomes that need nothing more: accepted, and sent.
   bool Delivered() const { return outcome == "accepted" || outcome == "sent"; }
 };
