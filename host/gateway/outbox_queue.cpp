@@ -144,7 +144,12 @@ void OutboxQueue::Deliver() {
       if (stopping_) return;
       more_ = false;
     }
-    RunOnce();
+    // Whatever a run leaves, the gateway goes on taking pages.
+    try {
+      RunOnce();
+    } catch (const std::exception& error) {
+      Log(std::string("a delivery run failed: ") + error.what());
+    }
   }
 }
 
@@ -184,14 +189,20 @@ bool OutboxQueue::RunOnce() {
       std::istringstream lines(*text);
       for (std::string line; std::getline(lines, line);) {
         const nlohmann::json item = nlohmann::json::parse(line, nullptr, false);
-        if (!item.is_object() || item.value("result", "") != "page" || !item.contains("entry")) continue;
-        const std::string outcome = item.value("outcome", "");
-        const std::string fate = item.value("fate", "");
+        if (!item.is_object()) continue;
+        // Calls have results of their own (numbers); a page's are texts.
+        auto text = [&](const char* name) {
+          const auto found = item.find(name);
+          return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
+        };
+        if (text("result") != "page" || text("outbox_file").empty()) continue;
+        const std::string outcome = text("outcome");
+        const std::string fate = text("fate");
         std::string state;
         if (outcome == "accepted" || outcome == "sent") state = outcome;
         if (outcome == "refused-permanent") state = "refused";
         if (fate == "given-up") state = "given-up";
-        if (!state.empty()) final_of_entry[item.value("entry", "")] = state + "\t" + item.value("words", "");
+        if (!state.empty()) final_of_entry[text("outbox_file")] = state + "\t" + text("words");
       }
     }
   }

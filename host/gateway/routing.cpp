@@ -12,7 +12,8 @@ using K = ValueKind;
 // The options that the one-line sends of the routes take, as a rule of the
 // configuration names them. The pager ids and the message are the page's,
 // and a password is never among them: the route reads it from the sealed
-// settings.
+// settings. There is no ping: the gateway's pages go from its outbox, whose
+// runs dial up for a page sent with dial-up but ping nothing.
 const std::vector<RouteValue> kSnpp{
     {"server", "--server", K::kText},     {"port", "--port", K::kNumber},
     {"login", "--login", K::kText},       {"timeout", "--timeout", K::kNumber},
@@ -22,7 +23,7 @@ const std::vector<RouteValue> kSnpp{
     {"coverage", "--coverage", K::kNumber}, {"subject", "--subject", K::kText},
     {"caller_id", "--caller-id", K::kText}, {"preamble", "--preamble", K::kText},
     {"sign", "--sign", K::kText},         {"code_page", "--code-page", K::kText},
-    {"dial_up", "--dial-up", K::kFlag},   {"ping", "--ping", K::kFlag},
+    {"dial_up", "--dial-up", K::kFlag},
 };
 const std::vector<RouteValue> kSmtp{
     {"server", "--server", K::kText},   {"gateway", "--gateway", K::kText},
@@ -32,7 +33,7 @@ const std::vector<RouteValue> kSmtp{
     {"cut", "--cut", K::kNumber},       {"last_first", "--last-first", K::kFlag},
     {"hold", "--hold", K::kText},       {"preamble", "--preamble", K::kText},
     {"sign", "--sign", K::kText},       {"code_page", "--code-page", K::kText},
-    {"dial_up", "--dial-up", K::kFlag}, {"ping", "--ping", K::kFlag},
+    {"dial_up", "--dial-up", K::kFlag},
 };
 const std::vector<RouteValue> kDtmf{
     {"phone", "--phone", K::kText}, {"com", "--com", K::kNumber}, {"pulse", "--pulse", K::kFlag},
@@ -55,7 +56,6 @@ const std::vector<RouteValue> kWctp{
     {"dtd", "--dtd", K::kText},
     {"doctype", "--doctype", K::kFlag},
     {"dial_up", "--dial-up", K::kFlag},
-    {"ping", "--ping", K::kFlag},
 };
 const std::vector<RouteValue> kNone;
 

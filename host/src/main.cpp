@@ -83,7 +83,7 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript) 
                       {"words", JsonCp866(page.words.c_str())},
                       {"fate", JsonString(page.fate)}};
     // The outbox entry a page stands in, when it has one.
-    if (!page.entry.empty()) line.emplace_back("entry", JsonString(page.entry));
+    if (!page.entry.empty()) line.emplace_back("outbox_file", JsonString(page.entry));
     transcript.Write(line);
   }
   for (const std::string& line : report->listing) {
@@ -195,6 +195,10 @@ int Run(int argc, char** argv) {
 
   // The module learns the kind of run before anything else, so that it
   // never pauses for boxes that nobody sees.
+  if (!options.outbox_folder.empty() &&
+      (module.set_outbox == nullptr || module.set_outbox(options.outbox_folder.c_str(), 0) != 1)) {
+    return Fail(kBadOptions, "the module takes no outbox folder " + options.outbox_folder);
+  }
   if (module.set_run_kind != nullptr) {
     module.set_run_kind(unattended ? "unattended" : scripted ? "answers" : "interactive");
   }

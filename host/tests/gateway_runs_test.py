@@ -127,7 +127,14 @@ class GatewayCase(HostCase):
         return self.curl(*headers, self.base + "/v1/pages/" + page_id)[1]
 
     def outbox_files(self):
-        return sorted(os.listdir(self.outbox)) if os.path.isdir(self.outbox) else []
+        names = os.listdir(self.outbox) if os.path.isdir(self.outbox) else []
+        return sorted(name for name in names if not name.startswith("."))
+
+    @staticmethod
+    def messages(server):
+        """The texts of the MESS lines that reached `server`, as the SNPP
+        route writes them (the preamble and signature around them blank)."""
+        return [line[5:].strip() for c in server.conversations for line in c if line.startswith(b"MESS ")]
 
     def snpp_session(self, lines):
         """The replies of a raw SNPP client that sends `lines` one by one."""
@@ -199,8 +206,7 @@ class SnppClientsTest(GatewayCase):
                                   env=self.env(), timeout=30)
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertTrue(until(lambda: server.paged(b"1001") and server.paged(b"1002")), gateway.log())
-            lines = [line for conversation in server.conversations for line in conversation]
-            self.assertIn(b"MESS Disk full on db1", [line.strip() for line in lines])
+            self.assertEqual(self.messages(server), [b"Disk full on db1"] * 2)
             # Its text by DATA, lines ended by LF alone, from the standard input.
             done = subprocess.run([SENDPAGE, "-q", "-h", "127.0.0.1:%d" % self.snpp_port, "-p", "1003"],
                                   input=b"line one\nline two\n", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -231,18 +237,18 @@ class SnppClientsTest(GatewayCase):
 @unittest.skipUnless(SENDPAGE, "hylafax-client is not installed")
 class TapTerminalTest(GatewayCase):
     def test_sendpage_pages_a_tap_terminal(self):
-        master = linked_pty(self, 7)
-        terminal = TapTerminal(master)
-        terminal.start()
-        self.addCleanup(terminal.finish)
         rules = '[[rule]]\npattern = "2*"\nroute = "tap"\ncom = 7\nphone = "5551234"\n'
-        gateway = self.gateway(self.config_text(0, rules=rules)).start()
-        done = subprocess.run([SENDPAGE, "-h", "127.0.0.1:%d" % self.snpp_port, "-p", "2001", "Disk full"],
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env(), timeout=30)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertTrue(until(lambda: terminal.pages), gateway.log())
-        self.assertEqual(terminal.pages, [(b"2001", b"Disk full")])
-        self.assertEqual(gateway.stop(), 0)
+        with TapTerminal(linked_pty(self, 7)) as terminal:
+            gateway = self.gateway(self.config_text(0, rules=rules)).start()
+            done = subprocess.run([SENDPAGE, "-h", "127.0.0.1:%d" % self.snpp_port, "-p", "2001", "-p", "2002",
+                                   "Disk full"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env(),
+                                  timeout=30)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertTrue(until(lambda: len(terminal.pages) == 2), gateway.log())
+            self.assertEqual(self.outbox_files(), [])
+            self.assertEqual(gateway.stop(), 0)
+        # One call for both pages.
+        self.assertEqual(terminal.pages, [(b"2001", b"Disk full"), (b"2002", b"Disk full")])
 
 
 @unittest.skipUnless(CURL, "curl is not installed")
@@ -383,8 +389,7 @@ class AlertmanagerTest(GatewayCase):
             self.assertTrue(until(lambda: self.curl("-H", "Content-Type: application/json", "--data-binary", "@-",
                                                     api, body=json.dumps(alert).encode())[0] == 200))
             self.assertTrue(until(lambda: server.paged(b"1001") and server.paged(b"1002"), 30), gateway.log())
-            lines = [line for c in server.conversations for line in c]
-            self.assertIn(b"MESS [firing] DiskFull: Disk full on db1 (1)", [line.strip() for line in lines])
+            self.assertEqual(self.messages(server), [b"[firing] DiskFull: Disk full on db1 (1)"] * 2)
             time.sleep(1.5)
             self.assertEqual((server.paged(b"1001"), server.paged(b"1002")), (1, 1))
             self.assertEqual(gateway.stop(), 0)

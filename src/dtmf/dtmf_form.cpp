@@ -11,6 +11,7 @@
 #include "forms/required_fields.h"
 #include "forms/send_summary.h"
 #include "host_interface/host_services.h"
+#include "host_interface/outbox_place.h"
 #include "host_interface/msg_ids.h"
 #include "log/send_log.h"
 #include "outbox/keep_undelivered.h"
@@ -71,7 +72,8 @@ bool DialOne(const DtmfFields& fields, const std::string& pager_id, SendResults&
     ReportError(MErrNotANumber, FieldDetail(unreadable));
     return false;
   }
-  results.Add(values->pager_id, "", DialVerdict(DtmfDial(*values)), DtmfPageValues(*values));
+  results.Add(values->pager_id, "", KeepingOnly() ? KeptVerdict() : DialVerdict(DtmfDial(*values)),
+              DtmfPageValues(*values));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "outbox/keep_undelivered.h"
 
+#include "host_interface/outbox_place.h"
 #include "outbox/outbox.h"
 #include "outbox/retry_schedule.h"
 #include "platform/platform.h"
@@ -26,9 +27,35 @@ Fate Keep(const PageResult& page, int64_t now, Outbox* outbox, bool* opened) {
   return *opened && outbox->Add(entry) ? Fate::kQueued : Fate::kNotKept;
 }
 
+// A send that only keeps its pages: each is a new entry, due at once and
+// never tried, that the runs of the outbox send; nothing to report yet.
+RunOutput KeepEvery(SendResults& results) {
+  Outbox outbox;
+  const bool opened = outbox.Open();
+  const int64_t now = platform::Current().clock->EpochSeconds();
+  for (PageResult& page : results.pages()) {
+    OutboxEntry entry;
+    entry.route = page.route;
+    entry.pager_id = page.pager_id;
+    entry.part = page.part;
+    entry.created = now;
+    entry.tries = 0;
+    entry.due = now;
+    entry.state = EntryState::kWaiting;
+    entry.last = page.verdict;
+    entry.values = page.resend;
+    page.fate = opened && !page.resend.all().empty() && outbox.Add(entry, &page.entry) ? Fate::kQueued
+                                                                                        : Fate::kNotKept;
+  }
+  RunOutput output;
+  output.pages = results.pages();
+  return output;
+}
+
 }  // namespace
 
 RunOutput FinishSend(SendResults& results) {
+  if (KeepingOnly()) return KeepEvery(results);
   Outbox outbox;
   bool opened = false;
   int64_t now = 0;

@@ -8,7 +8,9 @@ namespace velqo {
 
 // Keeps each page of the send that was not delivered (refused for now, not
 // sent, or unknown) in the outbox; one refused for good is not kept. Then
-// reports them all. The results of the send, for the host.
+// reports them all. The results of the send, for the host. A send that
+// only keeps its pages (host_interface/outbox_place.h) keeps every one, due
+// at once, and reports nothing.
 RunOutput FinishSend(SendResults& results);
 
 }  // namespace velqo

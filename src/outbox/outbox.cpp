@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "host_interface/outbox_place.h"
 #include "platform/platform.h"
 
 namespace velqo {
@@ -49,14 +50,16 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }  // namespace
 
 bool Outbox::Open() {
-  folder_ = platform::Current().folders->Open(kOutboxFolder);
+  folder_ = platform::Current().folders->Open(OutboxFolderName());
   return folder_ != nullptr;
 }
 
-bool Outbox::Add(const OutboxEntry& entry) {
+bool Outbox::Add(const OutboxEntry& entry, std::string* file) {
   const std::optional<OutboxEntry> sealed = Sealed(entry);
-  std::string file;
-  return folder_ && sealed && folder_->Create(kEntrySuffix, EncodeEntry(*sealed), &file);
+  std::string name;
+  if (!folder_ || !sealed || !folder_->Create(kEntrySuffix, EncodeEntry(*sealed), &name)) return false;
+  if (file != nullptr) *file = name;
+  return true;
 }
 
 std::optional<OutboxEntry> Outbox::Reload(const std::string& file) {

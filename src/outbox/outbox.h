@@ -34,13 +34,14 @@ struct BadEntry {
 
 class Outbox {
  public:
-  // The user's outbox folder, made when missing; false when it can be
-  // neither opened nor made.
+  // The outbox folder (the user's, unless the host named another), made
+  // when missing; false when it can be neither opened nor made.
   bool Open();
 
-  // Keeps a page as a new entry; false when it was not stored (no folder, a
-  // full disk, a secret that could not be sealed).
-  bool Add(const OutboxEntry& entry);
+  // Keeps a page as a new entry, the name of its file in `file`; false when
+  // it was not stored (no folder, a full disk, a secret that could not be
+  // sealed).
+  bool Add(const OutboxEntry& entry, std::string* file = nullptr);
   // Every entry, oldest first; the files that are no entries in `bad`.
   // Nothing is changed on the disk.
   std::vector<StoredEntry> Load(std::vector<BadEntry>* bad);

@@ -129,6 +129,7 @@ std::optional<PageResult> SendAgain(Outbox& outbox, StoredEntry stored, const Re
     results.Add(before.pager_id, before.part, {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""}, before.values);
     PageResult page = results.pages().back();
     page.fate = Fate::kQueued;
+    page.entry = stored.file;
     return page;
   }
   SendLog(std::string(kLogTag) + "Sending again: " + Name(stored.entry) + ", try " + std::to_string(stored.entry.tries));
@@ -139,6 +140,7 @@ std::optional<PageResult> SendAgain(Outbox& outbox, StoredEntry stored, const Re
   }
   PageResult page = results.pages().back();
   page.fate = Dispose(outbox, stored, page);
+  page.entry = stored.file;
   return page;
 }
 

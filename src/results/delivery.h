@@ -135,6 +135,7 @@ struct PageResult {
   PageVerdict verdict;
   PageValues resend;     // everything needed to send this page again
   Fate fate = Fate::kNone;
+  std::string entry;     // the outbox file the page stands in, when it has one
 };
 
 // "SNPP 1001 2/3" as the log and the boxes name a page: the route in capitals.

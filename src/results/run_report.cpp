@@ -29,6 +29,8 @@ std::string RunReportText(const RunOutput& output) {
                                   FateWord(page.fate)};
     text += "page";
     for (const std::string& field : fields) text += "\t" + field;
+    // The outbox entry, when the page stands in one.
+    if (!page.entry.empty()) text += "\t" + EscapedText(page.entry);
     text += "\n";
   }
   for (const std::string& line : output.listing) text += "list\t" + EscapedText(line) + "\n";

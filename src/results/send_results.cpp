@@ -1,5 +1,6 @@
 #include "results/send_results.h"
 
+#include "host_interface/outbox_place.h"
 #include "log/send_log.h"
 
 namespace velqo {
@@ -7,7 +8,8 @@ namespace velqo {
 void SendResults::Add(std::string pager_id, std::string part, PageVerdict verdict, PageValues resend) {
   if (!resend.all().empty() && !resend.Get(kDialUpValue)) resend.PutFlag(kDialUpValue, dial_up_);
   PageResult page{route_, std::move(pager_id), std::move(part), std::move(verdict), std::move(resend)};
-  SendLog(std::string(kLogClosing) + ResultLogText(page));
+  // A send that only keeps its pages has no result to tell yet.
+  if (!KeepingOnly()) SendLog(std::string(kLogClosing) + ResultLogText(page));
   pages_.push_back(std::move(page));
 }
 

@@ -1,6 +1,7 @@
 #include "smtp/smtp_conversation.h"
 
 #include "conversation/conversation.h"
+#include "host_interface/outbox_place.h"
 #include "log/send_log.h"
 #include "platform/platform.h"
 #include "smtp/smtp_mail.h"
@@ -57,6 +58,10 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace) {
 }  // namespace
 
 void SmtpConversation(const SmtpMessage& message, const std::string& part, SendResults& results) {
+  if (KeepingOnly()) {
+    results.Add(OneLine(message.pager_id), part, KeptVerdict(), SmtpPageValues(message));
+    return;
+  }
   ConversationTrace trace;
   {
     ConversationScope conversation;  // no client outlives the call, whatever happens

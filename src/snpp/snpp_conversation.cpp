@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "conversation/conversation.h"
+#include "host_interface/outbox_place.h"
 #include "log/send_log.h"
 #include "results/reply_code.h"
 #include "snpp/snpp_page.h"
@@ -87,6 +88,14 @@ void SnppConversation(const SnppValues& values, const std::string& part, SendRes
   std::vector<std::string> ids;
   for (int n = 1; n <= ListCount(ids_text, commas); ++n) ids.push_back(ListItem(n, ids_text, commas));
 
+  if (KeepingOnly()) {
+    for (const std::string& id : ids) {
+      SnppValues page = values;
+      page.pager_ids = id;
+      results.Add(id, part, KeptVerdict(), SnppPageValues(page));
+    }
+    return;
+  }
   ConversationTrace trace;
   {
     ConversationScope scope;  // disconnects and releases the client on every way out

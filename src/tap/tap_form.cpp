@@ -8,6 +8,7 @@
 #include "forms/required_fields.h"
 #include "forms/send_summary.h"
 #include "host_interface/host_services.h"
+#include "host_interface/outbox_place.h"
 #include "host_interface/msg_ids.h"
 #include "log/send_log.h"
 #include "outbox/keep_undelivered.h"
@@ -113,6 +114,10 @@ std::optional<TapCall> CallOf(const TapValues& values) {
 // One call for all the pages, between its own screen save and restore; how it
 // ended is reported once the modem has hung up, then each page's result.
 void Call(const TapCall& call, const std::vector<CallPage>& pages, SendResults& results) {
+  if (KeepingOnly()) {
+    for (const CallPage& page : pages) results.Add(page.values.pager_id, page.part, KeptVerdict(), TapPageValues(page.values));
+    return;
+  }
   std::vector<TapPage> sent;
   for (const CallPage& page : pages) sent.push_back({page.values.pager_id, page.values.message});
   TapCallResult result;

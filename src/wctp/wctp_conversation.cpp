@@ -5,6 +5,7 @@
 
 #include "conversation/conversation.h"
 #include "host_interface/host_records.h"
+#include "host_interface/outbox_place.h"
 #include "host_interface/msg_ids.h"
 #include "log/send_log.h"
 #include "platform/platform.h"
@@ -95,6 +96,10 @@ const char* WctpOperationName(WctpOperation operation) {
 }
 
 bool WctpConversation(const WctpValues& values, const std::string& part, SendResults& results) {
+  if (KeepingOnly()) {
+    results.Add(values.recipient_id, part, KeptVerdict(), WctpPageValues(values));
+    return true;
+  }
   const bool plain = IsPlainHttp(values.url);
   const std::string shown = Shown(values, part);
   ShowProgress(shown, plain, nullptr);
