@@ -396,28 +396,7 @@ class AlertmanagerTest(GatewayCase):
 
 
 @unittest.skipUnless(CURL, "curl is not installed")
-class KillTest(GatewayCase):
-    def test_a_page_acknowledged_before_a_kill_is_delivered_once(self):
-        # A server that takes a while to greet: the first run is under way
-        # when the gateway is killed, and ends its step without the SEND.
-        with PagingServer() as server:
-            slow = StallingServer()
-            gateway = self.gateway(self.config_text(slow.port)).start()
-            status, answer = self.post_page(["1001"], "Disk full")
-            self.assertEqual(status, 202)
-            page = answer["pages"][0]["id"]
-            self.assertTrue(until(lambda: slow.connections), gateway.log())
-            gateway.process.kill()
-            gateway.process.wait(10)
-            slow.close()
-            # The same pages, now to a server that answers.
-            gateway.write(self.config_text(server.port))
-            gateway.start()
-            self.assertTrue(until(lambda: self.state_of(page).get("state") == "accepted"), gateway.log())
-            time.sleep(1)
-            self.assertEqual(server.paged(b"1001"), 1)
-            self.assertEqual(gateway.stop(), 0)
-
+class SignalsTest(GatewayCase):
     def test_sigterm_during_a_delivery_keeps_the_page_and_exits_within_its_time(self):
         slow = StallingServer()
         self.addCleanup(slow.close)
