@@ -61,7 +61,8 @@ Taken Gateway::Take(const PageRequest& request, const std::string& caller) {
     }
     if (Characters(request.text) > kMostTextCharacters) {
       metrics_.Refusal("bad");
-      return {422, "the text is longer than the " + std::to_string(kMostTextCharacters) + " characters a route takes", {}};
+      return {
+          422, "the text is longer than the " + std::to_string(kMostTextCharacters) + " characters a route takes", {}};
     }
     // The ids of one rule go in one send, in the order they came.
     std::map<const RouteRule*, std::size_t> send_of;
@@ -84,7 +85,8 @@ Taken Gateway::Take(const PageRequest& request, const std::string& caller) {
     }
     if (!limit_->Take(caller, static_cast<int>(request.pager_ids.size()), now_ms_())) {
       metrics_.Refusal("rate");
-      return {429, "more than " + std::to_string(config_.limits.pages_per_minute) + " pages a minute from " + caller, {}};
+      return {
+          429, "more than " + std::to_string(config_.limits.pages_per_minute) + " pages a minute from " + caller, {}};
     }
   }
   PageQueue::Kept kept = queue_.Keep(sends);

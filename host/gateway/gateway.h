@@ -54,8 +54,7 @@ inline constexpr std::size_t kMostTextCharacters = 511;
 
 class Gateway {
  public:
-  Gateway(GatewayConfig config, PageQueue& queue, Access& access, Metrics& metrics,
-          std::function<int64_t()> now_ms);
+  Gateway(GatewayConfig config, PageQueue& queue, Access& access, Metrics& metrics, std::function<int64_t()> now_ms);
 
   // SIGHUP's new configuration: rules, limits and template; the listeners
   // stay as they were started.

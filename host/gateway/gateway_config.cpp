@@ -110,7 +110,8 @@ class Reader {
     }
     for (const std::string& text : texts) {
       if (text.empty() || text.find_first_of(" ,\t\r\n") != std::string::npos) {
-        Problem(node->source(), std::string(key) + ": \"" + text + "\" is no pager id (empty, or with a blank or comma)");
+        Problem(node->source(),
+                std::string(key) + ": \"" + text + "\" is no pager id (empty, or with a blank or comma)");
       }
     }
     return texts;
@@ -132,7 +133,8 @@ class Reader {
       return;
     }
     if (!KnownRoute(rule.route)) {
-      Problem(table.get("route")->source(), where + ": \"" + rule.route + "\" is no route (snpp, smtp, dtmf, tap or wctp)");
+      Problem(table.get("route")->source(),
+              where + ": \"" + rule.route + "\" is no route (snpp, smtp, dtmf, tap or wctp)");
       return;
     }
     const std::vector<RouteValue>& values = RouteValues(rule.route);

@@ -19,11 +19,11 @@ inline constexpr const char kDefaultAlertTemplate[] =
     "[{{status}}] {{commonLabels.alertname}}: {{commonAnnotations.summary}}";
 
 struct Limits {
-  int connections = 256;         // at once, on each listener
-  int idle_seconds = 60;         // a connection that says nothing for this long is closed
-  int request_seconds = 10;      // for an HTTP request's head and body
+  int connections = 256;     // at once, on each listener
+  int idle_seconds = 60;     // a connection that says nothing for this long is closed
+  int request_seconds = 10;  // for an HTTP request's head and body
   std::size_t body_bytes = 64 * 1024;
-  int pages_per_minute = 60;     // for each caller; 0: no limit
+  int pages_per_minute = 60;  // for each caller; 0: no limit
 };
 
 struct GatewayConfig {
@@ -32,9 +32,9 @@ struct GatewayConfig {
   std::optional<ListenAddress> http;  // nothing: no HTTP listener
   std::string certificate;            // PEM files: HTTPS when both are given
   std::string key;
-  bool anonymous = false;             // loopback callers need no token or login
+  bool anonymous = false;  // loopback callers need no token or login
   Limits limits;
-  std::string state_folder;           // the gateway's outbox and its pages' records
+  std::string state_folder;  // the gateway's outbox and its pages' records
   std::string alert_template = kDefaultAlertTemplate;
   std::vector<RouteRule> rules;
 

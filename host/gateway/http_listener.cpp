@@ -2,11 +2,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/tcp.h>  // tcp_info with the bytes received, which glibc's lacks
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <linux/tcp.h>  // tcp_info with the bytes received, which glibc's lacks
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,8 +79,8 @@ struct HttpListener::State {
   // The watchdog's view of each open connection.
   struct Watched {
     int fd = -1;
-    int64_t started_ms = 0;  // when the request under way began
-    bool in_request = true;  // a connection owes its first request at once
+    int64_t started_ms = 0;   // when the request under way began
+    bool in_request = true;   // a connection owes its first request at once
     uint64_t bytes_mark = 0;  // bytes taken in when the last request ended
     bool cut = false;
   };
@@ -228,8 +228,7 @@ MHD_Result Taken(MHD_Connection* connection, const velqo::gateway::Taken& taken)
 }
 
 MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                     const char* /*version*/, const char* upload_data, std::size_t* upload_data_size,
-                     void** req_cls) {
+                     const char* /*version*/, const char* upload_data, std::size_t* upload_data_size, void** req_cls) {
   State& state = *static_cast<State*>(cls);
   Gateway& gateway = *state.gateway;
   const std::shared_ptr<const GatewayConfig> config = state.Config();
@@ -244,8 +243,7 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
       if (length != nullptr && std::strtoull(length, nullptr, 10) > body_limit) {
         gateway.metrics().Refusal("body");
         RequestIn(state, connection);
-        return Error(connection, 413, "the body is larger than " + std::to_string(body_limit) +
-                                          " bytes");
+        return Error(connection, 413, "the body is larger than " + std::to_string(body_limit) + " bytes");
       }
     }
     return MHD_YES;

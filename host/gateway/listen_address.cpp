@@ -16,9 +16,7 @@ bool ListenAddress::Loopback() const {
   return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
-std::string ListenAddress::Text() const {
-  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
+std::string ListenAddress::Text() const { return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port); }
 
 std::optional<ListenAddress> ParseListenAddress(std::string_view text, std::string* why) {
   ListenAddress address;

@@ -33,8 +33,7 @@ class ModuleIntake {
 
   // Loads the module (`plugin`, or the one that goes with `program`) and
   // tells it the gateway's outbox folder; false, with `why`, when it cannot.
-  bool Load(const std::string& program, const std::string& plugin, const std::string& outbox_folder,
-            std::string* why);
+  bool Load(const std::string& program, const std::string& plugin, const std::string& outbox_folder, std::string* why);
   // The module that was loaded, by its full path.
   const std::string& module_path() const { return module_path_; }
 

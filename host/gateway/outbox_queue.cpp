@@ -177,12 +177,18 @@ bool OutboxQueue::RunOnce() {
       }
     }
     int status = 0;
+    auto looked = std::chrono::steady_clock::now();
     for (;;) {
       {
         std::lock_guard<std::mutex> hold(mutex_);
         if (child_.Ended(&status)) break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // A long run shows its pages as being sent.
+      if (std::chrono::steady_clock::now() - looked > std::chrono::milliseconds(500)) {
+        Follow({});
+        looked = std::chrono::steady_clock::now();
+      }
     }
     // The results of the run's pages, by the entries they stood in.
     if (const std::optional<std::string> text = ReadText(transcript_path_)) {

@@ -42,8 +42,8 @@ std::string TakenLine(const BookPage& page) {
 }
 
 std::string StateLine(const PageRecord& record) {
-  return Line({"S", record.id, record.state, std::to_string(record.tries), std::to_string(record.updated),
-               record.words});
+  return Line(
+      {"S", record.id, record.state, std::to_string(record.tries), std::to_string(record.updated), record.words});
 }
 
 bool WriteAll(int fd, const std::string& text) {

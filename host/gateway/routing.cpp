@@ -15,24 +15,30 @@ using K = ValueKind;
 // settings. There is no ping: the gateway's pages go from its outbox, whose
 // runs dial up for a page sent with dial-up but ping nothing.
 const std::vector<RouteValue> kSnpp{
-    {"server", "--server", K::kText},     {"port", "--port", K::kNumber},
-    {"login", "--login", K::kText},       {"timeout", "--timeout", K::kNumber},
-    {"wait", "--wait", K::kNumber},       {"queue", "--queue", K::kFlag},
-    {"cut", "--cut", K::kNumber},         {"last_first", "--last-first", K::kFlag},
-    {"repeats", "--repeats", K::kNumber}, {"hold", "--hold", K::kText},
+    {"server", "--server", K::kText},       {"port", "--port", K::kNumber},
+    {"login", "--login", K::kText},         {"timeout", "--timeout", K::kNumber},
+    {"wait", "--wait", K::kNumber},         {"queue", "--queue", K::kFlag},
+    {"cut", "--cut", K::kNumber},           {"last_first", "--last-first", K::kFlag},
+    {"repeats", "--repeats", K::kNumber},   {"hold", "--hold", K::kText},
     {"coverage", "--coverage", K::kNumber}, {"subject", "--subject", K::kText},
     {"caller_id", "--caller-id", K::kText}, {"preamble", "--preamble", K::kText},
-    {"sign", "--sign", K::kText},         {"code_page", "--code-page", K::kText},
+    {"sign", "--sign", K::kText},           {"code_page", "--code-page", K::kText},
     {"dial_up", "--dial-up", K::kFlag},
 };
 const std::vector<RouteValue> kSmtp{
-    {"server", "--server", K::kText},   {"gateway", "--gateway", K::kText},
-    {"from", "--from", K::kText},       {"mode", "--mode", K::kNumber},
-    {"port", "--port", K::kNumber},     {"timeout", "--timeout", K::kNumber},
+    {"server", "--server", K::kText},
+    {"gateway", "--gateway", K::kText},
+    {"from", "--from", K::kText},
+    {"mode", "--mode", K::kNumber},
+    {"port", "--port", K::kNumber},
+    {"timeout", "--timeout", K::kNumber},
     {"wait", "--wait", K::kNumber},
-    {"cut", "--cut", K::kNumber},       {"last_first", "--last-first", K::kFlag},
-    {"hold", "--hold", K::kText},       {"preamble", "--preamble", K::kText},
-    {"sign", "--sign", K::kText},       {"code_page", "--code-page", K::kText},
+    {"cut", "--cut", K::kNumber},
+    {"last_first", "--last-first", K::kFlag},
+    {"hold", "--hold", K::kText},
+    {"preamble", "--preamble", K::kText},
+    {"sign", "--sign", K::kText},
+    {"code_page", "--code-page", K::kText},
     {"dial_up", "--dial-up", K::kFlag},
 };
 const std::vector<RouteValue> kDtmf{
@@ -40,9 +46,9 @@ const std::vector<RouteValue> kDtmf{
     {"tone", "--tone", K::kFlag},   {"init", "--init", K::kText},
 };
 const std::vector<RouteValue> kTap{
-    {"phone", "--phone", K::kText},     {"com", "--com", K::kNumber},   {"pulse", "--pulse", K::kFlag},
-    {"tone", "--tone", K::kFlag},       {"init", "--init", K::kText},   {"speed", "--speed", K::kNumber},
-    {"framing", "--framing", K::kText}, {"cut", "--cut", K::kNumber},   {"last_first", "--last-first", K::kFlag},
+    {"phone", "--phone", K::kText},     {"com", "--com", K::kNumber}, {"pulse", "--pulse", K::kFlag},
+    {"tone", "--tone", K::kFlag},       {"init", "--init", K::kText}, {"speed", "--speed", K::kNumber},
+    {"framing", "--framing", K::kText}, {"cut", "--cut", K::kNumber}, {"last_first", "--last-first", K::kFlag},
 };
 const std::vector<RouteValue> kWctp{
     {"url", "--url", K::kText},

@@ -26,8 +26,7 @@ struct RouteRule {
 
 // The first rule that serves the id (and is of `route`, when one is asked
 // for); null when none does.
-const RouteRule* RuleFor(const std::vector<RouteRule>& rules, std::string_view pager_id,
-                         std::string_view route = {});
+const RouteRule* RuleFor(const std::vector<RouteRule>& rules, std::string_view pager_id, std::string_view route = {});
 
 // The verbs of the routes the gateway knows.
 bool KnownRoute(std::string_view route);

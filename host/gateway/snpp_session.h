@@ -22,7 +22,7 @@ inline constexpr std::size_t kSnppMostIds = 1000;
 
 struct SnppReply {
   int code = 0;
-  std::string text;  // the words after the code
+  std::string text;    // the words after the code
   bool close = false;  // the connection ends after it
 };
 

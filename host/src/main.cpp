@@ -74,14 +74,14 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript) 
   for (const ReportedPage& page : report->pages) {
     delivered = delivered && page.Delivered();
     std::vector<std::pair<std::string, std::string>> line{{"result", JsonString("page")},
-                      {"route", JsonCp866(page.route.c_str())},
-                      {"pager", JsonCp866(page.pager.c_str())},
-                      {"part", JsonCp866(page.part.c_str())},
-                      {"outcome", JsonString(page.outcome)},
-                      {"cause", JsonString(page.cause)},
-                      {"command", JsonCp866(page.command.c_str())},
-                      {"words", JsonCp866(page.words.c_str())},
-                      {"fate", JsonString(page.fate)}};
+                                                          {"route", JsonCp866(page.route.c_str())},
+                                                          {"pager", JsonCp866(page.pager.c_str())},
+                                                          {"part", JsonCp866(page.part.c_str())},
+                                                          {"outcome", JsonString(page.outcome)},
+                                                          {"cause", JsonString(page.cause)},
+                                                          {"command", JsonCp866(page.command.c_str())},
+                                                          {"words", JsonCp866(page.words.c_str())},
+                                                          {"fate", JsonString(page.fate)}};
     // The outbox entry a page stands in, when it has one.
     if (!page.entry.empty()) line.emplace_back("outbox_file", JsonString(page.entry));
     transcript.Write(line);

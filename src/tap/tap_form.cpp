@@ -115,7 +115,9 @@ std::optional<TapCall> CallOf(const TapValues& values) {
 // ended is reported once the modem has hung up, then each page's result.
 void Call(const TapCall& call, const std::vector<CallPage>& pages, SendResults& results) {
   if (KeepingOnly()) {
-    for (const CallPage& page : pages) results.Add(page.values.pager_id, page.part, KeptVerdict(), TapPageValues(page.values));
+    for (const CallPage& page : pages) {
+      results.Add(page.values.pager_id, page.part, KeptVerdict(), TapPageValues(page.values));
+    }
     return;
   }
   std::vector<TapPage> sent;

@@ -1,11 +1,11 @@
 // gateway.toml: what a good file gives, and each kind of mistake named by
 // its line, with nothing taken from a file that has one.
+#include "gateway_config.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "gateway_config.h"
 
 namespace velqo::gateway {
 namespace {
@@ -39,7 +39,8 @@ route = "snpp"
 server = "pager.example.net"
 port = 444
 queue_unused = 1
-)", &problems);
+)",
+                            &problems);
   EXPECT_FALSE(config);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0], "gateway.toml:23: rule 1: the snpp route takes no \"queue_unused\"");
@@ -71,7 +72,8 @@ pattern = ["3?*"]
 route = "tap"
 com = 2
 phone = "5551234"
-)", &problems);
+)",
+                          &problems);
   ASSERT_TRUE(good) << (problems.empty() ? "" : problems[0]);
   EXPECT_EQ(good->snpp->Text(), "0.0.0.0:444");
   EXPECT_EQ(good->http->Text(), "[::]:8443");
@@ -83,7 +85,8 @@ phone = "5551234"
   EXPECT_EQ(good->alert_template, kDefaultAlertTemplate);
   ASSERT_EQ(good->rules.size(), 2u);
   using Options = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(good->rules[0].options, (Options{{"--server", "pager.example.net"}, {"--port", "444"}, {"--last-first", ""}}));
+  EXPECT_EQ(good->rules[0].options,
+            (Options{{"--server", "pager.example.net"}, {"--port", "444"}, {"--last-first", ""}}));
   EXPECT_EQ(good->rules[1].route, "tap");
   EXPECT_EQ(good->rules[1].prefixes, std::vector<std::string>{"2"});
 }
@@ -114,7 +117,8 @@ TEST(GatewayConfig, EachMistakeByItsLine) {
       {"[snpp]\nlisten = \"0.0.0.0:444\"\n", "gateway.toml:1: [snpp] listens on 0.0.0.0:444, off loopback"},
       {"[snpp]\nlisten = \"localhost:444\"\n", "gateway.toml:2: listen: \"localhost\" is no numeric IPv4 address"},
       {"[snpp]\nlisten = \"127.0.0.1:70000\"\n", "gateway.toml:2: listen: \"70000\" is no port"},
-      {"[http]\nlisten = \"192.0.2.1:8444\"\n", "gateway.toml: [http] listens on 192.0.2.1:8444, off loopback: it needs"},
+      {"[http]\nlisten = \"192.0.2.1:8444\"\n",
+       "gateway.toml: [http] listens on 192.0.2.1:8444, off loopback: it needs"},
       {"[http]\ncertificate = \"/c.pem\"\n", "gateway.toml:1: [http] needs both certificate and key"},
       {"[limits]\nconnections = 0\n", "gateway.toml:2: connections must be a whole number from 1"},
       {"[limits]\nbody_bytes = \"64k\"\n", "gateway.toml:2: body_bytes must be a whole number"},
@@ -129,8 +133,10 @@ TEST(GatewayConfig, EachMistakeByItsLine) {
        "gateway.toml:4: rule 1: \"password\": secrets are never read from this file"},
       {"[[rule]]\nids = \"1\"\nroute = \"wctp\"\nsecurity_code = \"x\"\n",
        "gateway.toml:4: rule 1: \"security_code\": secrets are never read"},
-      {"[[rule]]\nids = \"1\"\nroute = \"snpp\"\nport = \"444\"\n", "gateway.toml:4: rule 1: port must be a whole number"},
-      {"[[rule]]\nids = \"1\"\nroute = \"dtmf\"\nserver = \"x\"\n", "gateway.toml:4: rule 1: the dtmf route takes no \"server\""},
+      {"[[rule]]\nids = \"1\"\nroute = \"snpp\"\nport = \"444\"\n",
+       "gateway.toml:4: rule 1: port must be a whole number"},
+      {"[[rule]]\nids = \"1\"\nroute = \"dtmf\"\nserver = \"x\"\n",
+       "gateway.toml:4: rule 1: the dtmf route takes no \"server\""},
       {"", "gateway.toml: no [[rule]]"},
       {"[snpp]\nlisten = false\n[http]\nlisten = false\n", "gateway.toml: both listeners are off"},
   };
@@ -162,7 +168,8 @@ pattern = "2?0*"
 route = "tap"
 phone = "5551234"
 com = 1
-)", &problems);
+)",
+                            &problems);
   ASSERT_TRUE(config);
   struct Case {
     const char* id;

@@ -1,11 +1,11 @@
 // The SNPP server's side of RFC 1861, fed as clients send it: each case a
 // client's lines and the replies the gateway must give, in order.
+#include "snpp_session.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "snpp_session.h"
 
 namespace velqo::gateway {
 namespace {
@@ -50,26 +50,35 @@ struct Case {
 
 TEST(SnppSession, RepliesAsTheRfcHasThem) {
   const Case cases[] = {
-      {"what sendpage sends, without QUIT", true,
+      {"what sendpage sends, without QUIT",
+       true,
        "LOGI root\r\nSITE HELP NOTIFY\r\nLEVE 1\r\nPAGE 1001\r\nMESS Disk full\r\nSEND\r\n",
        {250, 500, 250, 250, 250, 250}},
-      {"several ids, then QUIT", true, "PAGE 1001\r\nPAGE 1002 4321\r\nMESS x\r\nSEND\r\nQUIT\r\n",
+      {"several ids, then QUIT",
+       true,
+       "PAGE 1001\r\nPAGE 1002 4321\r\nMESS x\r\nSEND\r\nQUIT\r\n",
        {250, 250, 250, 250, 221}},
       {"an id no rule serves", true, "PAGE 2001\r\nPAGE\r\n", {550, 550}},
       {"SEND before it is complete", true, "SEND\r\nPAGE 1001\r\nSEND\r\n", {503, 250, 503}},
       {"a second message", true, "MESS a\r\nMESS b\r\nDATA\r\n", {250, 503, 503}},
       {"an empty message", true, "MESS\r\nMESS   \r\n", {550, 550}},
       {"RESE forgets the transaction", true, "PAGE 1001\r\nMESS a\r\nRESE\r\nSEND\r\n", {250, 250, 250, 503}},
-      {"levels, alerts, coverage", true, "LEVE 0\r\nLEVE 11\r\nLEVE 12\r\nLEVE x\r\nALER 1\r\nALER 2\r\nCOVE 3\r\nCOVE z\r\n",
+      {"levels, alerts, coverage",
+       true,
+       "LEVE 0\r\nLEVE 11\r\nLEVE 12\r\nLEVE x\r\nALER 1\r\nALER 2\r\nCOVE 3\r\nCOVE z\r\n",
        {250, 250, 550, 550, 250, 550, 250, 550}},
-      {"holds", true, "HOLD 261231235959\r\nHOLD 261231235959 -0500\r\nHOLD 261331000000\r\nHOLD soon\r\n",
+      {"holds",
+       true,
+       "HOLD 261231235959\r\nHOLD 261231235959 -0500\r\nHOLD 261331000000\r\nHOLD soon\r\n",
        {250, 250, 550, 550}},
       {"caller id and subject", true, "CALL 5551234\r\nSUBJ Disk\r\nSUBJ\r\n", {250, 250, 550}},
       {"lower case and long forms", true, "page 1001\r\nmessage hi\r\nSENd\r\n", {250, 250, 250}},
       {"unknown commands", true, "2WAY\r\nSITE JQUEUE yes\r\nXYZZY\r\n", {500, 500, 500}},
       {"bare LF line ends", true, "PAGE 1001\nMESS a\nSEND\n", {250, 250, 250}},
       {"pages need a login", false, "PAGE 1001\r\nMESS a\r\nDATA\r\nLOGI root\r\n", {550, 550, 550, 550}},
-      {"a login with its password", false, "LOGI ops s3cret word\r\nPAGE 1001\r\nMESS a\r\nSEND\r\n",
+      {"a login with its password",
+       false,
+       "LOGI ops s3cret word\r\nPAGE 1001\r\nMESS a\r\nSEND\r\n",
        {250, 250, 250, 250}},
       {"a wrong password", false, "LOGI ops wrong\r\nLOGI\r\nPAGE 1001\r\n", {550, 550, 550}},
       {"QUIT ends it", true, "QUIT\r\nPAGE 1001\r\n", {221}},
