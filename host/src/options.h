@@ -27,6 +27,8 @@ struct Options {
   std::string transcript;
   std::string outbox_folder;  // empty: the user's outbox
   bool help = false;
+  bool version = false;  // velqo's version and the module's, then nothing more
+  bool verbose = false;  // each line of the send log on the error output as well
 };
 
 // The command text that kRetry and kOutbox open the plugin with.

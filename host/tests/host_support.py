@@ -113,7 +113,8 @@ class HostCase(unittest.TestCase):
         if transcript:
             command += ["--transcript", self.transcript_path]
         command += list(args)
-        return subprocess.run(command, input=(stdin_text or "").encode(), stdout=subprocess.PIPE,
+        stdin = stdin_text if isinstance(stdin_text, bytes) else (stdin_text or "").encode()
+        return subprocess.run(command, input=stdin, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=env or self.env(), timeout=RUN_TIMEOUT)
 
     def transcript(self):
@@ -230,7 +231,7 @@ class HelperScript:
 
     def __init__(self, script, *arguments):
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(SOURCE_DIR, "tests", "support", script)] + list(arguments),
+            ["/usr/bin/python3", "-B", os.path.join(SOURCE_DIR, "tests", "support", script)] + list(arguments),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
 
     def first_line(self, limit):

@@ -6,7 +6,8 @@
 // when the conversation has stopped: the exit was taken (error box, log line)
 // and the client is gone.
 //
-// The exits: a failed connect reports MsgId 31; a missing greeting or reply,
+// The exits: a failed connect reports MsgId 31 (a name that does not
+// resolve, MsgId 222); a missing greeting or reply,
 // and a connection that the peer closed or that failed while sending or
 // reading, report MsgId 30; Esc after a reply reports MsgId 32. A negative
 // pause or wait is taken as 0.
@@ -21,6 +22,7 @@ namespace velqo {
 enum class StepEnd {
   kWentOn,         // the reply was read; the conversation goes on
   kConnectFailed,  // the connect failed: nothing was sent
+  kUnresolved,     // the server's name resolves to no address: nothing was sent
   kNotWritten,     // the line (or a line of a burst) could not be written whole
   kNoReply,        // no reply (or greeting) came within the wait, or the connection broke first
   kAborted,        // Esc after the reply was read: the reply is known, the conversation ends
@@ -30,6 +32,7 @@ enum class StepEnd {
 struct StepResult {
   StepEnd end = StepEnd::kWentOn;
   std::string reply;
+  std::string name = {};  // kUnresolved: the name that did not resolve
   explicit operator bool() const { return end == StepEnd::kWentOn; }
 };
 
@@ -54,6 +57,11 @@ struct ConversationTiming {
   int reply_ms;     // the longest wait for each reply
   int greeting_ms;  // the longest wait for the greeting once the opening pause is over
 };
+
+// The ports a server can listen on.
+inline constexpr int kLowestPort = 1;
+inline constexpr int kHighestPort = 65535;
+inline bool PortUsable(int port) { return port >= kLowestPort && port <= kHighestPort; }
 
 // The reply wait of a send, in seconds: what --wait takes, and what
 // `reply_wait` under the settings key may hold in place of the default.

@@ -7,7 +7,12 @@ namespace velqo {
 
 void SendResults::Add(std::string pager_id, std::string part, PageVerdict verdict, PageValues resend) {
   if (!resend.all().empty() && !resend.Get(kDialUpValue)) resend.PutFlag(kDialUpValue, dial_up_);
-  PageResult page{route_, std::move(pager_id), std::move(part), std::move(verdict), std::move(resend)};
+  PageResult page;
+  page.route = route_;
+  page.pager_id = std::move(pager_id);
+  page.part = std::move(part);
+  page.verdict = std::move(verdict);
+  page.resend = std::move(resend);
   // A send that only keeps its pages has no result to tell yet.
   if (!KeepingOnly()) SendLog(std::string(kLogClosing) + ResultLogText(page));
   pages_.push_back(std::move(page));

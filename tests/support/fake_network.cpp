@@ -6,6 +6,7 @@ namespace velqo::testing {
 
 void FakeLineClient::Connect() {
   ++script_->connects;
+  if (script_->unresolved) throw platform::LineClientUnresolved("no such name in the script");
   if (script_->connect_fails) throw platform::LineClientError("refused by the script");
   connected_ = script_->connected_after_connect;
 }
@@ -30,6 +31,18 @@ bool FakeLineClient::ReadReceived(std::string* data, int limit_ms) {
   script_->reads.pop_front();
   if (read.ok) *data += read.data;
   return read.ok;
+}
+
+platform::TlsResult FakeLineClient::StartTls(const platform::TlsRequest& request) {
+  script_->sent.emplace_back(kTlsMark);
+  script_->tls_requests.push_back(request);
+  platform::TlsResult result{platform::TlsOutcome::kTrusted, "TLSv1.3 TLS_AES_128_GCM_SHA256", ""};
+  if (!script_->tls.empty()) {
+    result = script_->tls.front();
+    script_->tls.pop_front();
+  }
+  if (result.outcome == platform::TlsOutcome::kFailed) connected_ = false;
+  return result;
 }
 
 void FakeLineClient::Disconnect() {

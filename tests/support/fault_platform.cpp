@@ -68,6 +68,13 @@ class FaultyLineClient final : public LineClient {
     return !plan_.Hit("read") && real_->ReadReceived(data, limit_ms);
   }
   std::string LocalAddress() override { return plan_.Hit("local address") ? "" : real_->LocalAddress(); }
+  TlsResult StartTls(const TlsRequest& request) override {
+    if (plan_.Hit("start tls")) {
+      real_->Disconnect();
+      return {TlsOutcome::kFailed, "", "handshake failed (injected)"};
+    }
+    return real_->StartTls(request);
+  }
   void Disconnect() override {
     plan_.Note("disconnect");
     real_->Disconnect();
@@ -273,6 +280,8 @@ class FaultyFileSystem final : public FileSystem {
   bool LogFolder(const std::string& module_folder, std::string* folder) override {
     return !plan_.Hit("log folder") && real_.LogFolder(module_folder, folder);
   }
+  std::string FullPath(const std::string& path) override { return real_.FullPath(path); }
+  std::string WhyUnreadable(const std::string& path) override { return real_.WhyUnreadable(path); }
 
  private:
   FileSystem& real_;

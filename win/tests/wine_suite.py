@@ -5,17 +5,19 @@ answers the host's services from a script.
 
 Run by scripts/test.d/50-windows.sh with VELQO_SOURCE_DIR, VELQO_WIN32_BUILD
 and VELQO_WIN32_PACKAGE set."""
+import email.utils
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from carrier_server import CarrierServer  # noqa: E402
+from carrier_server import CarrierServer, TlsMailServers  # noqa: E402
 from line_server import LineServer  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
 from tap_terminal import TapTerminal  # noqa: E402
@@ -157,7 +159,7 @@ class TheDll(unittest.TestCase):
         dump = objdump(os.path.join(HOST.plugin_dir, "velqo.dll"))
         imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
         system = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "crypt32.dll", "ws2_32.dll", "user32.dll",
-                  "winhttp.dll"}
+                  "winhttp.dll", "secur32.dll"}
         self.assertTrue(imported, "no imports found")
         self.assertLessEqual(imported, system)
         self.assertIn("file format pei-i386", dump)
@@ -193,18 +195,25 @@ class TheLayers(unittest.TestCase):
         before = WINE.port_state(DTMF_COM)
         WINE.port_send(DTMF_COM, b"ID=\r")  # read by the test that opens the port both ways
         carrier = CarrierServer(TOP)
+        mail = TlsMailServers(TOP)
         try:
             rc, output = WINE.run([LAYER_TESTS], extra_env={
                 "VELQO_TEST_COM": str(DTMF_COM),
                 "VELQO_TEST_WCTP": carrier.line,
                 "VELQO_TEST_WCTP_DIR": winpath(carrier.folder),
+                "VELQO_TEST_TLS": mail.line,
+                "VELQO_TEST_TLS_DIR": winpath(mail.folder),
             }, check=False)
         finally:
             carrier.close()
+            mail.close()
         self.assertEqual(rc, 0, output)
         self.assertIn("[  PASSED  ]", output)
         self.assertNotIn("[  FAILED  ]", output)
         self.assertIn("[       OK ] Win32Http.EachWayAnExchangeEnds", output)
+        for test in ("TrustedSessionsCarryTheLines", "CertificatesThatDoNotCheckOutSayWhy",
+                     "NoSessionLeavesNothingConnected"):
+            self.assertIn("[       OK ] Win32Tls." + test, output)
         self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n" * 2 + b"\x1bPG1\r")
         # What a port's state (DCB) holds comes back; wine's own handling of
         # the rest of the terminal settings is not the plugin's to restore.
@@ -794,8 +803,16 @@ class TheSmtpRoute(unittest.TestCase):
         helo, rest = received.split(b"\r\n", 1)
         # A fully qualified name, or the literal of this end of the loopback connection.
         self.assertRegex(helo, rb"^HELO ([^\s\[\]]+\.[^\s\[\]]+|\[127\.0\.0\.1\])$")
-        self.assertEqual(rest, b"MAIL FROM:<me@example.org>\r\nRCPT TO:<555@gate.example>\r\nDATA\r\n"
-                               b"\r\nhello " + CYRILLIC_1251 + b"\r\n.\r\n")
+        mail = re.fullmatch(rb"MAIL FROM:<me@example.org>\r\nRCPT TO:<555@gate.example>\r\nDATA\r\n"
+                            rb"From: me@example.org\r\nTo: 555@gate.example\r\nDate: ([^\r\n]+)\r\n"
+                            rb"Message-ID: <\d{14}\.\d+@[A-Za-z0-9.-]+>\r\nMIME-Version: 1.0\r\n"
+                            rb"Content-Type: text/plain; charset=windows-1251\r\nContent-Transfer-Encoding: 8bit\r\n"
+                            rb"\r\nhello " + CYRILLIC_1251 + rb"\r\n\.\r\n", rest)
+        self.assertIsNotNone(mail, rest)
+        # The date of RFC 5322 with the zone of the Windows clock: the moment of the send.
+        sent = email.utils.parsedate_to_datetime(mail.group(1).decode("ascii"))
+        self.assertIsNotNone(sent.tzinfo)
+        self.assertLess(abs(sent.timestamp() - time.time()), 300, mail.group(1))
         lines = log_lines()
         self.assertEqual(lines[0], b'[SMTP] To: 555. Message: "hello ' + CYRILLIC_866 + b'" via 127.0.0.1')
         self.assertEqual(lines[1], OPENING + b"Connecting to SMTP Server. Server response: 220 mail ready\r")
