@@ -10,7 +10,7 @@ that answers at once, and hfaxd with faxq on a spool of its own
 (tests/support/hfaxd_peer.py; only as root). Prints, for each:
 
   - HTTP pages acknowledged per second, each one synced to the outbox first
-    (8 callers on keep-alive connections), and the 99th percentile of the
+    (8 callers on keep-alive connections; --callers), and the 99th percentile of the
     time to the acknowledgement;
   - one `sendpage -q` after another, and 100 of them at once;
   - 100 SNPP clients at once, one page each;
@@ -82,6 +82,12 @@ class InstantServer:
 
         class Handler(socketserver.StreamRequestHandler):
             def handle(self):
+                try:
+                    self.converse()
+                except OSError:
+                    pass
+
+            def converse(self):
                 self.wfile.write(b"220 ready\r\n")
                 for line in self.rfile:
                     word = line[:4].upper()
@@ -138,7 +144,11 @@ def snpp_clients(port, count):
                 reader = sock.makefile("rb")
                 reader.readline()
                 barrier.wait(30)
-                for line in (b"LOGI bench", b"PAGE 1001", b"MESS Disk full on db1", b"SEND", b"QUIT"):
+                # As sendpage -q asks: queue it and answer at once (velqo serve
+                # has no SITE and pages on; hfaxd answers SEND only once its
+                # page has gone out otherwise).
+                for line in (b"LOGI bench", b"SITE JQUEUE yes", b"PAGE 1001", b"MESS Disk full on db1", b"SEND",
+                             b"QUIT"):
                     sock.sendall(line + b"\r\n")
                     reply = reader.readline()
                     if line == b"SEND" and reply.startswith(b"250"):
@@ -211,7 +221,7 @@ def bench_velqo(args, scratch, rows):
     try:
         if not until(lambda: b"taking pages" in open(log.name, "rb").read(), 10):
             raise SystemExit("velqo serve did not start: " + open(log.name, "rb").read().decode(errors="replace"))
-        rate, p99, failed = http_pages(http_port, args.pages, 8)
+        rate, p99, failed = http_pages(http_port, args.pages, args.callers)
         rows.append(("HTTP pages acknowledged a second (synced)", "%.0f" % rate, "n/a"))
         rows.append(("  99th percentile to the acknowledgement", "%.1f ms" % p99, "n/a"))
         if failed:
@@ -296,12 +306,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velqo", default=os.path.join(ROOT, "build", "velqo"))
     parser.add_argument("--pages", type=int, default=2000)
+    parser.add_argument("--callers", type=int, default=8)
+    parser.add_argument("--velqo-only", action="store_true", help="leave hfaxd out")
     args = parser.parse_args()
     scratch = tempfile.mkdtemp(prefix="velqo-gateway-bench-")
     rows = []
     try:
         bench_velqo(args, scratch, rows)
-        why = bench_hfaxd(rows) if os.geteuid() == 0 else "hfaxd runs only as root"
+        why = "not asked for" if args.velqo_only else bench_hfaxd(rows) if os.geteuid() == 0 else "hfaxd runs only as root"
         if why:
             rows = [(a, b, "n/a" if c is None else c) for a, b, c in rows]
             print("hfaxd: " + why)

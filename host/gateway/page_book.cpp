@@ -147,11 +147,45 @@ bool PageBook::Append(const std::string& lines, bool sync) {
 bool PageBook::Taken(const std::vector<BookPage>& pages) {
   std::string lines;
   for (const BookPage& page : pages) lines += TakenLine(page);
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (!Append(lines, true)) return false;
-  for (const BookPage& page : pages) pages_[page.record.id] = page;
-  lines_ += pages.size();
-  return true;
+  uint64_t mine;
+  int fd;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!Append(lines, false)) return false;
+    for (const BookPage& page : pages) pages_[page.record.id] = page;
+    lines_ += pages.size();
+    mine = ++written_;
+    fd = fd_;
+  }
+  bool ok = true;
+  {
+    std::unique_lock<std::mutex> hold(sync_mutex_);
+    while (synced_ < mine && failed_ < mine) {
+      if (syncing_) {
+        synced_now_.wait(hold);
+        continue;
+      }
+      syncing_ = true;
+      uint64_t upto;
+      {
+        std::lock_guard<std::mutex> written(mutex_);
+        upto = written_;
+      }
+      hold.unlock();
+      const bool done = ::fdatasync(fd) == 0;
+      hold.lock();
+      syncing_ = false;
+      (done ? synced_ : failed_) = upto;
+      synced_now_.notify_all();
+    }
+    ok = synced_ >= mine;
+  }
+  if (!ok) {
+    // Not on the disk: the caller hears so, and the book forgets them.
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (const BookPage& page : pages) pages_.erase(page.record.id);
+  }
+  return ok;
 }
 
 void PageBook::Update(const PageRecord& record) {

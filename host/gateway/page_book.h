@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -68,6 +69,15 @@ class PageBook {
   int fd_ = -1;
   std::map<std::string, BookPage> pages_;
   std::size_t lines_ = 0;
+
+  // Takings that come at once share one sync: the first to wait syncs what
+  // all of them wrote.
+  std::mutex sync_mutex_;
+  std::condition_variable synced_now_;
+  uint64_t written_ = 0;  // takings written (under mutex_)
+  uint64_t synced_ = 0;   // takings on the disk (under sync_mutex_)
+  uint64_t failed_ = 0;   // the last taking whose sync failed
+  bool syncing_ = false;
 };
 
 }  // namespace velqo::gateway
