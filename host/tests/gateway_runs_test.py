@@ -55,18 +55,29 @@ class Gateway:
         with open(self.path, "w", encoding="utf-8") as out:
             out.write(text)
 
-    def start(self):
+    def start(self, largest_file=None):
+        """Starts it; with `largest_file`, no file it writes may grow past so
+        many bytes, as on a disk that is full (raised again with room())."""
         self.errors_path = os.path.join(self.case.root, "serve-%d.log" % time.monotonic_ns())
         self.errors = open(self.errors_path, "wb")
+
+        def full_disk():
+            if largest_file is not None:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (largest_file, resource.RLIM_INFINITY))
+
         self.process = subprocess.Popen([self.case.velqo_bin, "serve", "--plugin", self.case.module, "--config",
                                          self.path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=self.errors, env=self.case.env())
+                                        stderr=self.errors, env=self.case.env(), preexec_fn=full_disk)
         self.case.addCleanup(self.kill)
         if not until(lambda: "taking pages" in self.log() or self.process.poll() is not None):
             self.case.fail("the gateway did not start: " + self.log())
         if self.process.poll() is not None:
             self.case.fail("the gateway ended: " + self.log())
         return self
+
+    def room(self):
+        resource.prlimit(self.process.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
     def log(self):
         with open(self.errors_path, "rb") as text:
@@ -359,6 +370,27 @@ class HttpApiTest(GatewayCase):
         self.assertEqual(self.snpp_session([b"QUIT"])[0][:3], "220")
         self.assertEqual(self.curl(self.base + "/healthz")[0], 200)
         self.assertEqual(gateway.stop(), 0)
+
+
+@unittest.skipUnless(CURL, "curl is not installed")
+class FullDiskTest(GatewayCase):
+    def test_nothing_is_acknowledged_that_is_not_on_the_disk(self):
+        with PagingServer() as server:
+            # Room for the journal's first lines, none for an outbox entry.
+            gateway = self.gateway(self.config_text(server.port)).start(largest_file=300)
+            status, answer = self.post_page(["1001"], "Disk full on db1")
+            self.assertEqual(status, 503, answer)
+            self.assertIn("error", answer)
+            self.assertEqual(self.snpp_session([b"PAGE 1002", b"MESS Disk full", b"SEND"])[-1][:3], "554")
+            self.assertEqual(self.outbox_files(), [])
+            # Room again: it takes pages as before, and only those.
+            gateway.room()
+            status, answer = self.post_page(["1003"], "Disk full on db1")
+            self.assertEqual(status, 202, answer)
+            self.assertTrue(until(lambda: server.paged(b"1003")), gateway.log())
+            time.sleep(0.5)
+            self.assertEqual((server.paged(b"1001"), server.paged(b"1002")), (0, 0))
+            self.assertEqual(gateway.stop(), 0)
 
 
 @unittest.skipUnless(ALERTMANAGER and CURL, "prometheus-alertmanager or curl is not installed")
