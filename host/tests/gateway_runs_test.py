@@ -328,6 +328,26 @@ class HttpApiTest(GatewayCase):
             self.assertIn('velqo_gateway_requests_refused_total{reason="rate"} 1', self.curl(self.base + "/metrics")[1])
             self.assertEqual(gateway.stop(), 0)
 
+    def test_https_with_the_configured_certificate(self):
+        cert, key = os.path.join(self.root, "cert.pem"), os.path.join(self.root, "key.pem")
+        made = subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                               "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out",
+                               cert], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        if made.returncode != 0:
+            self.skipTest("openssl could not make a certificate")
+        with PagingServer() as server:
+            text = self.config_text(server.port).replace(
+                '[http]\nlisten = "127.0.0.1:%d"\n' % self.http_port,
+                '[http]\nlisten = "127.0.0.1:%d"\ncertificate = "%s"\nkey = "%s"\n' % (self.http_port, cert, key))
+            gateway = self.gateway(text).start()
+            url = "https://127.0.0.1:%d/v1/pages" % self.http_port
+            status, answer = self.curl("--cacert", cert, "--data-binary", '{"to": "1001", "text": "over TLS"}', url)
+            self.assertEqual(status, 202, answer)
+            self.assertTrue(until(lambda: server.paged(b"1001")), gateway.log())
+            # Nothing in clear on it.
+            self.assertEqual(self.curl("http://127.0.0.1:%d/healthz" % self.http_port)[0], 0)
+            self.assertEqual(gateway.stop(), 0)
+
     def test_slow_and_idle_connections_are_closed_and_it_goes_on_serving(self):
         gateway = self.gateway(self.config_text(9, limits="connections = 50\nrequest_seconds = 2\n")).start()
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
