@@ -33,7 +33,7 @@ bool ChildRun::Start(const std::vector<std::string>& argv, std::string* why) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);  // the gateway is gone already
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {

@@ -1,8 +1,10 @@
 // One delivery run of the gateway: velqo itself in a child process, which
 // sends what is due in the gateway's outbox as `velqo --retry` does, so that
 // a send that hangs or crashes never stops the gateway from taking pages.
-// The child gets SIGTERM when the gateway dies, however it dies, and then
-// ends its step as any run does.
+// The child dies with the gateway when the gateway dies, however it dies, as
+// if it were one process: the outbox's record of the run then leaves each
+// page waiting and due, or of unknown delivery when it may have arrived. A
+// gateway that stops in order asks it to end its step (SIGTERM) instead.
 #pragma once
 
 #include <sys/types.h>

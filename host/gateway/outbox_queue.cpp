@@ -201,14 +201,14 @@ bool OutboxQueue::RunOnce() {
           const auto found = item.find(name);
           return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
         };
-        if (text("result") != "page" || text("outbox_file").empty()) continue;
+        if (text("result") != "page" || text("entry").empty()) continue;
         const std::string outcome = text("outcome");
         const std::string fate = text("fate");
         std::string state;
         if (outcome == "accepted" || outcome == "sent") state = outcome;
         if (outcome == "refused-permanent") state = "refused";
         if (fate == "given-up") state = "given-up";
-        if (!state.empty()) final_of_entry[text("outbox_file")] = state + "\t" + text("words");
+        if (!state.empty()) final_of_entry[text("entry")] = state + "\t" + text("words");
       }
     }
   }

@@ -102,20 +102,22 @@ int TellVersion(const Options& options) {
 int TellResults(const std::optional<RunReport>& report, Transcript& transcript, bool unattended) {
   if (!report) return kDone;
   bool delivered = true;
+  bool file_error = report->stopped == "file-error";
   for (const ReportedPage& page : report->pages) {
     delivered = delivered && page.Delivered();
-    std::vector<std::pair<std::string, std::string>> line{{"result", JsonString("page")},
-                                                          {"route", JsonCp866(page.route.c_str())},
-                                                          {"pager", JsonCp866(page.pager.c_str())},
-                                                          {"part", JsonCp866(page.part.c_str())},
-                                                          {"outcome", JsonString(page.outcome)},
-                                                          {"cause", JsonString(page.cause)},
-                                                          {"command", JsonCp866(page.command.c_str())},
-                                                          {"words", JsonCp866(page.words.c_str())},
-                                                          {"fate", JsonString(page.fate)}};
-    // The outbox entry a page stands in, when it has one.
-    if (!page.entry.empty()) line.emplace_back("outbox_file", JsonString(page.entry));
-    transcript.Write(line);
+    // A page whose entry could not be taken out of the outbox: a file not written.
+    file_error = file_error || page.fate == "not-removed";
+    std::vector<std::pair<std::string, std::string>> members = {{"result", JsonString("page")},
+                      {"route", JsonCp866(page.route.c_str())},
+                      {"pager", JsonCp866(page.pager.c_str())},
+                      {"part", JsonCp866(page.part.c_str())},
+                      {"outcome", JsonString(page.outcome)},
+                      {"cause", JsonString(page.cause)},
+                      {"command", JsonCp866(page.command.c_str())},
+                      {"words", JsonCp866(page.words.c_str())},
+                      {"fate", JsonString(page.fate)}};
+    if (!page.entry.empty()) members.push_back({"entry", JsonCp866(page.entry.c_str())});
+    transcript.Write(members);
   }
   for (const std::string& line : report->listing) {
     transcript.Write({{"result", JsonString("outbox")}, {"line", JsonCp866(line.c_str())}});
@@ -137,6 +139,7 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript, 
     }
   }
   if (!report->stopped.empty()) transcript.Write({{"result", JsonString("stopped")}, {"how", JsonString(report->stopped)}});
+  if (file_error) return kFileError;
   // A one-line send whose options or values were refused ran on bad options.
   if (report->stopped == "refused") return kBadOptions;
   return delivered && report->stopped.empty() ? kDone : kNotDelivered;

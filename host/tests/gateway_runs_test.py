@@ -448,6 +448,36 @@ class AlertmanagerTest(GatewayCase):
 
 
 @unittest.skipUnless(CURL, "curl is not installed")
+class KillTest(GatewayCase):
+    def test_pages_acknowledged_before_a_kill_are_delivered_once(self):
+        # A server that does not greet yet: the first delivery is under way
+        # when the gateway is killed, before any SEND could go; the pages
+        # taken meanwhile wait for it.
+        server = StallingServer()
+        self.addCleanup(server.close)
+        gateway = self.gateway(self.config_text(server.port)).start()
+        ids = []
+        for n in range(5):
+            status, answer = self.post_page(["100%d" % n], "Disk full %d" % n)
+            self.assertEqual(status, 202)
+            ids.append(answer["pages"][0]["id"])
+        self.assertTrue(until(lambda: server.connections), gateway.log())
+        gateway.process.kill()
+        gateway.process.wait(10)
+        # The server answers now; the gateway, started again, delivers each
+        # page once.
+        server.answer()
+        gateway.start()
+        for page in ids:
+            self.assertTrue(until(lambda: self.state_of(page).get("state") == "accepted"), gateway.log())
+        time.sleep(1)
+        self.assertEqual(sorted(page for c in server.conversations for page in c),
+                         [b"PAGE 100%d" % n for n in range(5)])
+        self.assertEqual(self.outbox_files(), [])
+        self.assertEqual(gateway.stop(), 0)
+
+
+@unittest.skipUnless(CURL, "curl is not installed")
 class SignalsTest(GatewayCase):
     def test_sigterm_during_a_delivery_keeps_the_page_and_exits_within_its_time(self):
         slow = StallingServer()
@@ -477,7 +507,9 @@ class SignalsTest(GatewayCase):
 
 
 class StallingServer:
-    """A line server on loopback that takes connections and never greets."""
+    """An SNPP server on loopback that takes connections and never greets,
+    until answer(): from then on it serves new ones at once (greeting, 250
+    to everything), keeping the PAGE lines of each."""
 
     def __init__(self):
         self.socket = socket.socket()
@@ -485,8 +517,13 @@ class StallingServer:
         self.socket.listen(16)
         self.port = self.socket.getsockname()[1]
         self.connections = []
+        self.answering = False
+        self.conversations = []  # the PAGE lines of each connection served
         self.thread = threading.Thread(target=self.accept, daemon=True)
         self.thread.start()
+
+    def answer(self):
+        self.answering = True
 
     def accept(self):
         while True:
@@ -495,6 +532,21 @@ class StallingServer:
             except OSError:
                 return
             self.connections.append(connection)
+            if self.answering:
+                threading.Thread(target=self.serve, args=(connection,), daemon=True).start()
+
+    def serve(self, connection):
+        pages = []
+        self.conversations.append(pages)
+        try:
+            reader = connection.makefile("rb")
+            connection.sendall(b"220 ready\r\n")
+            for line in reader:
+                if line.startswith(b"PAGE "):
+                    pages.append(line.strip())
+                connection.sendall(b"221 bye\r\n" if line.upper().startswith(b"QUIT") else b"250 OK\r\n")
+        except OSError:
+            pass
 
     def close(self):
         self.socket.close()

@@ -1,21 +1,27 @@
 #include "results/send_results.h"
 
-#include "host_interface/outbox_place.h"
 #include "log/send_log.h"
 
 namespace velqo {
 
+PageValues SendResults::Resend(PageValues values) const {
+  if (!values.all().empty() && !values.Get(kDialUpValue)) values.PutFlag(kDialUpValue, dial_up_);
+  return values;
+}
+
 void SendResults::Add(std::string pager_id, std::string part, PageVerdict verdict, PageValues resend) {
-  if (!resend.all().empty() && !resend.Get(kDialUpValue)) resend.PutFlag(kDialUpValue, dial_up_);
-  PageResult page;
-  page.route = route_;
-  page.pager_id = std::move(pager_id);
-  page.part = std::move(part);
-  page.verdict = std::move(verdict);
-  page.resend = std::move(resend);
-  // A send that only keeps its pages has no result to tell yet.
-  if (!KeepingOnly()) SendLog(std::string(kLogClosing) + ResultLogText(page));
+  PageResult page{route_, std::move(pager_id), std::move(part), std::move(verdict), Resend(std::move(resend))};
+  SendLog(std::string(kLogClosing) + ResultLogText(page));
   pages_.push_back(std::move(page));
+  if (keeper_ != nullptr) keeper_->Settle(pages_.size() - 1, pages_.back());
+}
+
+void SendResults::Starting(std::size_t skip) {
+  if (keeper_ != nullptr) keeper_->Starting(pages_.size() + skip);
+}
+
+bool SendResults::Reaching(std::size_t skip, std::size_t count, const std::string& command) {
+  return keeper_ == nullptr || count == 0 || keeper_->Reaching(pages_.size() + skip, count, command);
 }
 
 RunOutput RunOutput::Ended(RunEnd end) {

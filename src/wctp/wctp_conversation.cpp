@@ -5,7 +5,6 @@
 
 #include "conversation/conversation.h"
 #include "host_interface/host_records.h"
-#include "host_interface/outbox_place.h"
 #include "host_interface/msg_ids.h"
 #include "log/send_log.h"
 #include "platform/platform.h"
@@ -96,15 +95,19 @@ const char* WctpOperationName(WctpOperation operation) {
 }
 
 bool WctpConversation(const WctpValues& values, const std::string& part, SendResults& results) {
-  if (KeepingOnly()) {
-    results.Add(values.recipient_id, part, KeptVerdict(), WctpPageValues(values));
-    return true;
-  }
   const bool plain = IsPlainHttp(values.url);
   const std::string shown = Shown(values, part);
   ShowProgress(shown, plain, nullptr);
   SendLog(OpeningLine(values, shown, plain));
 
+  // The document may make the page reach its pager: the outbox notes so
+  // before it goes, and nothing is posted when it could not.
+  if (!results.Reaching(0, 1, "document")) {
+    ReportError(MErrOutboxUnwritable);
+    results.Add(values.recipient_id, part, {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""},
+                WctpPageValues(values));
+    return true;
+  }
   const WctpResult result = ExchangeWctp(CarrierOf(values), WctpDocument(PageOf(values)));
   const std::string answer = WctpAnswerText(result);
   const bool answered = WctpAnswered(result);
