@@ -11,9 +11,10 @@ list(APPEND VELQO_PLATFORM_LIBS PkgConfig::SODIUM)
 # here, and the package names them among its dependencies by hand.
 pkg_check_modules(CURL REQUIRED libcurl)
 pkg_check_modules(LIBXML2 REQUIRED libxml-2.0)
-target_include_directories(velqo_platform PUBLIC ${CURL_INCLUDE_DIRS} ${LIBXML2_INCLUDE_DIRS})
-target_link_libraries(velqo_platform PUBLIC ${CMAKE_DL_LIBS})
-list(APPEND VELQO_PLATFORM_LIBS ${CMAKE_DL_LIBS})
+add_library(velqo_route_headers INTERFACE)
+target_include_directories(velqo_route_headers INTERFACE ${CURL_INCLUDE_DIRS} ${LIBXML2_INCLUDE_DIRS})
+target_link_libraries(velqo_platform PUBLIC velqo_route_headers ${CMAKE_DL_LIBS})
+list(APPEND VELQO_PLATFORM_LIBS velqo_route_headers ${CMAKE_DL_LIBS})
 # OpenSSL carries the mail of the e-mail route over TLS (STARTTLS, or TLS
 # from the first byte).
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libssl libcrypto)
