@@ -239,9 +239,17 @@ enum MsgId : int {
   MCmdUnreadableFile = 220,       // before the option that names a file that cannot be read
   MErrBadPort = 221,              // a form's check: the port is not from 1 to 65535
   MErrUnresolved = 222,           // the server's name does not resolve
+  // The outbox keeping pages in flight.
+  MErrOutboxUnsendable = 223,     // error: an entry that can never be sent as it is, kept as it is
+  MFateAsBefore = 224,            // its result could not be written: it waits as before the try
+  MFateInFlight = 225,            // its result could not be written: kept as being sent, taken as unknown
+  MFateNotRemoved = 226,          // delivered or refused for good, but its entry (named after it) stays
+  MRunEnded = 227,                // why: the run that sent it ended before it knew
+  MRunEndedAfter = 228,           // the same, after a step named after it
+  MOutboxBeingSent = 229,         // in an outbox line: a page another run is sending now
 };
 
-inline constexpr int kMsgCount = 223;
+inline constexpr int kMsgCount = 230;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -99,6 +99,7 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kPortFailed: return "COM port failed after " + verdict.command;
     case Cause::kCertificateRejected: return "certificate not trusted";
     case Cause::kUnusableAddress: return "URL or certificates file unusable";
+    case Cause::kRunEnded: return verdict.command.empty() ? "its run ended" : "its run ended after " + verdict.command;
   }
   return "";
 }
