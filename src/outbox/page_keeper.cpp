@@ -160,17 +160,20 @@ void OutboxKeeper::Settle(std::size_t index, PageResult& page) {
   const Outcome outcome = page.verdict.outcome;
   if (outcome == Outcome::kNotSent && page.verdict.cause == Cause::kStopped && !kept.file.empty()) {
     page.fate = Stopped(kept, page);
-    return;
+  } else if (Delivered(outcome) || outcome == Outcome::kRefusedPermanent || page.resend.all().empty()) {
+    page.fate = Removed(kept, page);
+  } else {
+    page.fate = Write(kept, page);
   }
-  page.fate = Delivered(outcome) || outcome == Outcome::kRefusedPermanent || page.resend.all().empty()
-                  ? Removed(kept, page)
-                  : Write(kept, page);
-  if (page.fate == Fate::kNotRemoved) page.entry_file = kept.file;
+  // A page sent again names its entry (the first send's are new).
+  if (page.fate == Fate::kNotRemoved || !kept.first_send) page.entry_file = kept.file;
 }
 
 bool OutboxKeeper::Done() const {
+  // A page that got no result needs the record only when it may have gone:
+  // without one its entry stands as before the try.
   for (const KeptPage& kept : pages_) {
-    if (!kept.settled || kept.needs_record) return false;
+    if (kept.needs_record || (!kept.settled && kept.mark != 0)) return false;
   }
   return true;
 }
