@@ -362,9 +362,11 @@ TEST_F(OutboxRunTest, AMailRefusedForNowGoesAgainThroughTheSameConversation) {
   clock.epoch += 61;
   Run("outbox --retry");
   ASSERT_TRUE(server.WaitForClosed(2));
-  EXPECT_EQ(server.Received(1), server.Received(0));  // the same bytes once more
-  EXPECT_NE(server.Received(1).find("RCPT TO:<555@gate.example>\r\nDATA\r\n\r\nDisk full\r\n.\r\n"),
-            std::string::npos);
+  // The same mail once more: the refused RCPT ended the first before DATA.
+  const std::string first = server.Received(0);
+  ASSERT_GE(first.size(), 6u);
+  EXPECT_EQ(first.substr(first.size() - 6), "QUIT\r\n");
+  EXPECT_EQ(server.Received(1), first.substr(0, first.size() - 6) + "DATA\r\n\r\nDisk full\r\n.\r\nQUIT\r\n");
   EXPECT_TRUE(Kept().empty());
 }
 

@@ -231,9 +231,15 @@ enum MsgId : int {
   MOptFraming = 213,              // --framing of TAP
   MOptTapTimeout = 214,           // --timeout of TAP: the pause after each status box
   MUsageFreshTap = 215,           // TAP usage note: options not given, and where the password comes from
+  // Replies read whole, and WCTP's security code kept off plain HTTP.
+  MErrReplyTooLong = 216,         // error: a reply past its limits of lines or bytes
+  MErrUnasked = 217,              // error: the server sent what no command asked for
+  MWctpCodeUnencrypted = 218,     // box: the security code would travel unencrypted (Cancel, Send)
+  MErrWctpCredentials = 219,      // error: the URL holds a user name or password
+  MOptPlainHttp = 220,            // --plain-http
 };
 
-inline constexpr int kMsgCount = 216;
+inline constexpr int kMsgCount = 221;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -13,8 +13,8 @@ namespace {
 // The QUIT line stands at the tree's end without a branch of its own.
 constexpr const char kQuitPrefix[] = " ";
 
-bool Step(ConversationTrace* trace, const char* command, const std::string& line, int timeout) {
-  return trace->Add(command, ConversationStep(line, line, kLogInner, timeout));
+bool Step(ConversationTrace* trace, const char* command, const std::string& line) {
+  return trace->Add(command, ConversationStep(line, line, kLogInner));
 }
 
 // A server that wants a login gets it first of all. The status box and the
@@ -24,29 +24,28 @@ bool LogIn(const SnppValues& values, ConversationTrace* trace) {
   const std::string shown = "LOGI " + OneLine(values.login);
   const std::string password = OneLine(values.login_password);
   const std::string line = password.empty() ? shown : shown + " " + password;
-  return trace->Add("LOGI", ConversationStep(line, shown, kLogInner, values.timeout));
+  return trace->Add("LOGI", ConversationStep(line, shown, kLogInner));
 }
 
 void Steps(const SnppValues& values, const std::vector<std::string>& ids, ConversationTrace* trace) {
   if (!LogIn(values, trace)) return;
   const std::string password = OneLine(values.password);
-  const int timeout = values.timeout;
   for (const std::string& id : ids) {
     const std::string shown = "PAGE " + id;
     const std::string line = password.empty() ? shown : shown + " " + password;
-    if (!trace->Add("PAGE", ConversationStep(line, shown, kLogInner, timeout))) return;
+    if (!trace->Add("PAGE", ConversationStep(line, shown, kLogInner))) return;
   }
-  if (!values.hold_until.empty() && !Step(trace, "HOLD", "HOLD " + OneLine(values.hold_until), timeout)) return;
-  if (values.coverage != -1 && !Step(trace, "COVER", "COVER " + std::to_string(values.coverage), timeout)) return;
-  if (!values.subject.empty() && !Step(trace, "SUBJ", "SUBJ " + OneLine(values.subject), timeout)) return;
-  if (!values.caller_id.empty() && !Step(trace, "CALLERID", "CALLERID " + OneLine(values.caller_id), timeout)) {
+  if (!values.hold_until.empty() && !Step(trace, "HOLD", "HOLD " + OneLine(values.hold_until))) return;
+  if (values.coverage != -1 && !Step(trace, "COVER", "COVER " + std::to_string(values.coverage))) return;
+  if (!values.subject.empty() && !Step(trace, "SUBJ", "SUBJ " + OneLine(values.subject))) return;
+  if (!values.caller_id.empty() && !Step(trace, "CALLERID", "CALLERID " + OneLine(values.caller_id))) {
     return;
   }
   const std::string mess =
       "MESS " + OneLine(values.preamble) + " " + OneLine(values.text) + " " + OneLine(values.sign);
-  if (!Step(trace, "MESS", mess, timeout)) return;
-  if (!Step(trace, "SEND", "SEND", timeout)) return;
-  trace->Add("QUIT", ConversationStep("QUIT", "QUIT", kQuitPrefix, timeout));
+  if (!Step(trace, "MESS", mess)) return;
+  if (!Step(trace, "SEND", "SEND")) return;
+  trace->Add("QUIT", ConversationStep("QUIT", "QUIT", kQuitPrefix));
 }
 
 // A page is its own PAGE, then MESS and SEND, which serve every id; a login
@@ -73,10 +72,13 @@ void SnppConversation(const SnppValues& values, const std::string& part, SendRes
   ConversationTrace trace;
   {
     ConversationScope scope;  // disconnects and releases the client on every way out
-    if (trace.Add("greeting", OpenConversation(values.host, values.port, values.timeout,
-                                               "Connecting to SMPP server",
-                                               std::string(kLogOpening) +
-                                                   "Connecting to SNPP Server. Server response: "))) {
+    Opening opening;
+    opening.host = values.host;
+    opening.port = values.port;
+    opening.timing = TimingOf(values.timeout);
+    opening.greeting_shown = "Connecting to SMPP server";
+    opening.greeting_log = std::string(kLogOpening) + "Connecting to SNPP Server. Server response: ";
+    if (trace.Add("greeting", OpenConversation(opening))) {
       Steps(values, ids, &trace);
     }
   }
