@@ -11,6 +11,8 @@
 #include "conversation/conversation.h"
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/run_kind.h"
+#include "settings/settings.h"
 #include "log/send_log.h"
 #include "log/server_words.h"
 #include "support/fake_network.h"
@@ -34,7 +36,7 @@ class ConversationTest : public PluginTest {
     return OpenConversation(opening);
   }
   bool Open(const std::string& address, int port, int timeout) {
-    return static_cast<bool>(OpenWith(address, port, TimingOf(timeout)));
+    return static_cast<bool>(OpenWith(address, port, ConversationTiming(timeout)));
   }
   bool OpenFake(int timeout) { return Open("pager.example", 444, timeout); }
   bool OpenReal(int timeout) { return Open(server.host(), server.port(), timeout); }
@@ -134,13 +136,51 @@ TEST_F(ConversationTest, ABrokenStepStopsTheConversationWithoutTakingAnEmptyRepl
   }
 }
 
+TEST_F(ConversationTest, TheTimingOfASendFollowsTheKindOfRunAndTheWaitGiven) {
+  UseFake();
+  const struct {
+    const char* name;
+    RunKind kind;
+    int timeout, wait_seconds;
+    const char* stored;  // reply_wait under the settings key; null: none
+    int greeting_limit, reply_wait;
+    std::vector<uint32_t> pauses;  // after the connect, the greeting and the step
+  } cases[] = {
+      {"a form: the Timeout is every wait", RunKind::kInteractive, 1500, 0, "9", kGreetingWaitMs, 1500,
+       {1500, 1500, 1500}},
+      {"an answers file, likewise", RunKind::kAnswers, 700, 0, nullptr, kGreetingWaitMs, 700, {700, 700, 700}},
+      {"a wait given where boxes are drawn", RunKind::kInteractive, 1500, 5, nullptr, 5000, 5000,
+       {1500, 1500, 1500}},
+      {"unattended: the default wait, no pause", RunKind::kUnattended, 1000, 0, nullptr, 60000, 60000, {}},
+      {"unattended: Timeout 0 fails nothing", RunKind::kUnattended, 0, 0, nullptr, 60000, 60000, {}},
+      {"unattended: the stored wait", RunKind::kUnattended, 0, 0, "7", 7000, 7000, {}},
+      {"unattended: a stored wait out of range", RunKind::kUnattended, 0, 0, "0", 60000, 60000, {}},
+      {"unattended: the wait given beats the stored one", RunKind::kUnattended, 1000, 3, "7", 3000, 3000, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRunKind(c.kind);
+    if (c.stored != nullptr) ASSERT_TRUE(SaveSetting(kReplyWaitValue, c.stored));
+    network.script = {};
+    network.script.reads = {{true, "220 hello\r\n"}, {true, "250 OK\r\n"}};
+    timer.sleeps.clear();
+    ASSERT_TRUE(static_cast<bool>(OpenWith("pager.example", 444, SendTiming(c.timeout, c.wait_seconds))));
+    EXPECT_TRUE(ConversationStep("PAGE 1"));
+    EndConversation();
+    EXPECT_EQ(network.script.read_limits, (std::vector<int>{c.greeting_limit, c.reply_wait}));
+    EXPECT_EQ(timer.sleeps, c.pauses);
+    SaveSetting(kReplyWaitValue, "");
+  }
+  SetRunKind(RunKind::kInteractive);
+}
+
 TEST_F(ConversationTest, TheWaitAndThePauseAreTheirOwnAndANegativeOneIsZero) {
   UseFake();
   network.script.reads = {{true, "220 hello\r\n"}, {true, "250 O"}, {true, "K\r\n"}};
-  ASSERT_TRUE(OpenWith("pager.example", 444, {-5, 700}));
+  ASSERT_TRUE(static_cast<bool>(OpenWith("pager.example", 444, {-5, 700})));
   EXPECT_TRUE(ConversationStep("PAGE 1"));
   ASSERT_EQ(network.script.read_limits.size(), 3u);
-  EXPECT_EQ(network.script.read_limits[0], kGreetingWaitMs);
+  EXPECT_EQ(network.script.read_limits[0], 700);  // the greeting within the wait given
   EXPECT_EQ(network.script.read_limits[1], 700);  // the first piece may take the whole wait
   EXPECT_LE(network.script.read_limits[2], 700);  // the second what is left of it
   EXPECT_EQ(timer.sleeps, (std::vector<uint32_t>{0, 0, 0}));
@@ -286,7 +326,7 @@ TEST_F(ConversationTest, NoReplyWritesARawControlOrALineOfItsOwnIntoTheLog) {
 TEST_F(ConversationTest, A421EndsTheConversationAndAClosingCommandStillGoesOut) {
   server.On("PAGE", Reply::Text("421 Service closing\r\n"));
   server.On("QUIT", Reply::Text("221 bye\r\n"));
-  ASSERT_TRUE(static_cast<bool>(OpenWith(server.host(), server.port(), TimingOf(2000), "QUIT")));
+  ASSERT_TRUE(static_cast<bool>(OpenWith(server.host(), server.port(), ConversationTiming(2000), "QUIT")));
   const StepResult page = ConversationStep("PAGE 1");
   EXPECT_EQ(page.end, StepEnd::kClosing);
   EXPECT_EQ(page.reply, "421 Service closing\r\n");
@@ -315,7 +355,7 @@ TEST_F(ConversationTest, TheClosingCommandGoesOutAtAnExitBeforeItsBoxAndNotOnALo
   ScriptServer closing;
   closing.On("PAGE", Reply::Close());
   host->ClearCalls();
-  ASSERT_TRUE(static_cast<bool>(OpenWith(closing.host(), closing.port(), TimingOf(2000), "QUIT")));
+  ASSERT_TRUE(static_cast<bool>(OpenWith(closing.host(), closing.port(), ConversationTiming(2000), "QUIT")));
   EXPECT_FALSE(ConversationStep("PAGE 1"));
   ASSERT_TRUE(closing.WaitForClosed());
   EXPECT_EQ(closing.Received(), "PAGE 1\r\n");  // the peer is gone: no QUIT

@@ -107,10 +107,14 @@ int Run(int argc, char** argv) {
     return kDone;
   }
   const bool scripted = !options.answers.empty();
+  // pager:logfile into a pipe or a file writes the log there, as cat would.
+  const bool log_to_output = options.opening == Options::kCommandLine && !scripted &&
+                             LowerAscii(options.command.substr(options.command.find(':') + 1)) == "logfile" &&
+                             !::isatty(STDOUT_FILENO);
   // A verb with words runs without menus: it needs no terminal, and without
   // answers nobody is asked anything.
   const bool unattended = options.opening == Options::kRetry || options.opening == Options::kOutbox ||
-                          (OneLineSend(options) && !scripted);
+                          (OneLineSend(options) && !scripted) || log_to_output;
   if (!scripted && !unattended && !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
     return Fail(kBadOptions, "the menus and dialogs need a terminal; without one, answer them with --answers FILE");
   }
@@ -172,7 +176,7 @@ int Run(int argc, char** argv) {
   std::unique_ptr<UnattendedFrontend> unattended_frontend;
   Frontend* frontend;
   if (unattended) {
-    unattended_frontend = std::make_unique<UnattendedFrontend>(stderr);
+    unattended_frontend = std::make_unique<UnattendedFrontend>(stderr, stdout);
     frontend = unattended_frontend.get();
   } else if (scripted) {
     script_frontend = std::make_unique<ScriptedFrontend>(script, stderr);
@@ -185,6 +189,11 @@ int Run(int argc, char** argv) {
   HostSession session(*frontend, transcript, history, *language, editor ? &*editor : nullptr);
   if (terminal) session.before_exit = [&] { terminal->Close(); };
 
+  // The module learns the kind of run before anything else, so that it
+  // never pauses for boxes that nobody sees.
+  if (module.set_run_kind != nullptr) {
+    module.set_run_kind(unattended ? "unattended" : scripted ? "answers" : "interactive");
+  }
   const StartupInfo block = session.Block(module_path, 0);
   module.set_startup_info(&block);
   PluginInfo info{};

@@ -33,6 +33,7 @@ bool PluginModule::Bind(bool need_configure, std::string* error) {
   open_plugin = reinterpret_cast<PluginOpenPlugin>(find("OpenPlugin"));
   configure = reinterpret_cast<PluginConfigure>(find("Configure"));
   run_report = reinterpret_cast<const char* (*)()>(find("VelqoRunReport"));
+  set_run_kind = reinterpret_cast<int (*)(const char*)>(find("VelqoSetRunKind"));
   const char* missing = nullptr;
   if (set_startup_info == nullptr) {
     missing = "SetStartupInfo";
@@ -56,6 +57,7 @@ void PluginModule::Unload() {
   open_plugin = nullptr;
   configure = nullptr;
   run_report = nullptr;
+  set_run_kind = nullptr;
 }
 
 std::string ModulePathFor(const std::string& program_path) {

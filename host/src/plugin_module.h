@@ -27,6 +27,9 @@ class PluginModule {
   // The Linux module's own export: what the latest opening did (see
   // run_report.h). Null for a module without it.
   const char* (*run_report)() = nullptr;
+  // The Linux module's own export that learns the kind of run: "interactive",
+  // "answers" or "unattended"; 1 when taken. Null for a module without it.
+  int (*set_run_kind)(const char* kind) = nullptr;
 
   void Unload();
 

@@ -4,7 +4,8 @@
 // as "probe:WORD": dialog, boxes, menu, screens, later; with the outbox's
 // command text ("outbox --retry", as --retry and --outbox give it), boxes,
 // then a menu; from the editor it reads the editor's text; Configure writes
-// "configured".
+// "configured". The kind of run that the host tells through the Linux
+// module's export is written as "kind WORD".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,11 @@ VELQO_EXPORT HostHandle OpenPlugin(int32_t open_from, std::intptr_t item) {
     if (word == "later") Later();
   }
   return InvalidHostHandle();
+}
+
+VELQO_EXPORT int VelqoSetRunKind(const char* kind) {
+  Out(std::string("kind ") + (kind != nullptr ? kind : "(null)"));
+  return 1;
 }
 
 VELQO_EXPORT int32_t Configure(int32_t) {

@@ -51,6 +51,25 @@ class MainMenuTest(HostCase):
         self.assertEqual(self.transcript()[0]["item"], "LogFile")
         self.assertEqual([c["call"] for c in self.calls()], ["viewer", "menu"])
 
+    def test_logfile_into_a_pipe_writes_the_log_there(self):
+        log = "01/02  03:04:05  [SMPP] To: 1. Message: \"Привет\" via localhost\n".encode()
+        # (the log as it stands, what the standard output gets, the status)
+        for present, printed, status in ((None, b"", DONE), (log, log, DONE), ("folder", b"", FILE_ERROR)):
+            if os.path.isdir(self.log_path()):
+                os.rmdir(self.log_path())
+            elif os.path.exists(self.log_path()):
+                os.unlink(self.log_path())
+            if present == "folder":
+                os.mkdir(self.log_path())
+            elif present is not None:
+                with open(self.log_path(), "wb") as out:
+                    out.write(present)
+            run = self.velqo("pager:logfile")
+            self.assertStatus(run, status)
+            self.assertEqual(run.stdout, printed)
+            self.assertEqual(self.calls("menu"), [])
+        self.assertIn(b"send.log", run.stderr)
+
     def test_other_words_after_the_prefix_only_show_the_menu(self):
         for command in ("pager:", "pager: snpp", "PAGER:nothing"):
             run = self.velqo(command, answers="menu esc\n")
@@ -254,8 +273,25 @@ class ProbeServicesTest(ProbeCase):
 
     def test_configure_calls_its_entry_point(self):
         self.assertStatus(self.velqo("--configure", answers=""), DONE)
-        self.assertEqual(self.probe_lines(), ["configured"])
+        self.assertEqual(self.probe_lines(), ["kind answers", "configured"])
         self.assertEqual(self.transcript()[0], {"entry": "Configure", "item": 0})
+
+    def test_the_module_learns_the_kind_of_run_before_it_is_opened(self):
+        cases = [
+            (["probe:x"], "", "answers"),
+            (["probe:x", "y"], "", "answers"),  # a one-line command with answers still has them
+            (["probe:x", "y"], None, "unattended"),
+            (["--retry"], None, "unattended"),
+            (["--outbox"], None, "unattended"),
+        ]
+        for args, answers, kind in cases:
+            with self.subTest(args=args, answers=answers):
+                if os.path.exists(self.probe_out):
+                    os.remove(self.probe_out)
+                self.velqo(*args, answers=answers)
+                facts = self.probe_lines()
+                self.assertEqual(facts[0], "kind " + kind)
+                self.assertEqual([f for f in facts if f.startswith("kind ")], ["kind " + kind])
 
 
 class EditorTextTest(ProbeCase):

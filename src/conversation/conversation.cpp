@@ -6,6 +6,7 @@
 
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/run_kind.h"
 #include "line_protocol/reply_reader.h"
 #include "log/send_log.h"
 #include "log/server_words.h"
@@ -21,7 +22,7 @@ namespace {
 struct Running {
   std::unique_ptr<platform::LineClient> client;
   std::string server;  // as its error boxes name it
-  ConversationTiming timing;
+  ConversationTiming timing{1000};
   std::string closing_command, closing_log;
   bool greeted = false;  // the closing command goes only to a server that greeted
   // The reader of the last reply: bytes that came after its final line wait in it.
@@ -31,9 +32,7 @@ std::unique_ptr<Running> Conversation;
 
 int NotNegative(int ms) { return std::max(ms, 0); }
 
-void Pause() {
-  platform::Current().timer->Sleep(static_cast<uint32_t>(NotNegative(Conversation->timing.pause_ms)));
-}
+void Pause() { StatusPause(Conversation->timing.pause_ms); }
 
 std::string Words(const std::string& reply) { return ServerWordsForLog(reply, SendLogText()); }
 
@@ -138,7 +137,7 @@ void Close() {
         running.client->SendLine(running.closing_command)) {
       said = true;
       running.reader = ReplyReader();
-      const int wait = std::min(NotNegative(running.timing.reply_wait_ms), kClosingWaitMs);
+      const int wait = std::min(NotNegative(running.timing.reply_ms), kClosingWaitMs);
       const bool replied = ReadWholeReply(wait, &running.reader) == StepEnd::kWentOn;
       SendLog(std::string(kLogInner) + running.closing_command +
               (replied ? ". Server response: " + Words(running.reader.reply()) : ". No server response"));
@@ -152,7 +151,15 @@ void Close() {
 
 }  // namespace
 
-int GreetingWait(int reply_wait_ms) { return std::max(NotNegative(reply_wait_ms), kGreetingWaitMs); }
+int GreetingWait(int timeout) { return std::max(NotNegative(timeout), kGreetingWaitMs); }
+
+ConversationTiming SendTiming(int timeout, int wait_seconds) {
+  if (wait_seconds <= 0 && CurrentRunKind() != RunKind::kUnattended) return ConversationTiming(timeout);
+  const int seconds = wait_seconds > 0 ? std::min(wait_seconds, kLongestReplyWaitSeconds)
+                                       : StoredNumberOr(kReplyWaitValue, kDefaultReplyWaitSeconds, 1,
+                                                        kLongestReplyWaitSeconds);
+  return ConversationTiming(timeout, seconds * 1000);
+}
 
 StepResult OpenConversation(const Opening& opening) {
   EndConversation();  // a client left over by a conversation cut short goes first
@@ -178,14 +185,14 @@ StepResult OpenConversation(const Opening& opening) {
   Pause();
   if (!client.Connected()) return Stop(StepEnd::kNoReply, MErrNoReply);
   // The greeting may come after the pause, and in pieces; it is read within a bound.
-  return TakeReply(GreetingWait(opening.timing.reply_wait_ms), opening.greeting_shown, opening.greeting_log);
+  return TakeReply(opening.timing.greeting_ms, opening.greeting_shown, opening.greeting_log);
 }
 
 StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix) {
   StepResult ready = BeforeWriting(shown, prefix);
   if (!ready) return ready;
   if (!Conversation->client->SendLine(command)) return Stop(StepEnd::kNotWritten, MErrNoReply);
-  return TakeReply(Conversation->timing.reply_wait_ms, shown, StepLogHead(prefix, shown));
+  return TakeReply(Conversation->timing.reply_ms, shown, StepLogHead(prefix, shown));
 }
 
 StepResult ConversationStep(const std::string& command) { return ConversationStep(command, command, kLogInner); }
@@ -197,7 +204,7 @@ StepResult ConversationBurst(const std::vector<std::string>& lines, const std::s
     if (!Conversation->client->SendLine(line)) return Stop(StepEnd::kNotWritten, MErrNoReply);
   }
   // The status box of the step before stays on the screen.
-  return TakeReply(Conversation->timing.reply_wait_ms, "", StepLogHead(kLogInner, log_text));
+  return TakeReply(Conversation->timing.reply_ms, "", StepLogHead(kLogInner, log_text));
 }
 
 StepResult NothingUnasked() { return BeforeWriting(Conversation ? Conversation->closing_command : "", kLogInner); }

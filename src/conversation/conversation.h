@@ -47,22 +47,40 @@ struct StepResult {
   explicit operator bool() const { return end == StepEnd::kWentOn; }
 };
 
-// The two times of a conversation, in milliseconds (a negative one is 0).
-struct ConversationTiming {
-  int pause_ms = 1000;       // after the connect and after every reply, for the status box to be read
-  int reply_wait_ms = 1000;  // the longest wait for a whole reply, from its command written
-};
-
-// The Parts' single Timeout: the pause and the reply wait alike.
-inline ConversationTiming TimingOf(int timeout) { return {timeout, timeout}; }
-
 // The longest wait for a greeting after the opening pause, unless the reply
 // wait is longer still. Servers may greet late (a name lookup of the caller, a
 // deliberate delay), yet one that never greets must not hold the host for good.
 inline constexpr int kGreetingWaitMs = 30000;
 
 // The wait for the greeting that follows the opening pause.
-int GreetingWait(int reply_wait_ms);
+int GreetingWait(int timeout);
+
+// How long a conversation pauses and waits, in milliseconds (a negative one
+// is 0). Made from one Timeout (the forms' field), it is the forms' timing:
+// the pause after the connect and after each reply, and the wait for each
+// whole reply, are all that Timeout, and the greeting has GreetingWait of it.
+// That is why it converts from an int.
+struct ConversationTiming {
+  ConversationTiming(int timeout)  // NOLINT: the forms' one value
+      : pause_ms(timeout), reply_ms(timeout), greeting_ms(GreetingWait(timeout)) {}
+  ConversationTiming(int pause, int wait) : pause_ms(pause), reply_ms(wait), greeting_ms(wait) {}
+  int pause_ms;     // the status pause (StatusPause: none in a run that nobody watches)
+  int reply_ms;     // the longest wait for each whole reply, from its command written
+  int greeting_ms;  // the longest wait for the whole greeting once the opening pause is over
+};
+
+// The reply wait of a send, in seconds: what --wait takes, and what
+// `reply_wait` under the settings key may hold in place of the default.
+inline constexpr int kDefaultReplyWaitSeconds = 60;
+inline constexpr int kLongestReplyWaitSeconds = 3600;
+inline constexpr const char kReplyWaitValue[] = "reply_wait";
+
+// The timing of an SNPP or SMTP send: `timeout` is its Timeout, and
+// `wait_seconds` the reply wait it was given (--wait), 0 for none. Given, the
+// wait is that; in a run that nobody watches it is `reply_wait` (or 60 s) and
+// the Timeout is the status pause alone, which such a run does not take;
+// otherwise the Timeout is everything, as above.
+ConversationTiming SendTiming(int timeout, int wait_seconds);
 
 // The longest wait for the reply to the closing command: it changes nothing,
 // so a server that sits on it does not hold the run.
@@ -71,7 +89,7 @@ inline constexpr int kClosingWaitMs = 5000;
 struct Opening {
   std::string host;
   int port = 0;
-  ConversationTiming timing;
+  ConversationTiming timing{1000};
   std::string greeting_shown;  // the status box's second line
   std::string greeting_log;    // the start of the greeting's log line
   // Sent at every end of the conversation while the connection stands, its

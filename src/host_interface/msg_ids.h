@@ -231,15 +231,23 @@ enum MsgId : int {
   MOptFraming = 213,              // --framing of TAP
   MOptTapTimeout = 214,           // --timeout of TAP: the pause after each status box
   MUsageFreshTap = 215,           // TAP usage note: options not given, and where the password comes from
+  // Runs that nobody watches, and values refused as bad input.
+  MOptWait = 216,                 // --wait of SNPP and SMTP: the reply wait
+  MOptQueue = 217,                // --queue of SNPP: the server is asked to queue the page
+  MCmdOutOfRange = 218,           // before the option whose number is out of its range
+  MCmdNoPagerId = 219,            // before the ids option that holds only blanks and commas
+  MCmdUnreadableFile = 220,       // before the option that names a file that cannot be read
+  MErrBadPort = 221,              // a form's check: the port is not from 1 to 65535
+  MErrUnresolved = 222,           // the server's name does not resolve
   // Replies read whole, and WCTP's security code kept off plain HTTP.
-  MErrReplyTooLong = 216,         // error: a reply past its limits of lines or bytes
-  MErrUnasked = 217,              // error: the server sent what no command asked for
-  MWctpCodeUnencrypted = 218,     // box: the security code would travel unencrypted (Cancel, Send)
-  MErrWctpCredentials = 219,      // error: the URL holds a user name or password
-  MOptPlainHttp = 220,            // --plain-http
+  MErrReplyTooLong = 223,         // error: a reply past its limits of lines or bytes
+  MErrUnasked = 224,              // error: the server sent what no command asked for
+  MWctpCodeUnencrypted = 225,     // box: the security code would travel unencrypted (Cancel, Send)
+  MErrWctpCredentials = 226,      // error: the URL holds a user name or password
+  MOptPlainHttp = 227,            // --plain-http
 };
 
-inline constexpr int kMsgCount = 221;
+inline constexpr int kMsgCount = 228;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -7,6 +7,7 @@
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
 #include "host_interface/plugin_dir.h"
+#include "host_interface/run_kind.h"
 #include "plugin/command_text.h"
 #include "plugin/routes.h"
 #include "plugin/routes_usage.h"
@@ -60,9 +61,11 @@ void OpenPluginFrom(int32_t open_from, std::intptr_t item) {
   LastRun = {};
   WorkOutPluginDir();
   EditorText = open_from == OPEN_EDITOR ? CaptureEditorText() : std::string();
-  if (open_from == OPEN_COMMANDLINE && item != 0 &&
-      RunVerb(reinterpret_cast<const char*>(item), &LastRun) == VerbRun::kCommand) {
-    return;
+  if (open_from == OPEN_COMMANDLINE && item != 0) {
+    const VerbRun ran = RunVerb(reinterpret_cast<const char*>(item), &LastRun);
+    // Nobody could answer the main menu after a verb in a run that nobody
+    // watches (pager:logfile into a pipe).
+    if (ran == VerbRun::kCommand || (ran == VerbRun::kVerb && CurrentRunKind() == RunKind::kUnattended)) return;
   }
   ShowMainMenu(&LastRun);
 }

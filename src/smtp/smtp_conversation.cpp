@@ -66,7 +66,7 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace, Session* ses
   Opening opening;
   opening.host = message.host;
   opening.port = message.port;
-  opening.timing = TimingOf(message.timeout);
+  opening.timing = SendTiming(message.timeout, message.wait_seconds);
   opening.greeting_shown = kGreetingShown;
   opening.greeting_log = std::string(kLogOpening) + kGreetingLog;
   opening.closing_command = "QUIT";

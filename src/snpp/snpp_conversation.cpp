@@ -4,6 +4,7 @@
 
 #include "conversation/conversation.h"
 #include "log/send_log.h"
+#include "line_protocol/reply_reader.h"
 #include "snpp/snpp_page.h"
 #include "text/lists.h"
 
@@ -13,8 +14,17 @@ namespace {
 // The QUIT line stands at the tree's end without a branch of its own.
 constexpr const char kQuitPrefix[] = " ";
 
+// Asks a server that queues pages (and answers SEND only once a page has
+// gone out, which may take minutes) to queue the page and answer at once.
+constexpr const char kQueueLine[] = "SITE JQUEUE yes";
+
 bool Step(ConversationTrace* trace, const char* command, const std::string& line) {
   return trace->Add(command, ConversationStep(line, line, kLogInner));
+}
+
+// The server knows no such command: the pages go on without it.
+bool Refused(const StepResult& step) {
+  return ReplyReader::FinalCode(step.reply) / 100 == 5;
 }
 
 // A server that wants a login gets it first of all. The status box and the
@@ -30,7 +40,13 @@ bool LogIn(const SnppValues& values, ConversationTrace* trace) {
 void Steps(const SnppValues& values, const std::vector<std::string>& ids, ConversationTrace* trace) {
   if (!LogIn(values, trace)) return;
   const std::string password = OneLine(values.password);
+  bool queue = values.queue;
   for (const std::string& id : ids) {
+    // Each page is queued by a request of its own, after the login.
+    if (queue) {
+      if (!Step(trace, "SITE", kQueueLine)) return;
+      queue = !Refused(trace->steps().back().result);
+    }
     const std::string shown = "PAGE " + id;
     const std::string line = password.empty() ? shown : shown + " " + password;
     if (!trace->Add("PAGE", ConversationStep(line, shown, kLogInner))) return;
@@ -75,7 +91,7 @@ void SnppConversation(const SnppValues& values, const std::string& part, SendRes
     Opening opening;
     opening.host = values.host;
     opening.port = values.port;
-    opening.timing = TimingOf(values.timeout);
+    opening.timing = SendTiming(values.timeout, values.wait_seconds);
     opening.greeting_shown = "Connecting to SMPP server";
     opening.greeting_log = std::string(kLogOpening) + "Connecting to SNPP Server. Server response: ";
     if (trace.Add("greeting", OpenConversation(opening))) {
