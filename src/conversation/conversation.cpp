@@ -176,6 +176,11 @@ StepResult OpenConversation(const Opening& opening) {
   client.SetPort(opening.port);
   try {
     client.Connect();
+  } catch (const platform::LineClientUnresolved&) {
+    const std::string server = Conversation->server;
+    Conversation.reset();
+    ReportError(MErrUnresolved, server);
+    return {StepEnd::kUnresolved, {}, opening.host};
   } catch (...) {
     const std::string server = Conversation->server;
     Conversation.reset();  // nothing is connected: released without a disconnect

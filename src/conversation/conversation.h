@@ -13,7 +13,8 @@
 // nothing and the conversation stops. A 421 reply ends the conversation too:
 // the server is closing it.
 //
-// The exits: a failed connect reports MsgId 31; a missing greeting or reply
+// The exits: a failed connect reports MsgId 31 (a name that does not
+// resolve, MsgId 222); a missing greeting or reply
 // (a reply whose final line did not come in time included), and a connection
 // that the peer closed or that failed while sending or reading, report MsgId
 // 30; a reply past its limits and unasked bytes each report their own error;
@@ -31,6 +32,7 @@ namespace velqo {
 enum class StepEnd {
   kWentOn,         // the reply was read; the conversation goes on
   kConnectFailed,  // the connect failed: nothing was sent
+  kUnresolved,     // the server's name resolves to no address: nothing was sent
   kNotWritten,     // the line (or a line of a burst) could not be written whole: the connection is gone
   kNoReply,        // no whole reply (or greeting) came within the wait, or the connection broke first
   kAborted,        // Esc after the reply was read: the reply is known, the conversation ends
@@ -44,6 +46,7 @@ enum class StepEnd {
 struct StepResult {
   StepEnd end = StepEnd::kWentOn;
   std::string reply;
+  std::string name = {};  // kUnresolved: the name that did not resolve
   explicit operator bool() const { return end == StepEnd::kWentOn; }
 };
 
@@ -68,6 +71,11 @@ struct ConversationTiming {
   int reply_ms;     // the longest wait for each whole reply, from its command written
   int greeting_ms;  // the longest wait for the whole greeting once the opening pause is over
 };
+
+// The ports a server can listen on.
+inline constexpr int kLowestPort = 1;
+inline constexpr int kHighestPort = 65535;
+inline bool PortUsable(int port) { return port >= kLowestPort && port <= kHighestPort; }
 
 // The reply wait of a send, in seconds: what --wait takes, and what
 // `reply_wait` under the settings key may hold in place of the default.

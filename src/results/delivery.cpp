@@ -52,6 +52,7 @@ std::optional<std::size_t> Find(const ConversationTrace& trace, const Check& che
 Cause CauseOf(StepEnd end) {
   switch (end) {
     case StepEnd::kConnectFailed: return Cause::kConnectFailed;
+    case StepEnd::kUnresolved: return Cause::kUnresolved;
     case StepEnd::kNotWritten: return Cause::kNotWritten;
     case StepEnd::kNoReply: return Cause::kNoReply;
     case StepEnd::kAborted: return Cause::kAborted;
@@ -89,6 +90,7 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kServerWords: return verdict.command + ": " + verdict.words;
     case Cause::kUnclearReply: return "unclear reply to " + After(verdict.command) + ": " + verdict.words;
     case Cause::kConnectFailed: return "no connection";
+    case Cause::kUnresolved: return "cannot resolve " + verdict.words;
     case Cause::kNoReply: return verdict.command == "greeting" ? "no greeting" : "no reply to " + verdict.command;
     case Cause::kNotWritten: return "connection lost sending " + verdict.command;
     case Cause::kAborted: return verdict.command.empty() ? "stopped by Esc" : "Esc after " + After(verdict.command);
@@ -182,7 +184,7 @@ PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
     if (stopped.result.end == StepEnd::kWentOn && !stopped.result.reply.empty()) {
       return Verdict(Outcome::kNotSent, Cause::kUnclearReply, stopped.command, Words(replies[stop]));
     }
-    return Verdict(Outcome::kNotSent, CauseOf(stopped.result.end), stopped.command);
+    return Verdict(Outcome::kNotSent, CauseOf(stopped.result.end), stopped.command, stopped.result.name);
   }
   if (NoWholeReply(steps[*at].result.end)) {
     return Verdict(Outcome::kUnknown, CauseOf(steps[*at].result.end), last.command);

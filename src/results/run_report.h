@@ -15,7 +15,7 @@
 // (an option or a value of the form was refused) or not-sent (it stopped
 // before its first page). Every line ends with LF. OUTCOME is accepted,
 // sent, refused-temporary, refused-permanent, not-sent or unknown; CAUSE is
-// none, server, unclear, no-connection, no-reply, not-written, esc,
+// none, server, unclear, no-connection, unresolved, no-reply, not-written, esc,
 // port-not-opened, port-write-failed, not-a-number, dial-up-failed,
 // outbox-unwritable, certificate or unusable-address; FATE is none, queued, dropped, not-kept or given-up. In
 // the texts (the route's verb, the pager id, the part, the command, the

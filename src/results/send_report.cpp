@@ -29,6 +29,7 @@ std::string ReasonText(const PageVerdict& verdict) {
     case Cause::kUnclearReply:
       return verdict.command == "greeting" ? verdict.words : verdict.command + ": " + verdict.words;
     case Cause::kConnectFailed: return GetMsg(MErrConnect);
+    case Cause::kUnresolved: return LocalText(MErrUnresolved) + (": " + verdict.words);
     case Cause::kNoReply:
     case Cause::kNotWritten: return GetMsg(MErrNoReply);
     case Cause::kAborted: return GetMsg(MErrAborted);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include "platform/posix/config_folder_posix.h"
 #include "platform/posix/posix_layers.h"
@@ -46,6 +48,23 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixAppendFile>(fd);
   }
   char DirectorySeparator() const override { return '/'; }
+
+  std::string FullPath(const std::string& path) override {
+    if (path.empty() || path[0] == '/') return path;
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) == nullptr) return "";
+    const std::string folder = here;
+    return folder + (folder.back() == '/' ? "" : "/") + path;
+  }
+
+  std::string WhyUnreadable(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    return folder ? std::strerror(EISDIR) : "";
+  }
 
   bool LogFolder(const std::string& module_folder, std::string* folder) override {
     if (!Installed(module_folder)) {
