@@ -116,6 +116,17 @@ TEST_F(OneLineSendTest, AnSnppPageGoesOutAsTheFormSendsTheSameValues) {
   EXPECT_EQ(host->OpenScreens(), 0);
 }
 
+// The Message-ID line of a stored mail, and the mail without it.
+std::string MessageIdOf(const std::string& data) {
+  const std::size_t at = data.find("\r\nMessage-ID: ");
+  return at == std::string::npos ? "" : data.substr(at + 2, data.find("\r\n", at + 2) - at - 2);
+}
+std::string WithoutMessageId(std::string data) {
+  const std::string line = MessageIdOf(data);
+  if (!line.empty()) data.erase(data.find(line), line.size() + 2);
+  return data;
+}
+
 TEST_F(OneLineSendTest, AMailGoesOutAsTheFormSendsTheSameValues) {
   SmtpSink sink;
   const std::string values = " -s 127.0.0.1 --port " + std::to_string(sink.port()) + " --timeout 5000";
@@ -136,7 +147,9 @@ TEST_F(OneLineSendTest, AMailGoesOutAsTheFormSendsTheSameValues) {
     SCOPED_TRACE(i);
     EXPECT_EQ(mail[i + 6].mail_from, form_mail[i].mail_from);
     EXPECT_EQ(mail[i + 6].recipients, form_mail[i].recipients);
-    EXPECT_EQ(mail[i + 6].data, form_mail[i].data);
+    // Each mail an id of its own; the rest alike.
+    EXPECT_NE(MessageIdOf(mail[i + 6].data), MessageIdOf(form_mail[i].data));
+    EXPECT_EQ(WithoutMessageId(mail[i + 6].data), WithoutMessageId(form_mail[i].data));
   }
   EXPECT_EQ(mail[6].recipients, Lines{"555@gate.example"});
   EXPECT_NE(mail[6].data.find("time = 1200\r\ntext = Pre 1/3  now Sig\r\n"), std::string::npos) << mail[6].data;

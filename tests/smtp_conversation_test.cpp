@@ -43,6 +43,32 @@ std::string LocalName() {
   return name.find('.') != std::string::npos ? name : "[127.0.0.1]";
 }
 
+// The header fields the conversation puts after the gateway's own, as the
+// fake clock (2023-11-14 22:13:20, UTC) and the machine named `host_name`
+// make them for the mail to `to` whose Message-ID took `serial`.
+std::string MailFields(const std::string& to, int serial, const std::string& host_name,
+                       const std::string& from = "me@example.org") {
+  return "From: " + from + "\r\nTo: " + to +
+         "\r\nDate: Tue, 14 Nov 2023 22:13:20 +0000\r\nMessage-ID: <20231114221320." + std::to_string(serial) +
+         "@" + host_name + ">\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=windows-1251\r\n"
+         "Content-Transfer-Encoding: 8bit\r\n";
+}
+
+// The same as the lines the fake network records.
+Lines MailFieldLines(const std::string& to, int serial, const std::string& host_name) {
+  Lines lines;
+  const std::string fields = MailFields(to, serial, host_name);
+  for (std::size_t at = 0; at < fields.size();) {
+    const std::size_t end = fields.find("\r\n", at);
+    lines.push_back(fields.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The machine's name as its Message-IDs carry it.
+std::string MachineName() { return platform::Current().network->LocalHostName(); }
+
 // Conversations with a real mail server on the loopback interface.
 class SmtpConversationTest : public PluginTest {
  protected:
@@ -63,13 +89,13 @@ class SmtpConversationTest : public PluginTest {
 TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
   struct Case {
     int mode;
-    std::string gateway, hold, recipient, data;
+    std::string gateway, hold, recipient, own_header, body;
   };
   const Case cases[] = {
-      {1, "pager@gate.example", "0930", "pager@gate.example", "Subject: 555\r\n\r\nhello\r\n"},
-      {2, "gate.example", "0930", "555@gate.example", "\r\nhello\r\n"},
-      {3, "gate.example", "", "555@gate.example", "\r\ntext = hello\r\n"},
-      {3, "gate.example", "0930", "555@gate.example", "\r\ntime = 0930\r\ntext = hello\r\n"},
+      {1, "pager@gate.example", "0930", "pager@gate.example", "Subject: 555\r\n", "hello\r\n"},
+      {2, "gate.example", "0930", "555@gate.example", "", "hello\r\n"},
+      {3, "gate.example", "", "555@gate.example", "", "text = hello\r\n"},
+      {3, "gate.example", "0930", "555@gate.example", "", "time = 0930\r\ntext = hello\r\n"},
   };
   for (const Case& c : cases) {
     SmtpMessage message = Message(c.mode, c.gateway);
@@ -84,7 +110,10 @@ TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
     EXPECT_EQ(mails[n].helo, local_name);
     EXPECT_EQ(mails[n].mail_from, "me@example.org");
     EXPECT_EQ(mails[n].recipients, Lines{cases[n].recipient});
-    EXPECT_EQ(mails[n].data, cases[n].data);
+    // The gateway's own header line, then those of every mail, each Message-ID its own.
+    EXPECT_EQ(mails[n].data, cases[n].own_header + MailFields(cases[n].recipient, static_cast<int>(n) + 1,
+                                                              MachineName()) +
+                                 "\r\n" + cases[n].body);
   }
 }
 
@@ -123,7 +152,7 @@ TEST_F(SmtpConversationTest, PreambleAndSignTravelOnTheTextLine) {
   Send(message);
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
-  EXPECT_EQ(mails[0].data, "Subject: 555\r\n\r\nTo Ann: hello Bob\r\n");
+  EXPECT_EQ(mails[0].Body(), "To Ann: hello Bob\r\n");
   // The log names the Text alone.
   EXPECT_EQ(host->LogTexts().at(5), kInner + "hello. Server response: 250 Message accepted for delivery\r");
 }
@@ -136,9 +165,9 @@ TEST_F(SmtpConversationTest, ATextBeginningWithADotArrivesWithItsDot) {
   }
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 3u);
-  EXPECT_EQ(mails[0].data, "\r\n.\r\n");
-  EXPECT_EQ(mails[1].data, "\r\n.hidden\r\n");
-  EXPECT_EQ(mails[2].data, "\r\n..two\r\n");
+  EXPECT_EQ(mails[0].Body(), ".\r\n");
+  EXPECT_EQ(mails[1].Body(), ".hidden\r\n");
+  EXPECT_EQ(mails[2].Body(), "..two\r\n");
   // The log shows the text as typed, not as stuffed on the wire.
   EXPECT_EQ(host->LogTexts().at(5), kInner + "." + ". Server response: 250 Message accepted for delivery\r");
 }
@@ -151,7 +180,7 @@ TEST_F(SmtpConversationTest, LineBreaksInValuesCannotStartCommandsOrEndTheData) 
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].recipients, Lines{"555@gate.example"});
-  EXPECT_EQ(mails[0].data, "\r\ntime = 0930  .\r\ntext = hello  .  MAIL FROM:<x@y>  RCPT TO:<evil@example.org>\r\n");
+  EXPECT_EQ(mails[0].Body(), "time = 0930  .\r\ntext = hello  .  MAIL FROM:<x@y>  RCPT TO:<evil@example.org>\r\n");
 }
 
 TEST_F(SmtpConversationTest, AnEmptySenderIsSentAsAnEmptyPath) {
@@ -245,7 +274,8 @@ TEST_F(SmtpDialogueTest, TheBytesOnTheWireEndWithTheDataAndQuit) {
   ASSERT_TRUE(server.WaitForClosed(1));
   EXPECT_EQ(server.Received(), "EHLO " + LocalName() +
                                    "\r\nMAIL FROM:<me@example.org>\r\nRCPT TO:<pager@gate.example>\r\nDATA\r\n"
-                                   "Subject: 555\r\n\r\n..x\r\n.\r\nQUIT\r\n");
+                                   "Subject: 555\r\n" + MailFields("pager@gate.example", 1, MachineName()) +
+                                   "\r\n..x\r\n.\r\nQUIT\r\n");
   const Lines log = host->LogTexts();
   ASSERT_EQ(log.size(), 9u);
   EXPECT_EQ(log[6], kInner + "QUIT. Server response: 221 bye\r");
@@ -266,7 +296,9 @@ TEST_F(SmtpDialogueTest, LineBreaksInEveryValueBecomeBlanks) {
   ASSERT_TRUE(server.WaitForClosed(1));
   EXPECT_EQ(server.Received(), "EHLO " + LocalName() +
                                    "\r\nMAIL FROM:<me@example.org>  RCPT TO:<evil@example.org>\r\n"
-                                   "RCPT TO:<555 VRFY x@gate.example  RSET>\r\nDATA\r\n"
+                                   "RCPT TO:<555 VRFY x@gate.example  RSET>\r\nDATA\r\n" +
+                                   MailFields("555 VRFY x@gate.example  RSET", 1, MachineName(),
+                                              "me@example.org>  RCPT TO:<evil@example.org") +
                                    "\r\ntime = 09  30\r\ntext = a  hello  b\r\n.\r\nQUIT\r\n");
   EXPECT_EQ(host->LogTexts().at(5), kInner + "hello. Server response: 250 OK\r");
 }
@@ -276,7 +308,7 @@ TEST_F(SmtpDialogueTest, EachRefusalEndsTheMailWithQuitAndNoTextOutsideTheData) 
   const std::string helo = "HELO " + LocalName() + "\r\n";
   const std::string mail = "MAIL FROM:<me@example.org>\r\n";
   const std::string rcpt = "RCPT TO:<555@gate.example>\r\n";
-  const std::string data = "\r\nRCPT TO:<x@y>  QUIT\r\n.\r\n";  // the text's lines, inside the data
+  const std::string data = "{data}";  // the header fields and the text's lines, inside the data
   const struct {
     const char* name;
     std::vector<std::pair<std::string, std::string>> replies;  // first matching prefix wins
@@ -308,6 +340,7 @@ TEST_F(SmtpDialogueTest, EachRefusalEndsTheMailWithQuitAndNoTextOutsideTheData) 
       {"354, then the data refused", {{"DATA", "354 go\r\n"}, {".", "554 5.7.1 rejected\r\n"}},
        ehlo + mail + rcpt + "DATA\r\n" + data + "QUIT\r\n", "refused for good (end of data: 554 5.7.1 rejected)"},
   };
+  int mails = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptServer peer;
@@ -324,8 +357,15 @@ TEST_F(SmtpDialogueTest, EachRefusalEndsTheMailWithQuitAndNoTextOutsideTheData) 
     message.text = "RCPT TO:<x@y>  QUIT";
     results = SendResults{"smtp", false};
     SmtpConversation(message, "", results);
+    ++mails;  // each mail takes its serial, sent or not
     ASSERT_TRUE(peer.WaitForClosed(1));
-    EXPECT_EQ(peer.Received(), c.wire);
+    std::string wire = c.wire;
+    const std::size_t at = wire.find(data);
+    if (at != std::string::npos) {
+      wire.replace(at, data.size(),
+                   MailFields("555@gate.example", mails, MachineName()) + "\r\nRCPT TO:<x@y>  QUIT\r\n.\r\n");
+    }
+    EXPECT_EQ(peer.Received(), wire);
     const Lines log = host->LogTexts();
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[log.size() - 3], kInner + "QUIT. Server response: 221 bye\r");
@@ -355,6 +395,9 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
   fake.network = &network;
   UsePlatform(fake);
   const std::string helo = "EHLO [" + network.script.local_address + "]";
+  Lines data = {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>", "DATA"};
+  for (const std::string& line : MailFieldLines("555@gate.example", 3, network.local_name)) data.push_back(line);
+  data.insert(data.end(), {"", "hello", ".", "QUIT"});
   const struct {
     int replies;  // after the greeting
     Lines sent;
@@ -364,9 +407,7 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
       {2, {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>", "QUIT"},
        "not sent (no reply to RCPT)"},
       // The data went out whole: it may have been taken.
-      {4,
-       {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>", "DATA", "", "hello", ".", "QUIT"},
-       "unknown (no reply to end of data)"},
+      {4, data, "unknown (no reply to end of data)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.replies);

@@ -69,6 +69,7 @@ SmtpMessage MessageFor(const SmtpFields& fields) {
   message.mode = fields.mode;
   message.gateway = fields.gateway;
   message.sender = fields.sender;
+  message.charset = MailCharset(fields.code_page);
   return message;
 }
 
