@@ -239,15 +239,23 @@ enum MsgId : int {
   MCmdUnreadableFile = 220,       // before the option that names a file that cannot be read
   MErrBadPort = 221,              // a form's check: the port is not from 1 to 65535
   MErrUnresolved = 222,           // the server's name does not resolve
+  // The outbox keeping pages in flight.
+  MErrOutboxUnsendable = 223,     // error: an entry that can never be sent as it is, kept as it is
+  MFateAsBefore = 224,            // its result could not be written: it waits as before the try
+  MFateInFlight = 225,            // its result could not be written: kept as being sent, taken as unknown
+  MFateNotRemoved = 226,          // delivered or refused for good, but its entry (named after it) stays
+  MRunEnded = 227,                // why: the run that sent it ended before it knew
+  MRunEndedAfter = 228,           // the same, after a step named after it
+  MOutboxBeingSent = 229,         // in an outbox line: a page another run is sending now
   // Replies read whole, and WCTP's security code kept off plain HTTP.
-  MErrReplyTooLong = 223,         // error: a reply past its limits of lines or bytes
-  MErrUnasked = 224,              // error: the server sent what no command asked for
-  MWctpCodeUnencrypted = 225,     // box: the security code would travel unencrypted (Cancel, Send)
-  MErrWctpCredentials = 226,      // error: the URL holds a user name or password
-  MOptPlainHttp = 227,            // --plain-http
+  MErrReplyTooLong = 230,         // error: a reply past its limits of lines or bytes
+  MErrUnasked = 231,              // error: the server sent what no command asked for
+  MWctpCodeUnencrypted = 232,     // box: the security code would travel unencrypted (Cancel, Send)
+  MErrWctpCredentials = 233,      // error: the URL holds a user name or password
+  MOptPlainHttp = 234,            // --plain-http
 };
 
-inline constexpr int kMsgCount = 228;
+inline constexpr int kMsgCount = 235;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

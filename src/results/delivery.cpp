@@ -103,6 +103,7 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kPortFailed: return "COM port failed after " + verdict.command;
     case Cause::kCertificateRejected: return "certificate not trusted";
     case Cause::kUnusableAddress: return "URL or certificates file unusable";
+    case Cause::kRunEnded: return verdict.command.empty() ? "its run ended" : "its run ended after " + verdict.command;
     case Cause::kReplyTooLong: return "reply too long to " + After(verdict.command);
     case Cause::kUnasked: return "unasked data after " + After(verdict.command);
   }

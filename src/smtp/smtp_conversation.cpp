@@ -56,8 +56,11 @@ bool Hello(const std::string& name, ConversationTrace* trace, Session* session) 
 // The dialogue: each step only while the one before allows it. A refused
 // greeting, hello or MAIL ends it; DATA only after an accepted RCPT, the text
 // only after a 354, so no text of the message ever reaches the server as a
-// command. True when it ran to the end of the data.
-bool Dialogue(const SmtpMessage& message, ConversationTrace* trace, Session* session) {
+// command. Before the data, whose end may make the mail reach its pager, the
+// outbox notes so; the data does not go when it could not. True when it ran
+// to the end of the data.
+bool Dialogue(const SmtpMessage& message, ConversationTrace* trace, Session* session, SendResults& results,
+              bool* unmarked) {
   // A CR or LF in any value would end its line early and let the rest pass
   // for a command of its own.
   const std::string pager_id = OneLine(message.pager_id);
@@ -83,6 +86,8 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace, Session* ses
   if (!trace->Add("RCPT", rcpt) || ClassOf(rcpt) != 2) return false;
   const StepResult data = ConversationStep("DATA");
   if (!trace->Add("DATA", data) || ReplyReader::FinalCode(data.reply) != 354) return false;
+  *unmarked = !results.Reaching(0, 1, kSmtpDataEnd);
+  if (*unmarked) return false;
   // The log names the Text alone, as typed: not the preamble and sign around
   // it in the mail, nor the doubled dot of the data.
   return trace->Add(kSmtpDataEnd,
@@ -92,8 +97,9 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace, Session* ses
                                       OneLine(message.text)));
 }
 
-// The mail with its Date, Message-ID and charset, made now when it has none.
-SmtpMessage Dated(SmtpMessage mail) {
+}  // namespace
+
+SmtpMessage DatedMail(SmtpMessage mail) {
   if (mail.charset.empty()) mail.charset = MailCharset(CP1251);
   if (!mail.date.empty() && !mail.message_id.empty()) return mail;
   platform::Platform& os = platform::Current();
@@ -104,22 +110,23 @@ SmtpMessage Dated(SmtpMessage mail) {
   return mail;
 }
 
-}  // namespace
-
 void SmtpConversation(const SmtpMessage& to_send, const std::string& part, SendResults& results) {
-  const SmtpMessage message = Dated(to_send);
+  const SmtpMessage message = DatedMail(to_send);
   ConversationTrace trace;
   Session session;
+  bool unmarked = false;
   {
     ConversationScope conversation;  // QUIT and no client outlives the call, whatever happens
-    if (Dialogue(message, &trace, &session)) {
+    if (Dialogue(message, &trace, &session, results, &unmarked)) {
       // Bytes before QUIT that nothing asked for leave the data's answer in doubt.
       const StepResult before_quit = NothingUnasked();
       if (!before_quit) trace.Add("QUIT", before_quit);
     }
     EndConversation();
   }
-  results.Add(OneLine(message.pager_id), part, Decide(trace, MailRule(session.hello)), SmtpPageValues(message));
+  PageVerdict verdict = Decide(trace, MailRule(session.hello));
+  if (unmarked && verdict.outcome == Outcome::kNotSent) verdict = {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""};
+  results.Add(OneLine(message.pager_id), part, verdict, SmtpPageValues(message));
 }
 
 }  // namespace velqo
