@@ -37,11 +37,21 @@ class Win32FileSystem final : public FileSystem {
   // Append-only access: every write lands at the current end of the file,
   // even when another program has added to it meanwhile. Others may read
   // (the host's viewer), write and delete while it is open.
-  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path) override {
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+  // A link (a reparse point: a symbolic link, a junction) planted in its
+  // place is opened as itself, never followed, and refused.
+  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path, std::string* refused) override {
+    refused->clear();
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      *refused = "is a link (a reparse point) or no plain file";
+      CloseHandle(file);
+      return nullptr;
+    }
     return std::make_unique<Win32AppendFile>(file);
   }
   char DirectorySeparator() const override { return '\\'; }
