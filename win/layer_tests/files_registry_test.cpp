@@ -72,7 +72,18 @@ TEST(Win32Files, ALinkInThePlaceOfTheLogIsRefusedAndItsTargetLeftAsItIs) {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     out << "theirs";
   }
-  if (!CreateSymbolicLinkA(link.c_str(), target.c_str(), 0)) GTEST_SKIP() << "no symbolic links here";
+  // Looked up, as the headers of this target's Windows version do not declare it.
+  using CreateLink = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+  const auto create_link = reinterpret_cast<CreateLink>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
+  if (create_link == nullptr || !create_link(link.c_str(), target.c_str(), 0)) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  const DWORD attributes = GetFileAttributesA(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    DeleteFileA(link.c_str());
+    GTEST_SKIP() << "this system shows its links as no reparse points (wine keeps them as host links)";
+  }
   std::string refused;
   EXPECT_EQ(Files().OpenForAppend(link, &refused), nullptr);
   EXPECT_NE(refused, "");

@@ -45,9 +45,12 @@ class Win32FileSystem final : public FileSystem {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
+    // The name's attributes too: not every system tells a link by its handle.
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    const DWORD named = GetFileAttributesA(path.c_str());
+    constexpr DWORD kRefused = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & kRefused) != 0 ||
+        named == INVALID_FILE_ATTRIBUTES || (named & kRefused) != 0) {
       *refused = "is a link (a reparse point) or no plain file";
       CloseHandle(file);
       return nullptr;
