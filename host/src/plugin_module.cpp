@@ -37,6 +37,7 @@ bool PluginModule::Bind(bool need_configure, std::string* error) {
   set_log_echo = reinterpret_cast<void (*)(void (*)(const char*))>(find("VelqoSetLogEcho"));
   set_notices = reinterpret_cast<void (*)(void (*)(const char*))>(find("VelqoSetNotices"));
   set_outbox = reinterpret_cast<int (*)(const char*, int)>(find("VelqoSetOutbox"));
+  stop = reinterpret_cast<void (*)()>(find("VelqoStop"));
   const char* missing = nullptr;
   if (set_startup_info == nullptr) {
     missing = "SetStartupInfo";
@@ -64,6 +65,7 @@ void PluginModule::Unload() {
   set_log_echo = nullptr;
   set_notices = nullptr;
   set_outbox = nullptr;
+  stop = nullptr;
 }
 
 std::string ModulePathFor(const std::string& program_path) {
