@@ -17,17 +17,31 @@ the finished child, as GNU time reads it in one more run of each). A row without
 Each row is one entry of ROWS: a name, velqo's arguments after pager:, and
 the peer's command, both given the server's port. Add rows there.
 
+Then the outbox's rows (OUTBOX_ROWS), against a paging server of this
+program's own on loopback that answers every line at once (so that what is
+timed is velqo's part): `velqo --retry` of 1,000 waiting pages for one server
+(kept by sends while the server was down, then made due) against the sends
+of the same 1,000 ids themselves (ten one-line sends of 100 ids, one after
+another: the ids of one line hold 511 characters at most, so no one line
+takes 1,000), and `velqo --outbox` of 10,000 entries, alone. Before each
+timed --retry the outbox is filled again, untimed.
+
 velqo runs on the build folder's program and module (BUILD_FOLDER, by
 default build/ beside this folder) with XDG_CONFIG_HOME, XDG_STATE_HOME,
 XDG_DATA_HOME and HOME in a temporary folder of its own.
 """
 
+import glob
 import os
+import re
 import shutil
+import socket
+import socketserver
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -58,6 +72,105 @@ def snpp_row(count):
 
 
 ROWS = [snpp_row(1), snpp_row(3), snpp_row(100)]
+
+
+class InstantServer:
+    """An SNPP server on 127.0.0.1 that answers every line at once (250; 221
+    to QUIT), in a thread of this program, until closed."""
+
+    def __init__(self):
+        class Handler(socketserver.StreamRequestHandler):
+            def handle(self):
+                self.wfile.write(b"220 instant paging server\r\n")
+                for line in self.rfile:
+                    if line.strip().upper() == b"QUIT":
+                        self.wfile.write(b"221 bye\r\n")
+                        return
+                    self.wfile.write(b"250 OK\r\n")
+
+        class Server(socketserver.ThreadingTCPServer):
+            allow_reuse_address = True
+            daemon_threads = True
+
+        self.server = Server(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def outbox_folder(env):
+    return os.path.join(env["XDG_CONFIG_HOME"], "velqo", "outbox")
+
+
+def empty_outbox(env):
+    for path in glob.glob(os.path.join(outbox_folder(env), "*.page")):
+        os.remove(path)
+
+
+# The most ids of four digits that one line takes (511 characters).
+IDS_A_LINE = 100
+
+
+def sends(velqo_command, port, count):
+    """The one-line sends of `count` ids to the server on `port`, IDS_A_LINE a send."""
+    ids = pins(count)
+    return [velqo_command + ["pager:snpp", "-s", "127.0.0.1", "--port", str(port),
+                             "-p", ",".join(ids[n:n + IDS_A_LINE]), MESSAGE] for n in range(0, count, IDS_A_LINE)]
+
+
+def keep_pages(velqo_command, env, count, port, errors):
+    """`count` pages waiting for the server on `port`, due now: sends while
+    the server was down keep them, then each is made due and meant for it."""
+    down = free_port()
+    with open(os.devnull, "wb") as nothing, open(errors, "ab") as error_output:
+        for command in sends(velqo_command, down, count):
+            subprocess.run(command, stdin=subprocess.DEVNULL, stdout=nothing, stderr=error_output, env=env)
+    for path in glob.glob(os.path.join(outbox_folder(env), "*.page")):
+        with open(path, encoding="ascii") as entry:
+            text = entry.read()
+        text = re.sub(r"\ndue=\d+\n", "\ndue=0\n", text)
+        text = text.replace("\nvalue.port=%d\n" % down, "\nvalue.port=%d\n" % port)
+        with open(path, "w", encoding="ascii") as entry:
+            entry.write(text)
+
+
+def outbox_rows(velqo_command, env, runs, errors):
+    """The outbox's rows: (name, velqo's figures, the other's figures, the other's name)."""
+    rows = []
+    server = InstantServer()
+    try:
+        retry, send = Measured(), Measured()
+        count = 1000
+        for n in range(runs + 1):
+            empty_outbox(env)
+            keep_pages(velqo_command, env, count, server.port, errors)
+            run_once(velqo_command + ["--retry"], env, retry if n else Measured(), errors)
+            empty_outbox(env)
+            run_sequence(sends(velqo_command, server.port, count), env, send if n else Measured(), errors)
+        rows.append(("--retry, 1,000 pages", retry, send, "their 10 sends of 100 ids"))
+
+        listing = Measured()
+        empty_outbox(env)
+        for _ in range(10):
+            keep_pages(velqo_command, env, 1000, server.port, errors)
+        run_once(velqo_command + ["--outbox"], env, Measured(), errors)
+        for _ in range(runs):
+            run_once(velqo_command + ["--outbox"], env, listing, errors)
+        run_once(velqo_command + ["--outbox"], env, listing, errors, peak=True)
+        rows.append(("--outbox, 10,000", listing, Measured(), ""))
+    finally:
+        server.close()
+        empty_outbox(env)
+    return rows
 
 
 class Measured:
@@ -98,6 +211,17 @@ def run_once(command, env, measured, errors, peak=False):
         measured.wall_ms.append(elapsed * 1000)
 
 
+def run_sequence(commands, env, measured, errors):
+    """The commands one after another, timed as one."""
+    parts = Measured()
+    for command in commands:
+        run_once(command, env, parts, errors)
+    if parts.failures:
+        measured.failures += 1
+    else:
+        measured.wall_ms.append(sum(parts.wall_ms))
+
+
 class Hfaxd:
     """hfaxd with its scheduler, on a spool of its own, until closed."""
 
@@ -135,9 +259,10 @@ def main(arguments):
     for needed in (velqo, module):
         if not os.access(needed, os.R_OK):
             raise SystemExit("no %s: build first (./scripts/build)" % needed)
-    if os.geteuid() != 0:
-        raise SystemExit("hfaxd runs only as root: run the benchmark as root")
-    if not os.access(SENDPAGE, os.X_OK):
+    as_root = os.geteuid() == 0
+    if not as_root:
+        print("hfaxd runs only as root: its rows are left out")
+    elif not os.access(SENDPAGE, os.X_OK):
         print("no %s (hylafax-client): velqo's figures alone" % SENDPAGE)
 
     home = tempfile.mkdtemp(prefix="velqo-bench-")
@@ -149,7 +274,7 @@ def main(arguments):
     print("%d runs of each, interleaved; median wall time of the whole process, peak resident memory" % runs)
     print("%-16s %12s %12s %8s %12s %12s" % ("", "velqo", "sendpage -q", "ratio", "velqo RSS", "peer RSS"))
     try:
-        for name, velqo_words, peer_command in ROWS:
+        for name, velqo_words, peer_command in ROWS if as_root else []:
             # A fresh server for each row: the queue of one row's jobs never
             # slows the next.
             server = Hfaxd()
@@ -183,6 +308,18 @@ def main(arguments):
             if ours.failures or theirs.failures:
                 with open(errors, encoding="utf-8", errors="replace") as told:
                     print("  ".join([""] + told.readlines()[-6:]), end="")
+        print()
+        print("The outbox, against an SNPP server on loopback that answers at once")
+        print("%-22s %12s %12s %8s %12s  %s" % ("", "velqo", "the other", "ratio", "velqo RSS", "the other"))
+        errors = os.path.join(home, "errors.txt")
+        for name, ours, theirs, other in outbox_rows([velqo, "--plugin", module], env, runs, errors):
+            a, b = ours.median_ms(), theirs.median_ms()
+            ratio = "%.2f" % (a / b) if a and b else "-"
+            print("%-22s %12s %12s %8s %12s  %s" % (name, figure(a, "ms"), figure(b, "ms"), ratio,
+                                                    figure(ours.peak() and ours.peak() / 1024, "MiB"), other))
+            for who, measured in (("velqo", ours), (other, theirs)):
+                if measured.failures:
+                    print("  %s failed %d of its runs (not counted)" % (who, measured.failures))
     finally:
         shutil.rmtree(home, ignore_errors=True)
     return 0

@@ -125,7 +125,7 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript, 
     transcript.Write(members);
   }
   for (const std::string& line : report->listing) {
-    transcript.Write({{"result", JsonString("outbox")}, {"line", JsonCp866(line.c_str())}});
+    if (transcript.active()) transcript.Write({{"result", JsonString("outbox")}, {"line", JsonCp866(line.c_str())}});
     std::printf("%s\n", Printable(Cp866ToUtf8(line)).c_str());
   }
   for (const std::string& line : report->usage) {

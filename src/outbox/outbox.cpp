@@ -87,41 +87,59 @@ std::optional<OutboxEntry> Outbox::Reload(const std::string& file) {
   return DecodeEntry(text, &problem);
 }
 
-OutboxScan Outbox::Scan() {
-  OutboxScan scan;
-  std::vector<platform::FolderName> names;
-  if (!folder_ || !folder_->List(&names)) return scan;
-  for (const platform::FolderName& name : names) {
+OutboxNames Outbox::Names() {
+  OutboxNames names;
+  std::vector<platform::FolderName> listed;
+  if (!folder_ || !folder_->List(&listed)) return names;
+  for (platform::FolderName& name : listed) {
     if (name.name[0] == '.') {
       // The folder's own files: the lock, files being written, the records of runs.
       if (name.kind == platform::FileKind::kFile && name.name.rfind(kFlightPrefix, 0) == 0 &&
           platform::UsableOwnFileName(name.name)) {
-        scan.flights.push_back(name.name);
+        names.flights.push_back(std::move(name.name));
       }
       continue;
     }
     if (name.kind != platform::FileKind::kFile || !EndsWith(name.name, kEntrySuffix) ||
         !platform::UsableFileName(name.name)) {
-      scan.bad.push_back({name.name, BadEntry::Kind::kNoEntry, WhatItIs(name)});
+      names.bad.push_back({name.name, BadEntry::Kind::kNoEntry, WhatItIs(name)});
       continue;
     }
-    std::string text;
-    EntryProblem problem = EntryProblem::kDamaged;
-    std::optional<OutboxEntry> entry;
-    if (folder_->Read(name.name, kMaxEntryFile, &text)) entry = DecodeEntry(text, &problem);
+    names.entries.push_back(std::move(name.name));
+  }
+  std::sort(names.bad.begin(), names.bad.end(), [](const BadEntry& a, const BadEntry& b) { return a.file < b.file; });
+  std::sort(names.flights.begin(), names.flights.end());
+  return names;
+}
+
+std::optional<OutboxEntry> Outbox::ReadEntry(const std::string& file, BadEntry::Kind* problem) {
+  std::string text;
+  EntryProblem found = EntryProblem::kDamaged;
+  std::optional<OutboxEntry> entry;
+  if (folder_ && folder_->Read(file, kMaxEntryFile, &text)) entry = DecodeEntry(text, &found);
+  if (!entry) *problem = found == EntryProblem::kNewer ? BadEntry::Kind::kNewer : BadEntry::Kind::kDamaged;
+  return entry;
+}
+
+OutboxScan Outbox::Scan() {
+  OutboxNames names = Names();
+  OutboxScan scan;
+  scan.bad = std::move(names.bad);
+  scan.flights = std::move(names.flights);
+  for (const std::string& file : names.entries) {
+    BadEntry::Kind problem = BadEntry::Kind::kDamaged;
+    std::optional<OutboxEntry> entry = ReadEntry(file, &problem);
     if (!entry) {
-      scan.bad.push_back(
-          {name.name, problem == EntryProblem::kNewer ? BadEntry::Kind::kNewer : BadEntry::Kind::kDamaged, ""});
+      scan.bad.push_back({file, problem, ""});
       continue;
     }
-    scan.entries.push_back({name.name, std::move(*entry)});
+    scan.entries.push_back({file, std::move(*entry)});
   }
   std::sort(scan.entries.begin(), scan.entries.end(), [](const StoredEntry& a, const StoredEntry& b) {
     return std::tie(a.entry.created, a.entry.pager_id, a.entry.part, a.file) <
            std::tie(b.entry.created, b.entry.pager_id, b.entry.part, b.file);
   });
   std::sort(scan.bad.begin(), scan.bad.end(), [](const BadEntry& a, const BadEntry& b) { return a.file < b.file; });
-  std::sort(scan.flights.begin(), scan.flights.end());
   return scan;
 }
 

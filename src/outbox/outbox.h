@@ -46,6 +46,13 @@ struct BadEntry {
   std::string why;
 };
 
+// The names of the folder told apart, none of them read yet.
+struct OutboxNames {
+  std::vector<std::string> entries;  // the files named as entries
+  std::vector<BadEntry> bad;         // the names that are no entry files
+  std::vector<std::string> flights;  // the records of runs
+};
+
 // What the folder holds, as it is: nothing is changed and no secret opened.
 struct OutboxScan {
   std::vector<StoredEntry> entries;  // oldest first, the pages of one send in the order of their ids and parts
@@ -65,6 +72,11 @@ class Outbox {
   platform::DataFolder* folder() { return folder_.get(); }
 
   OutboxScan Scan();
+  // The names alone, for a reader that takes the entries one at a time.
+  OutboxNames Names();
+  // The entry of one file named as one; nothing, with why in `problem`
+  // (damaged or newer), when it is none.
+  std::optional<OutboxEntry> ReadEntry(const std::string& file, BadEntry::Kind* problem);
   // The entry of one file as it is now; nothing when it is gone or bad.
   std::optional<OutboxEntry> Reload(const std::string& file);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "host_interface/msg_ids.h"
 #include "outbox/outbox.h"
@@ -35,19 +36,40 @@ RunOutput ListOutbox(const Resenders& resenders, const std::string& folder) {
     output.end = RunEnd::kFileError;
     return output;
   }
-  OutboxScan scan = outbox.Scan();
+  // One entry at a time, each kept as its line alone: a large outbox is
+  // listed in little memory.
+  OutboxNames names = outbox.Names();
   FlightRecords records;
-  records.Read(outbox, scan.flights);
-  std::vector<BadEntry> bad = std::move(scan.bad);
-  for (const StoredEntry& stored : scan.entries) {
-    const EntryView view = Resolve(stored, records);
-    if (const std::string why = WhyUnsendable(view.entry, resenders, outbox); !why.empty()) {
-      bad.push_back({stored.file, BadEntry::Kind::kCannotBeSent, why});
+  records.Read(outbox, names.flights);
+  std::vector<BadEntry> bad = std::move(names.bad);
+  struct Row {
+    int64_t created;
+    std::string pager_id, part, file, line;
+  };
+  std::vector<Row> rows;
+  rows.reserve(names.entries.size());
+  for (std::string& file : names.entries) {
+    BadEntry::Kind problem = BadEntry::Kind::kDamaged;
+    std::optional<OutboxEntry> entry = outbox.ReadEntry(file, &problem);
+    if (!entry) {
+      bad.push_back({std::move(file), problem, ""});
       continue;
     }
-    output.listing.push_back(ListingLine(view, platform::Current().clock->LocalTimeAt(view.entry.created)));
+    const EntryView view = Resolve({file, std::move(*entry)}, records);
+    if (std::string why = WhyUnsendable(view.entry, resenders, outbox); !why.empty()) {
+      bad.push_back({std::move(file), BadEntry::Kind::kCannotBeSent, std::move(why)});
+      continue;
+    }
+    rows.push_back({view.entry.created, view.entry.pager_id, view.entry.part, std::move(file),
+                    ListingLine(view, platform::Current().clock->LocalTimeAt(view.entry.created))});
   }
+  // Oldest first, the pages of one send in the order of their ids and parts, as the runs take them.
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return std::tie(a.created, a.pager_id, a.part, a.file) < std::tie(b.created, b.pager_id, b.part, b.file);
+  });
   std::sort(bad.begin(), bad.end(), [](const BadEntry& a, const BadEntry& b) { return a.file < b.file; });
+  output.listing.reserve(rows.size() + bad.size());
+  for (Row& row : rows) output.listing.push_back(std::move(row.line));
   for (const BadEntry& entry : bad) output.listing.push_back(BadListingLine(entry));
   return output;
 }

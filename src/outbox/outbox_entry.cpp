@@ -1,7 +1,7 @@
 #include "outbox/outbox_entry.h"
 
+#include <algorithm>
 #include <array>
-#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -109,14 +109,15 @@ bool Take(std::string_view name, std::string_view raw, OutboxEntry* entry) {
   if (name.substr(0, sealed_prefix.size()) == sealed_prefix) {
     const std::optional<std::string> bytes = FromHex(raw);
     if (!ValueName(name.substr(sealed_prefix.size())) || !bytes) return false;
-    entry->values.Put(std::string(name.substr(sealed_prefix.size())), *bytes, true);
+    // Each name at most once: DecodeEntry refuses a file that names one twice.
+    entry->values.Append(std::string(name.substr(sealed_prefix.size())), *bytes, true);
     return true;
   }
   const std::optional<std::string> text = UnescapedText(raw);
   if (!text) return false;
   if (name.substr(0, value_prefix.size()) == value_prefix) {
     if (!ValueName(name.substr(value_prefix.size()))) return false;
-    entry->values.Put(std::string(name.substr(value_prefix.size())), *text);
+    entry->values.Append(std::string(name.substr(value_prefix.size())), *text);
     return true;
   }
   const std::pair<const char*, std::string*> texts[] = {{"route", &entry->route},
@@ -208,16 +209,21 @@ std::optional<OutboxEntry> DecodeEntry(const std::string& text, EntryProblem* pr
   if (lines->size() < 2 || lines->back() != kEnd) return std::nullopt;
 
   OutboxEntry entry;
-  std::set<std::string_view> seen;
+  std::vector<std::string_view> seen;
+  seen.reserve(lines->size());
   for (std::size_t i = 1; i + 1 < lines->size(); ++i) {
     const std::string_view line = (*lines)[i];
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
     const std::string_view name = line.substr(0, equals);
-    if (!seen.insert(name).second || !Take(name, line.substr(equals + 1), &entry)) return std::nullopt;
+    if (!Take(name, line.substr(equals + 1), &entry)) return std::nullopt;
+    seen.push_back(name);
   }
+  // Each name at most once, and those every entry has.
+  std::sort(seen.begin(), seen.end());
+  if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) return std::nullopt;
   for (const char* required : {"route", "pager", "created", "tries", "due", "state"}) {
-    if (seen.count(required) == 0) return std::nullopt;
+    if (!std::binary_search(seen.begin(), seen.end(), std::string_view(required))) return std::nullopt;
   }
   if (entry.route.empty()) return std::nullopt;
   *problem = EntryProblem::kNone;

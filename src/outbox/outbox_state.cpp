@@ -58,8 +58,8 @@ EntryView MayHaveArrived(OutboxEntry entry, const std::string& record, int tries
 
 }  // namespace
 
-EntryView Resolve(const StoredEntry& stored, const FlightRecords& records) {
-  const OutboxEntry& entry = stored.entry;
+EntryView Resolve(StoredEntry stored, const FlightRecords& records) {
+  OutboxEntry& entry = stored.entry;
   const std::vector<FlightRecords::Found>& lines = records.LinesOf(stored.file);
   if (entry.state == EntryState::kInFlight) {
     // Made in flight by a first send.
@@ -89,7 +89,7 @@ EntryView Resolve(const StoredEntry& stored, const FlightRecords& records) {
       return MayHaveArrived(entry, line->record, line->line.tries, line->line.command);
     }
   }
-  return {Standing::kAsStored, entry, ""};
+  return {Standing::kAsStored, std::move(entry), ""};
 }
 
 const Resender* FindResender(const Resenders& resenders, const std::string& route) {

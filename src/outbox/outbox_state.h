@@ -61,7 +61,7 @@ struct EntryView {
   std::string record;  // the record of the run that ended, when one decided
 };
 
-EntryView Resolve(const StoredEntry& stored, const FlightRecords& records);
+EntryView Resolve(StoredEntry stored, const FlightRecords& records);
 
 // Why an entry can never be sent as it is, in the words of a listing (no
 // route of that name in this build, a value no form takes, sealed with

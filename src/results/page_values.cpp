@@ -17,15 +17,21 @@ void PageValues::Put(std::string name, std::string text, bool secret) {
 
 void PageValues::PutNumber(std::string name, int64_t number) { Put(std::move(name), std::to_string(number)); }
 
-std::optional<std::string> PageValues::Get(std::string_view name) const {
+const std::string* PageValues::Find(std::string_view name) const {
   for (const PageValue& value : values_) {
-    if (value.name == name) return value.text;
+    if (value.name == name) return &value.text;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<std::string> PageValues::Get(std::string_view name) const {
+  const std::string* text = Find(name);
+  if (text == nullptr) return std::nullopt;
+  return *text;
 }
 
 std::optional<int32_t> PageValues::GetNumber(std::string_view name) const {
-  const std::optional<std::string> text = Get(name);
+  const std::string* text = Find(name);
   if (!text || text->empty() || text->size() > 11) return std::nullopt;
   std::size_t at = (*text)[0] == '-' ? 1 : 0;
   if (at == text->size()) return std::nullopt;

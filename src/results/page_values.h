@@ -21,11 +21,17 @@ class PageValues {
  public:
   // Sets the value of `name`, in place of the one it had.
   void Put(std::string name, std::string text, bool secret = false);
+  // Adds a value of a name that it does not hold yet (the caller knows).
+  void Append(std::string name, std::string text, bool secret = false) {
+    values_.push_back({std::move(name), std::move(text), secret});
+  }
   void PutNumber(std::string name, int64_t number);
   void PutFlag(std::string name, bool flag) { PutNumber(std::move(name), flag ? 1 : 0); }
 
   // The text of `name`; nothing when there is no such value.
   std::optional<std::string> Get(std::string_view name) const;
+  // The same in place; null when there is no such value.
+  const std::string* Find(std::string_view name) const;
   // A whole number in plain decimal that fits in 32 bits; nothing otherwise.
   std::optional<int32_t> GetNumber(std::string_view name) const;
   // 0 or 1; nothing otherwise.
@@ -75,11 +81,11 @@ struct PageLayout {
   // is no number"; "" when they do.
   std::string Problem(const PageValues& page) const {
     for (const Text& text : texts) {
-      if (!text.may_be_missing && !page.Get(text.name)) return std::string("value ") + text.name + " is missing";
+      if (!text.may_be_missing && !page.Find(text.name)) return std::string("value ") + text.name + " is missing";
     }
     for (const Number& number : numbers) {
       if (page.GetNumber(number.name)) continue;
-      const std::optional<std::string> kept = page.Get(number.name);
+      const std::string* kept = page.Find(number.name);
       if (!kept && number.may_be_missing) continue;
       if (!kept) return std::string("value ") + number.name + " is missing";
       return std::string("value ") + number.name + "=" + kept->substr(0, 20) + " is no number";

@@ -44,10 +44,10 @@ std::optional<SnppValues> SnppValuesFrom(const PageValues& page) {
 
 std::string SnppUnsendable(const PageValues& page) {
   if (std::string problem = Layout().Problem(page); !problem.empty()) return problem;
-  const SnppValues values = *Layout().Read(page);
-  if (values.host.empty()) return "no server";
-  if (values.port < 1 || values.port > 65535) return "port " + std::to_string(values.port) + " is no port";
-  if (values.pager_ids.empty()) return "no pager id";
+  if (page.Find("host")->empty()) return "no server";
+  const int32_t port = *page.GetNumber("port");
+  if (port < 1 || port > 65535) return "port " + std::to_string(port) + " is no port";
+  if (page.Find("pager")->empty()) return "no pager id";
   return "";
 }
 

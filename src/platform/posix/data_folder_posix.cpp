@@ -90,12 +90,32 @@ class PosixDataFolder final : public DataFolder {
            WriteFileAtomically(fd_, name, Bytes(content), posix::Replace::kAlways, ops_, Now(durable));
   }
 
+  // Three calls a file (open, read, close), as a folder of many small files
+  // is read whole for a listing: a read that comes back short of its room has
+  // reached the end of a plain file. What is no plain file fails: a folder
+  // cannot be read, and nothing waits on a FIFO or a device (O_NONBLOCK).
   bool Read(const std::string& name, std::size_t limit, std::string* content) override {
     content->clear();
-    std::vector<uint8_t> bytes;
-    if (!Usable(name) || !ReadSmallFile(fd_, name, limit, &bytes)) return false;
-    content->assign(bytes.begin(), bytes.end());
-    return true;
+    if (!Usable(name)) return false;
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    FdCloser closer(fd);
+    char chunk[16 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (content->size() + static_cast<std::size_t>(n) > limit) {
+        content->clear();
+        return false;
+      }
+      content->append(chunk, static_cast<std::size_t>(n));
+      if (static_cast<std::size_t>(n) < sizeof chunk) break;
+    }
+    if (!content->empty()) return true;
+    // Empty: a plain file that holds nothing, or something else that gave nothing.
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   }
 
   bool List(std::vector<FolderName>* names) override {
@@ -110,6 +130,14 @@ class PosixDataFolder final : public DataFolder {
     while (const dirent* entry = ::readdir(dir)) {
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
+      // What the folder says the name is, when it says it; else a look at it.
+      switch (entry->d_type) {
+        case DT_REG: names->push_back({name, FileKind::kFile}); continue;
+        case DT_LNK: names->push_back({name, FileKind::kLink}); continue;
+        case DT_DIR: names->push_back({name, FileKind::kFolder}); continue;
+        case DT_UNKNOWN: break;
+        default: names->push_back({name, FileKind::kOther}); continue;
+      }
       struct stat info {};
       if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
       names->push_back({name, KindOf(info.st_mode)});
