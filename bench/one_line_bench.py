@@ -156,6 +156,9 @@ def outbox_rows(velqo_command, env, runs, errors):
             run_once(velqo_command + ["--retry"], env, retry if n else Measured(), errors)
             empty_outbox(env)
             run_sequence(sends(velqo_command, server.port, count), env, send if n else Measured(), errors)
+        empty_outbox(env)
+        keep_pages(velqo_command, env, count, server.port, errors)
+        run_once(velqo_command + ["--retry"], env, retry, errors, peak=True)
         rows.append(("--retry, 1,000 pages", retry, send, "their 10 sends of 100 ids"))
 
         listing = Measured()

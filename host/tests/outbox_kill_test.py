@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from host_support import DONE, NOT_DELIVERED, RUN_TIMEOUT, VELQO, HostCase
+from host_support import DONE, NOT_DELIVERED, RUN_TIMEOUT, VELQO, HostCase, TapTerminal, linked_pty
 
 
 class StallingServer:
@@ -280,6 +280,46 @@ class RetryKillTest(KillCase):
                     self.check(server, step, arrived, how,
                                ["pager:smtp", "-p", "1001", "-s", "127.0.0.1", "-g", "gate.example", "--mode", "2",
                                 "-f", "ops@example.org"], b"1001@gate.example")
+
+
+class TapKillTest(KillCase):
+    """A TAP page whose last block reached the terminal, which never answered
+    it: ended then, by kill -9 or SIGTERM, the page may have arrived."""
+
+    def test_a_page_ended_after_its_last_block_may_have_arrived(self):
+        for how in (signal.SIGKILL, signal.SIGTERM):
+            with self.subTest(how=how):
+                for path in self.entries() if os.path.isdir(os.path.join(self.config, "velqo", "outbox")) else []:
+                    os.remove(path)
+                terminal = TapTerminal(linked_pty(self, 7), block_replies=["silence"])
+                process = subprocess.Popen(
+                    [VELQO, "--plugin", self.module, "pager:tap", "-p", "1001", "--phone", "5551234", "--com", "7",
+                     "Disk full"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    env=self.env())
+                try:
+                    deadline = time.monotonic() + self.KILL_LIMIT
+                    while not terminal.blocks and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                    self.assertEqual(len(terminal.blocks), 1, "the page's block never came")
+                    process.send_signal(how)
+                    out, err = process.communicate(timeout=self.KILL_LIMIT)
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                    terminal.finish()
+                process.stderr_text = err.decode()
+                self.assertEndedBy(process, how)
+                [line] = self.outbox()
+                self.assertRegex(line, r"^TAP 1001  .*  unknown  may have arrived \(")
+                # Never sent again unasked; once when asked.
+                again = TapTerminal(linked_pty(self, 7))
+                self.velqo("--retry")
+                self.assertEqual(again.finish().pages, [])
+                again = TapTerminal(linked_pty(self, 7))
+                self.assertStatus(self.velqo("--retry", "--all"), DONE)
+                self.assertEqual(again.finish().pages, [(b"1001", b"Disk full")])
+                self.assertEqual(self.outbox(), [])
 
 
 if __name__ == "__main__":

@@ -136,7 +136,6 @@ Fate OutboxKeeper::Write(KeptPage& kept, const PageResult& page) {
 Fate OutboxKeeper::Stopped(KeptPage& kept, const PageResult& page) {
   // A signal stopped the send before the page could go: the try does not
   // count, and the page waits as it did, due as it was.
-  if (kept.mark != 0) flight_.Undo(kept.mark);
   if (!kept.first_send) return Fate::kQueued;
   OutboxEntry entry = kept.entry;
   entry.state = EntryState::kWaiting;
@@ -145,6 +144,16 @@ Fate OutboxKeeper::Stopped(KeptPage& kept, const PageResult& page) {
   // Should it not be written, the page is still in flight and not reached:
   // the next run finds it waiting all the same.
   return outbox_.Update({kept.file, entry}, kAtSync) ? Fate::kQueued : Fate::kAsBefore;
+}
+
+void OutboxKeeper::Judge(std::size_t index, PageResult& page) {
+  const KeptPage* kept = Find(index, page);
+  // Stopped after the step after which it may have reached its pager (a TAP
+  // page's last block, its answer not waited for): it may have arrived.
+  if (kept != nullptr && kept->mark != 0 && page.verdict.outcome == Outcome::kNotSent &&
+      page.verdict.cause == Cause::kStopped) {
+    page.verdict = {Outcome::kUnknown, Cause::kStopped, page.verdict.command, ""};
+  }
 }
 
 void OutboxKeeper::Settle(std::size_t index, PageResult& page) {

@@ -39,6 +39,7 @@ class OutboxKeeper : public PageKeeper {
 
   void Starting(std::size_t index) override;
   bool Reaching(std::size_t first, std::size_t count, const std::string& command) override;
+  void Judge(std::size_t index, PageResult& page) override;
   void Settle(std::size_t index, PageResult& page) override;
 
   // True when no page needs the flight record any more.

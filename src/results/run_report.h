@@ -18,7 +18,8 @@
 // sent, refused-temporary, refused-permanent, not-sent or unknown; CAUSE is
 // none, server, unclear, no-connection, unresolved, no-reply, not-written, esc,
 // port-not-opened, port-write-failed, not-a-number, dial-up-failed,
-// outbox-unwritable, certificate, unusable-address or run-ended; FATE is
+// outbox-unwritable, certificate, unusable-address, run-ended, stopped,
+// reply-too-long or unasked; FATE is
 // none, queued, dropped, not-kept, given-up, as-before (its result could not
 // be written: it waits as before the try), in-flight (its result could not be
 // written: it is kept as being sent) or not-removed (delivered or refused for

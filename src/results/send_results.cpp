@@ -17,8 +17,10 @@ void SendResults::Add(std::string pager_id, std::string part, PageVerdict verdic
     verdict.cause = Cause::kStopped;
   }
   PageResult page{route_, std::move(pager_id), std::move(part), std::move(verdict), Resend(std::move(resend))};
-  SendLog(std::string(kLogClosing) + ResultLogText(page));
   pages_.push_back(std::move(page));
+  // The keeper knows whether a stopped page may have gone after all.
+  if (keeper_ != nullptr) keeper_->Judge(pages_.size() - 1, pages_.back());
+  SendLog(std::string(kLogClosing) + ResultLogText(pages_.back()));
   if (keeper_ != nullptr) keeper_->Settle(pages_.size() - 1, pages_.back());
 }
 

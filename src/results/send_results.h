@@ -23,6 +23,10 @@ class PageKeeper {
   // go: the keeper could not note it, and a run that ended after it could
   // send those pages twice.
   virtual bool Reaching(std::size_t first, std::size_t count, const std::string& command) = 0;
+  // Page `index` has its verdict: the keeper may know better. A page that a
+  // signal stopped after the step that may have made it reach its pager is
+  // of unknown delivery.
+  virtual void Judge(std::size_t index, PageResult& page) = 0;
   // What became of page `index`: the keeper does what is left to do with it
   // and says so in its fate.
   virtual void Settle(std::size_t index, PageResult& page) = 0;
