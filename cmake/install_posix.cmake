@@ -21,13 +21,13 @@ install(FILES ${VELQO_PACKAGING_DIR}/man/ru/velqo.1 DESTINATION share/man/ru/man
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VELQO_PACKAGING_DIR}/copyright DESTINATION ${VELQO_INSTALL_DOC_DIR})
 install(FILES ${VELQO_PACKAGING_DIR}/bash-completion/velqo DESTINATION share/bash-completion/completions)
 
-# The retry service names the program by its full path, written when
+# The retry service names the program by its full path, and both units go
+# where systemd's user manager looks for the prefix: both are worked out when
 # installing (packaging/systemd/configure_units.cmake).
 set(VELQO_UNIT_STAGE ${PROJECT_BINARY_DIR}/packaging/systemd)
 install(CODE "
   set(VELQO_UNIT_SOURCE \"${VELQO_PACKAGING_DIR}/systemd/velqo-retry.service.in\")
+  set(VELQO_UNIT_TIMER \"${VELQO_PACKAGING_DIR}/systemd/velqo-retry.timer\")
   set(VELQO_UNIT_OUTPUT \"${VELQO_UNIT_STAGE}/velqo-retry.service\")
 ")
 install(SCRIPT ${VELQO_PACKAGING_DIR}/systemd/configure_units.cmake)
-install(FILES ${VELQO_UNIT_STAGE}/velqo-retry.service ${VELQO_PACKAGING_DIR}/systemd/velqo-retry.timer
-        DESTINATION lib/systemd/user)

@@ -9,6 +9,7 @@ from host_support import (BAD_OPTIONS, DONE, NOT_DELIVERED, HostCase, MailSink, 
                           msg, read_pending)
 
 PRIVET = "Привет"
+ROUTES = ("snpp", "smtp", "dtmf", "tap", "wctp")
 
 
 class SnppLineTest(HostCase):
@@ -53,7 +54,7 @@ class SnppLineTest(HostCase):
         self.assertIn(("velqo: %s: %s 1/2\n  SNPP 1002: " % (msg(78), msg(79))).encode(), run.stderr)
 
     def test_help_prints_the_routes_usage_and_sends_nothing(self):
-        for route in ("snpp", "smtp", "dtmf", "tap"):
+        for route in ROUTES:
             run = self.velqo("pager:" + route, "--help")
             self.assertStatus(run, DONE)
             lines = run.stdout.decode().splitlines()
@@ -65,6 +66,15 @@ class SnppLineTest(HostCase):
         self.assertStatus(run, DONE)
         self.assertIn("номера пейджеров", run.stdout.decode())
         self.assertEqual(self.log_texts(), [])
+
+    def test_every_help_line_fits_80_columns_in_both_languages(self):
+        for lang in ("en", "ru"):
+            for words in (["--help"], *(["pager:" + route, "--help"] for route in ROUTES)):
+                run = self.velqo("--lang", lang, *words)
+                self.assertStatus(run, DONE)
+                lines = run.stdout.decode().splitlines()
+                self.assertGreater(len(lines), 3, words)
+                self.assertEqual([line for line in lines if len(line) > 80], [], (lang, words))
 
     def test_a_bad_option_exits_2_with_its_error_and_the_usage_and_sends_nothing(self):
         with PagingServer() as server:
