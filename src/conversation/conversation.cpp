@@ -23,12 +23,24 @@ int NotNegative(int timeout) { return std::max(timeout, 0); }
 
 void Pause(int timeout) { platform::Current().timer->Sleep(static_cast<uint32_t>(NotNegative(timeout))); }
 
+ConnectionLoss LossOf(platform::ConnectionEnd end) {
+  switch (end) {
+    case platform::ConnectionEnd::kClosedByPeer: return ConnectionLoss::kClosedByServer;
+    case platform::ConnectionEnd::kResetByPeer: return ConnectionLoss::kResetByServer;
+    case platform::ConnectionEnd::kOpen:
+    case platform::ConnectionEnd::kFailed: break;
+  }
+  return ConnectionLoss::kNone;
+}
+
 // The no-reply exit, also taken when the connection broke while sending or
-// reading; `end` tells which of the two it was.
+// reading; `end` tells which of the two it was. A server that closed or
+// reset the connection is told apart from a silence.
 StepResult StopWithoutReply(StepEnd end = StepEnd::kNoReply) {
+  const ConnectionLoss loss = LossOf(Client->End());
   EndConversation();
-  ReportError(MErrNoReply, Server);
-  return {end, {}};
+  ReportError(LossError(loss), Server);
+  return {end, {}, loss};
 }
 
 // One read of what the server sent. False when nothing came: a closed or
@@ -68,6 +80,15 @@ std::string StepLogLine(const std::string& prefix, const std::string& shown, con
 }
 
 }  // namespace
+
+int LossError(ConnectionLoss loss) {
+  switch (loss) {
+    case ConnectionLoss::kClosedByServer: return MErrClosedByServer;
+    case ConnectionLoss::kResetByServer: return MErrResetByServer;
+    case ConnectionLoss::kNone: break;
+  }
+  return MErrNoReply;
+}
 
 int GreetingWait(int timeout) { return std::max(NotNegative(timeout), kGreetingWaitMs); }
 

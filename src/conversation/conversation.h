@@ -7,9 +7,9 @@
 // and the client is gone.
 //
 // The exits: a failed connect reports MsgId 31; a missing greeting or reply,
-// and a connection that the peer closed or that failed while sending or
-// reading, report MsgId 30; Esc after a reply reports MsgId 32. A negative
-// timeout is taken as 0.
+// and a connection that failed while sending or reading, report MsgId 30; a
+// connection that the server closed or reset reports that in words of its
+// own; Esc after a reply reports MsgId 32. A negative timeout is taken as 0.
 #pragma once
 
 #include <string>
@@ -26,12 +26,24 @@ enum class StepEnd {
   kAborted,        // Esc after the reply was read: the reply is known, the conversation ends
 };
 
-// What a step hands back: how it ended, and what it read ("" when nothing).
+// Why a step that got no reply got none, beyond the time passing.
+enum class ConnectionLoss {
+  kNone,            // the wait ran out, or the connection failed at this end
+  kClosedByServer,  // the server closed the connection
+  kResetByServer,   // the server reset it
+};
+
+// What a step hands back: how it ended, and what it read ("" when nothing);
+// with kNotWritten and kNoReply, whether the server ended the connection.
 struct StepResult {
   StepEnd end = StepEnd::kWentOn;
   std::string reply;
+  ConnectionLoss loss = ConnectionLoss::kNone;
   explicit operator bool() const { return end == StepEnd::kWentOn; }
 };
+
+// The error text of a step that got no reply: MsgId 30 for a silence.
+int LossError(ConnectionLoss loss);
 
 // The longest wait for a greeting after the opening pause, unless the timeout
 // is longer still. Servers may greet late (a name lookup of the caller, a

@@ -231,9 +231,15 @@ enum MsgId : int {
   MOptFraming = 213,              // --framing of TAP
   MOptTapTimeout = 214,           // --timeout of TAP: the pause after each status box
   MUsageFreshTap = 215,           // TAP usage note: options not given, and where the password comes from
+  // A TAP logon refused: the way to the password, as for dial-up.
+  MDetailTapPassword = 216,               // followed by the command that sets it
+  MDetailTapPasswordConfiguration = 217,  // the same where the host's own menu opens the configuration
+  // A connection the server ended, told apart from a silence.
+  MErrClosedByServer = 218,       // error: the server closed the connection
+  MErrResetByServer = 219,        // error: the server reset the connection
 };
 
-inline constexpr int kMsgCount = 216;
+inline constexpr int kMsgCount = 220;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

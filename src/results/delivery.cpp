@@ -48,8 +48,13 @@ std::optional<std::size_t> Find(const ConversationTrace& trace, const Check& che
   return std::nullopt;
 }
 
-Cause CauseOf(StepEnd end) {
-  switch (end) {
+Cause CauseOf(const StepResult& step) {
+  switch (step.loss) {
+    case ConnectionLoss::kClosedByServer: return Cause::kClosedByServer;
+    case ConnectionLoss::kResetByServer: return Cause::kResetByServer;
+    case ConnectionLoss::kNone: break;
+  }
+  switch (step.end) {
     case StepEnd::kConnectFailed: return Cause::kConnectFailed;
     case StepEnd::kNotWritten: return Cause::kNotWritten;
     case StepEnd::kNoReply: return Cause::kNoReply;
@@ -97,6 +102,9 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kPortFailed: return "COM port failed after " + verdict.command;
     case Cause::kCertificateRejected: return "certificate not trusted";
     case Cause::kUnusableAddress: return "URL or certificates file unusable";
+    case Cause::kLogonRefused: return "logon refused: " + verdict.words;
+    case Cause::kClosedByServer: return "connection closed by the server at " + After(verdict.command);
+    case Cause::kResetByServer: return "connection reset by the server at " + After(verdict.command);
   }
   return "";
 }
@@ -135,9 +143,11 @@ PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
       trace.steps()[*at].result.end == StepEnd::kNotWritten) {
     if (trace.steps().empty()) return Verdict(Outcome::kNotSent, Cause::kNone, "");
     const TracedStep& stopped = trace.steps().back();
-    return Verdict(Outcome::kNotSent, CauseOf(stopped.result.end), stopped.command);
+    return Verdict(Outcome::kNotSent, CauseOf(stopped.result), stopped.command);
   }
-  if (trace.steps()[*at].result.end == StepEnd::kNoReply) return Verdict(Outcome::kUnknown, Cause::kNoReply, last.command);
+  if (trace.steps()[*at].result.end == StepEnd::kNoReply) {
+    return Verdict(Outcome::kUnknown, CauseOf(trace.steps()[*at].result), last.command);
+  }
 
   for (const Check& check : rule.checks) {
     const std::size_t i = *Find(trace, check);
@@ -157,7 +167,8 @@ PageVerdict CallVerdict(const CallReport& report) {
   switch (report.answer) {
     case CallReport::Answer::kTaken: return Verdict(Outcome::kAccepted, Cause::kNone, "");
     case CallReport::Answer::kRefused:
-      return Verdict(Outcome::kRefusedPermanent, Cause::kServerWords, report.command, report.words);
+      return Verdict(Outcome::kRefusedPermanent, report.stop == Cause::kNone ? Cause::kServerWords : report.stop,
+                     report.command, report.words);
     case CallReport::Answer::kNone: break;
   }
   return Verdict(Outcome::kNotSent, report.stop, report.command, report.words);

@@ -13,7 +13,7 @@ constexpr std::array<std::pair<Outcome, const char*>, 6> kOutcomes = {{{Outcome:
                                                                       {Outcome::kRefusedPermanent, "refused-permanent"},
                                                                       {Outcome::kNotSent, "not-sent"},
                                                                       {Outcome::kUnknown, "unknown"}}};
-constexpr std::array<std::pair<Cause, const char*>, 16> kCauses = {{{Cause::kNone, "none"},
+constexpr std::array<std::pair<Cause, const char*>, 19> kCauses = {{{Cause::kNone, "none"},
                                                                    {Cause::kServerWords, "server"},
                                                                    {Cause::kUnclearReply, "unclear"},
                                                                    {Cause::kConnectFailed, "no-connection"},
@@ -28,7 +28,10 @@ constexpr std::array<std::pair<Cause, const char*>, 16> kCauses = {{{Cause::kNon
                                                                    {Cause::kLineRefused, "line-refused"},
                                                                    {Cause::kPortFailed, "port-failed"},
                                                                    {Cause::kCertificateRejected, "certificate"},
-                                                                   {Cause::kUnusableAddress, "unusable-address"}}};
+                                                                   {Cause::kUnusableAddress, "unusable-address"},
+                                                                   {Cause::kLogonRefused, "logon-refused"},
+                                                                   {Cause::kClosedByServer, "closed"},
+                                                                   {Cause::kResetByServer, "reset"}}};
 
 template <typename T, std::size_t N>
 std::string WordOf(const std::array<std::pair<T, const char*>, N>& words, T value) {

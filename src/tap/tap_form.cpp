@@ -12,6 +12,7 @@
 #include "log/send_log.h"
 #include "outbox/keep_undelivered.h"
 #include "settings/settings.h"
+#include "status/error_detail.h"
 #include "status/status.h"
 #include "tap/line_framing.h"
 #include "tap/tap_blocks.h"
@@ -119,7 +120,9 @@ void Call(const TapCall& call, const std::vector<CallPage>& pages, SendResults& 
   {
     const SavedWholeScreen screen;
     result = TapDial(call, sent);
-    if (const std::optional<int> error = TapEndError(result.end)) ReportError(*error);
+    if (const std::optional<int> error = TapEndError(result.end)) {
+      ReportError(*error, result.end == TapCallEnd::kLogonRefused ? TapPasswordDetail() : std::string());
+    }
   }
   for (std::size_t i = 0; i < pages.size(); ++i) {
     results.Add(pages[i].values.pager_id, pages[i].part, CallVerdict(TapPageReport(result, i)),

@@ -98,6 +98,7 @@ class SocketLineClient final : public LineClient {
     freeaddrinfo(found);
     if (fd_ < 0) throw LineClientError("cannot connect to " + host_ + ":" + std::to_string(port_));
     closed_ = false;
+    end_ = ConnectionEnd::kOpen;
   }
 
   bool Connected() override {
@@ -107,7 +108,7 @@ class SocketLineClient final : public LineClient {
       char byte = 0;
       const ssize_t peeked = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
       if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        closed_ = true;
+        Lost(peeked == 0 ? 0 : errno);
       }
     }
     return !closed_;
@@ -125,7 +126,8 @@ class SocketLineClient final : public LineClient {
       const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (sent < 0) {
         if (errno == EINTR) continue;
-        closed_ = true;  // a timed-out or failed send leaves the stream in an unknown state
+        // A timed-out or failed send leaves the stream in an unknown state.
+        Lost(errno == EPIPE ? 0 : errno);
         return false;
       }
       bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -150,7 +152,7 @@ class SocketLineClient final : public LineClient {
       }
       if (received < 0 && errno == EINTR) continue;
       if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-      closed_ = true;  // 0: the peer closed; otherwise a socket error
+      Lost(received == 0 ? 0 : errno);  // 0: the peer closed; otherwise a socket error
       return false;
     }
   }
@@ -172,13 +174,30 @@ class SocketLineClient final : public LineClient {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     closed_ = false;
+    end_ = ConnectionEnd::kOpen;
   }
 
+  ConnectionEnd End() override { return end_; }
+
  private:
+  // The connection is gone: `error` 0 when the peer ended the stream (a read
+  // of nothing, a write into a stream it closed), else the socket's error.
+  void Lost(int error) {
+    closed_ = true;
+    if (error == 0) {
+      end_ = ConnectionEnd::kClosedByPeer;
+    } else if (error == ECONNRESET || error == ECONNABORTED || error == ECONNREFUSED) {
+      end_ = ConnectionEnd::kResetByPeer;
+    } else {
+      end_ = ConnectionEnd::kFailed;
+    }
+  }
+
   std::string host_;
   int port_ = 0;
   int fd_ = -1;
   bool closed_ = false;
+  ConnectionEnd end_ = ConnectionEnd::kOpen;
 };
 
 class SocketNetwork final : public Network {

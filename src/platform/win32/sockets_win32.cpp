@@ -96,6 +96,7 @@ class WinsockLineClient final : public LineClient {
       throw LineClientError("cannot connect to " + host_ + ":" + std::to_string(port_));
     }
     closed_ = false;
+    end_ = ConnectionEnd::kOpen;
   }
 
   bool Connected() override {
@@ -104,7 +105,11 @@ class WinsockLineClient final : public LineClient {
     if (Readable(socket_, 0)) {
       char byte = 0;
       const int peeked = recv(socket_, &byte, 1, MSG_PEEK);
-      if (peeked == 0 || (peeked == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)) closed_ = true;
+      if (peeked == 0) {
+        Lost(0);
+      } else if (peeked == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) {
+        Lost(WSAGetLastError());
+      }
     }
     return !closed_;
   }
@@ -121,7 +126,8 @@ class WinsockLineClient final : public LineClient {
       const int chunk = bytes.size() > kReadChunk ? kReadChunk : static_cast<int>(bytes.size());
       const int sent = send(socket_, bytes.data(), chunk, 0);
       if (sent == SOCKET_ERROR || sent <= 0) {
-        closed_ = true;  // a timed-out or failed send leaves the stream in an unknown state
+        // A timed-out or failed send leaves the stream in an unknown state.
+        Lost(sent == SOCKET_ERROR ? WSAGetLastError() : -1);
         return false;
       }
       bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -144,7 +150,7 @@ class WinsockLineClient final : public LineClient {
       data->append(chunk, static_cast<std::size_t>(received));
       return true;
     }
-    closed_ = true;  // 0: the peer closed; otherwise a socket error
+    Lost(received == 0 ? 0 : WSAGetLastError());  // 0: the peer closed; otherwise a socket error
     return false;
   }
 
@@ -165,13 +171,30 @@ class WinsockLineClient final : public LineClient {
     if (socket_ != INVALID_SOCKET) closesocket(socket_);
     socket_ = INVALID_SOCKET;
     closed_ = false;
+    end_ = ConnectionEnd::kOpen;
   }
 
+  ConnectionEnd End() override { return end_; }
+
  private:
+  // The connection is gone: `error` 0 when the peer ended the stream, else
+  // the socket's error.
+  void Lost(int error) {
+    closed_ = true;
+    if (error == 0 || error == WSAESHUTDOWN) {
+      end_ = ConnectionEnd::kClosedByPeer;
+    } else if (error == WSAECONNRESET || error == WSAECONNABORTED) {
+      end_ = ConnectionEnd::kResetByPeer;
+    } else {
+      end_ = ConnectionEnd::kFailed;
+    }
+  }
+
   std::string host_;
   int port_ = 0;
   SOCKET socket_ = INVALID_SOCKET;
   bool closed_ = false;
+  ConnectionEnd end_ = ConnectionEnd::kOpen;
 };
 
 class WinsockNetwork final : public Network {
