@@ -9,6 +9,8 @@
 #include "conversation/conversation.h"
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/run_kind.h"
+#include "settings/settings.h"
 #include "log/send_log.h"
 #include "support/fake_network.h"
 #include "support/plugin_fixture.h"
@@ -122,6 +124,45 @@ TEST_F(ConversationTest, ABrokenStepStopsTheConversationWithoutTakingAnEmptyRepl
     ASSERT_EQ(host->CallsOf(HostCall::kMessage).size(), 1u);  // the error box alone, no status box
     EXPECT_EQ(BoxTexts(0)[1], host->Msg(MErrNoReply));
     EXPECT_EQ(host->LogTexts().back(), host->ErrorLogLine(MTimeoutLabel));
+  }
+}
+
+TEST_F(ConversationTest, TheTimingOfASendFollowsTheKindOfRunAndTheWaitGiven) {
+  UseFake();
+  const struct {
+    const char* name;
+    RunKind kind;
+    int timeout, wait_seconds;
+    const char* stored;  // reply_wait under the settings key; null: none
+    int greeting_limit, reply_wait;
+    std::vector<uint32_t> pauses;  // after the connect, the greeting and the step
+  } cases[] = {
+      {"a form: the Timeout is every wait", RunKind::kInteractive, 1500, 0, "9", kGreetingWaitMs, 1500,
+       {1500, 1500, 1500}},
+      {"an answers file, likewise", RunKind::kAnswers, 700, 0, nullptr, kGreetingWaitMs, 700, {700, 700, 700}},
+      {"a wait given where boxes are drawn", RunKind::kInteractive, 1500, 5, nullptr, 5000, 5000,
+       {1500, 1500, 1500}},
+      {"unattended: the default wait, no pause", RunKind::kUnattended, 1000, 0, nullptr, 60000, 60000, {}},
+      {"unattended: Timeout 0 fails nothing", RunKind::kUnattended, 0, 0, nullptr, 60000, 60000, {}},
+      {"unattended: the stored wait", RunKind::kUnattended, 0, 0, "7", 7000, 7000, {}},
+      {"unattended: a stored wait out of range", RunKind::kUnattended, 0, 0, "0", 60000, 60000, {}},
+      {"unattended: the wait given beats the stored one", RunKind::kUnattended, 1000, 3, "7", 3000, 3000, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRunKind(c.kind);
+    if (c.stored != nullptr) ASSERT_TRUE(SaveSetting(kReplyWaitValue, c.stored));
+    network.script = {};
+    network.script.reads = {{true, "220 hello\r\n"}, {true, "250 OK\r\n"}};
+    timer.sleeps.clear();
+    const ConversationTiming timing = SendTiming(c.timeout, c.wait_seconds);
+    ASSERT_TRUE(OpenConversation("pager.example", 444, timing, "shown", kGreetingLog));
+    EXPECT_TRUE(ConversationStep("PAGE 1", timing));
+    EndConversation();
+    EXPECT_EQ(network.script.read_limits, (std::vector<int>{c.greeting_limit, c.reply_wait}));
+    EXPECT_EQ(network.script.waits, std::vector<int>{c.reply_wait});
+    EXPECT_EQ(timer.sleeps, c.pauses);
+    SaveSetting(kReplyWaitValue, "");
   }
 }
 

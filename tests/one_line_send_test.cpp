@@ -6,6 +6,7 @@
 // stored password; and every way a command line can be wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host_interface/host_records.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/run_kind.h"
 #include "log/send_log.h"
 #include "plugin/open_plugin.h"
 #include "settings/settings.h"
@@ -236,6 +238,85 @@ TEST_F(OneLineSendTest, WhatIsNotGivenIsAsInAFreshFormWithItsCheckBoxesOff) {
   EXPECT_EQ(TakeLog()[0], "[SMPP] To: 8. Message: \" \x80\xa0 too\" via 127.0.0.1");
 }
 
+// The pauses of each route's send in one line, in a run that draws boxes and
+// in one that nobody watches: the status pauses (of a Timeout no other wait
+// of the routes uses) go, the modem's timing of a DTMF call stays.
+TEST_F(OneLineSendTest, ARunThatNobodyWatchesTakesNoStatusPauseButDtmfKeepsItsTiming) {
+  constexpr uint32_t kPause = 777;
+  SmtpSink sink;
+  PtyPort pty;
+  pty.LinkAs(6);
+  const std::string pause = " --timeout " + std::to_string(kPause) + " ";
+  const struct {
+    const char* route;
+    std::string command;
+    bool keeps_pauses;
+  } cases[] = {
+      {"SNPP", "snpp -p 1,2 -s 127.0.0.1 --port " + std::to_string(server.port()) + pause + "hi", false},
+      {"SMTP", "smtp -p 1 -s 127.0.0.1 --port " + std::to_string(sink.port()) + " -g g.example -f a@b.example" +
+                   pause + "hi",
+       false},
+      {"TAP", "tap -p 1 --phone 555 --com 7" + pause + "hi", false},
+      {"DTMF", "dtmf -p 1 --phone 555 --com 6" + pause + "42", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    std::vector<uint32_t> sleeps[2];
+    for (RunKind kind : {RunKind::kAnswers, RunKind::kUnattended}) {
+      SetRunKind(kind);
+      timer.sleeps.clear();
+      if (std::string(c.route) == "TAP") {
+        Tap(c.command);
+      } else {
+        Command(c.command);
+      }
+      pty.Drain();
+      ASSERT_FALSE(LastRunOutput().pages.empty());
+      EXPECT_TRUE(Delivered(LastRunOutput().pages.back().verdict.outcome));
+      sleeps[kind == RunKind::kUnattended] = timer.sleeps;
+    }
+    EXPECT_NE(std::count(sleeps[0].begin(), sleeps[0].end(), kPause), 0);
+    if (c.keeps_pauses) {
+      EXPECT_EQ(sleeps[1], sleeps[0]);
+    } else {
+      std::vector<uint32_t> without = sleeps[0];
+      std::erase(without, kPause);
+      EXPECT_EQ(sleeps[1], without);
+    }
+  }
+}
+
+// A server that takes its time: a run that nobody watches waits for it
+// (60 s, or --wait), whatever the Timeout; --wait in a run that draws boxes
+// is the wait too, and a reply later than the wait leaves the page unknown.
+TEST_F(OneLineSendTest, TheReplyWaitIsItsOwnAndASlowerReplyIsNotTaken) {
+  ScriptServer slow;
+  slow.On("SEND", Reply::Late(600, "250 Message sent\r\n"));
+  slow.On("QUIT", Reply::Final("221 Bye\r\n"));
+  slow.Otherwise(Reply::Text("250 OK\r\n"));
+  const std::string to = "snpp -p 1 -s 127.0.0.1 --port " + std::to_string(slow.port()) + " ";
+  const struct {
+    const char* name;
+    RunKind kind;
+    std::string options;
+    Outcome outcome;
+  } cases[] = {
+      {"unattended, the Timeout no wait at all", RunKind::kUnattended, "--timeout 0", Outcome::kAccepted},
+      {"unattended, a Timeout shorter than the reply", RunKind::kUnattended, "--timeout 100", Outcome::kAccepted},
+      {"boxes drawn, the Timeout is the wait", RunKind::kAnswers, "--timeout 100", Outcome::kUnknown},
+      {"boxes drawn, --wait is the wait", RunKind::kAnswers, "--timeout 100 --wait 5", Outcome::kAccepted},
+  };
+  int connections = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRunKind(c.kind);
+    const RunOutput& output = Command(to + c.options + " hi");
+    ASSERT_TRUE(slow.WaitForClosed(++connections));
+    ASSERT_EQ(output.pages.size(), 1u);
+    EXPECT_EQ(output.pages[0].verdict.outcome, c.outcome);
+  }
+}
+
 TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
   // Nothing used yet: the checks of the form refuse what a page cannot go without.
   const struct {
@@ -456,6 +537,13 @@ TEST_F(OneLineSendTest, EveryWrongCommandLineGetsItsErrorAndTheUsageAndSendsNoth
       {"snpp -p 1 --subject --port 5 x", host->Msg(MCmdNoValue) + " --subject", "pager:snpp "},
       {"snpp -p 1 --port 44x x", host->Msg(MCmdNotANumber) + " --port 44x", "pager:snpp "},
       {"snpp -p 1 --cut ten x", host->Msg(MCmdNotANumber) + " --cut ten", "pager:snpp "},
+      {"snpp -p 1 --wait 0 x", host->Msg(MCmdOutOfRange) + " --wait 0 (1..3600)", "pager:snpp "},
+      {"snpp -p 1 --wait x x", host->Msg(MCmdNotANumber) + " --wait x", "pager:snpp "},
+      {"smtp -p 1 --wait=3601 x", host->Msg(MCmdOutOfRange) + " --wait 3601 (1..3600)", "pager:smtp "},
+      {"snpp -p 1 --port 99999 x", host->Msg(MCmdOutOfRange) + " --port 99999 (1..65535)", "pager:snpp "},
+      {"smtp -p 1 --port 0 x", host->Msg(MCmdOutOfRange) + " --port 0 (1..65535)", "pager:smtp "},
+      {"snpp -p 1 --queue=yes x", host->Msg(MCmdValueGiven) + " --queue yes", "pager:snpp "},
+      {"wctp -p 1 --wait 5 x", host->Msg(MCmdUnknownOption) + " --wait", "pager:wctp "},
       {"snpp -p 1 --code-page utf8 x", host->Msg(MCmdNotAChoice) + " --code-page utf8", "pager:snpp "},
       {"smtp -p 1 --mode 4 x", host->Msg(MCmdNotAChoice) + " --mode 4", "pager:smtp "},
       {"snpp -p 1 --ping=yes x", host->Msg(MCmdValueGiven) + " --ping yes", "pager:snpp "},
@@ -712,6 +800,15 @@ TEST_F(OneLineWctpTest, WhatIsNotGivenIsAsInAFreshFormAndTheUrlAndSenderAreTheLa
   ASSERT_EQ(Arrived().size(), 1u);
   EXPECT_EQ(LoadSetting("last_wctp_url"), carrier().Https("/ok?to=other"));
   EXPECT_EQ(LoadSetting("last_wctp_sender"), "ops@example.org");
+}
+
+TEST_F(OneLineWctpTest, ARunThatNobodyWatchesTakesNoPauseAfterTheAnswers) {
+  SetRunKind(RunKind::kUnattended);
+  timer.sleeps.clear();
+  const RunOutput& output = Command("wctp --to 1001,1002 " + Carrier("/ok") + " --timeout 1000 hi");
+  ASSERT_EQ(output.pages.size(), 2u);
+  EXPECT_EQ(output.pages[1].verdict.outcome, Outcome::kAccepted);
+  EXPECT_TRUE(timer.sleeps.empty());
 }
 
 TEST_F(OneLineWctpTest, TheSecurityCodeIsTheStoredOneAndNeverAnOption) {

@@ -141,6 +141,36 @@ TEST_F(OutboxRunTest, APageSentWithALoginLogsInAgainAndItsPasswordStaysSealed) {
   EXPECT_EQ(host->ReadLog().find("Lp9secret"), std::string::npos);
 }
 
+TEST_F(OutboxRunTest, APageKeepsItsWaitAndQueueingAndTheRetryUsesThem) {
+  ScriptServer server;
+  server.On("PAGE 100", Reply::Text("450 Try later\r\n"), 2);
+  Answer(server);
+  Run("snpp -p 1001 -s 127.0.0.1 --port " + std::to_string(server.port()) + " --wait 7 --queue Disk full");
+  SendForm("1002", server.port());  // kept with neither
+  const std::vector<StoredEntry> kept = Kept();
+  ASSERT_EQ(kept.size(), 2u);
+  const std::string folder = user.path() + "/config/velqo/outbox/";
+  const std::string queued = ReadFile(folder + kept[0].file);
+  EXPECT_NE(queued.find("\nvalue.wait=7\n"), std::string::npos) << queued;
+  EXPECT_NE(queued.find("\nvalue.queue=1\n"), std::string::npos) << queued;
+  // A page kept before either was known has neither value.
+  std::string older = ReadFile(folder + kept[1].file);
+  EXPECT_NE(older.find("\nvalue.wait=0\n"), std::string::npos) << older;
+  for (const char* name : {"\nvalue.wait=", "\nvalue.queue="}) {
+    const std::size_t at = older.find(name);
+    ASSERT_NE(at, std::string::npos) << name;
+    older.erase(at, older.find('\n', at + 1) - at);
+  }
+  WriteFile(folder + kept[1].file, older);
+
+  clock.epoch += 61;
+  Run("outbox --retry");
+  ASSERT_TRUE(server.WaitForClosed(4));
+  EXPECT_EQ(server.Received(2), "SITE JQUEUE yes\r\nPAGE 1001\r\nMESS  Disk full \r\nSEND\r\nQUIT\r\n");
+  EXPECT_EQ(server.Received(3), "PAGE 1002\r\nMESS  Disk full \r\nSEND\r\nQUIT\r\n");
+  EXPECT_TRUE(Kept().empty());
+}
+
 TEST_F(OutboxRunTest, PagesOfAServerThatWasDownAreEachDeliveredOnceWhenItIsBack) {
   const int port = UnusedPort();
   SendForm("1001,1002,1003", port);

@@ -122,6 +122,41 @@ TEST_F(SnppConversationTest, OnlyTheStepsThatAreGivenAreSent) {
   EXPECT_TRUE(host->Warnings().empty());
 }
 
+TEST_F(SnppConversationTest, AQueuedPageAsksForItBeforeEachPageAfterTheLogin) {
+  const struct {
+    const char* name;
+    std::string login;
+    Reply site;  // the server's answer to SITE
+    std::string sent;
+  } cases[] = {
+      {"queued", "alice", Reply::Text("250 Job queued\r\n"),
+       "LOGI alice\r\nSITE JQUEUE yes\r\nPAGE 101\r\nSITE JQUEUE yes\r\nPAGE 102\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n"},
+      {"a server that knows no SITE: the pages go on without it", "", Reply::Text("500 Unknown command\r\n"),
+       "SITE JQUEUE yes\r\nPAGE 101\r\nPAGE 102\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n"},
+      {"one that refuses it for now is asked again", "", Reply::Text("450 Not now\r\n"),
+       "SITE JQUEUE yes\r\nPAGE 101\r\nSITE JQUEUE yes\r\nPAGE 102\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptServer queueing;
+    queueing.On("SITE", c.site);
+    queueing.On("SEND", Reply::Text("250 Message queued; job 7\r\n"));
+    queueing.On("QUIT", Reply::Final("221 Goodbye\r\n"));
+    queueing.Otherwise(Reply::Text("250 OK\r\n"));
+    SnppValues values = Values();
+    values.port = queueing.port();
+    values.pager_ids = "101,102";
+    values.login = c.login;
+    values.queue = true;
+    SendResults got{"snpp", false};
+    SnppConversation(values, "", got);
+    ASSERT_TRUE(queueing.WaitForClosed());
+    EXPECT_EQ(queueing.Received(), c.sent);
+    ASSERT_EQ(got.pages().size(), 2u);
+    for (const PageResult& page : got.pages()) EXPECT_EQ(page.verdict.outcome, Outcome::kAccepted);
+  }
+}
+
 TEST_F(SnppConversationTest, ThePasswordGoesOnTheWireOnly) {
   SnppValues values = Values();
   values.pager_ids = "101,102";

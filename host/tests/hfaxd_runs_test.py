@@ -7,7 +7,7 @@ import os
 import re
 import unittest
 
-from host_support import NOT_DELIVERED, HfaxdPeer, HostCase, msg
+from host_support import DONE, NOT_DELIVERED, HfaxdPeer, HostCase, msg
 
 NOT_LOGGED_IN = "530 Please login with LOGIN."
 NO_SCHEDULER = ("550 Cannot register trigger to wait for job completion: Unable to open scheduler FIFO: "
@@ -154,6 +154,24 @@ class WithALoginTest(HfaxdCase):
         outbox = os.path.join(self.config, "velqo", "outbox")
         self.assertEqual(len(os.listdir(outbox)), 2)
         self.assertSecretNowhere(run)
+
+    def test_a_page_with_queue_is_accepted_as_queued_and_held_as_one_job(self):
+        with HfaxdPeer(scheduler=True) as peer:
+            run = self.velqo("pager:snpp", "--login", "root", "-s", "127.0.0.1", "--port", str(peer.port),
+                             "-p", "1001", "--queue", MESSAGE)
+            self.assertStatus(run, DONE)
+            self.assertEqual(run.stdout, b"")
+            log = self.log_texts()
+            self.assertEqual(log[3], "├─── SITE JQUEUE yes. Server response: 250 Job will be queued.")
+            self.assertRegex(log[4], accepted("1001"))
+            self.assertEqual(log[-3], "├─── SEND. Server response: 250 Message successfully queued.")
+            self.assertEqual(log[-1], "└─── Result for 1001: accepted")
+            self.assertEqual([(r["outcome"], r["fate"]) for r in self.results()], [("accepted", "none")])
+            # Nothing waits to go again: a retry of everything sends nothing.
+            self.assertStatus(self.velqo("--retry", "--all"), DONE)
+            pages = peer.queued_pages()
+            self.assertEqual([(page.pins, page.text) for page in pages], [(["1001"], MESSAGE.encode() + b" ")])
+            self.assertTrue(pages[0].scheduled(), pages[0].state)
 
 
 if __name__ == "__main__":

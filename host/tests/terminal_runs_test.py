@@ -96,6 +96,12 @@ class Terminal:
             time.sleep(0.05)
         self.case.fail("the screen never %s %r:\n%s" % ("lost" if gone else "showed", text, self.screen()))
 
+    def wait_for_row(self, text, row, row_text):
+        """The screen once it shows `text` and its row `row` holds `row_text`:
+        a screen is drawn in pieces, so its title may come before its key bar."""
+        return self.wait_until(lambda screen: text in screen and row_text in self.row(row, screen),
+                               "%r with %r on row %d" % (text, row_text, row))
+
     def leave(self, status=0):
         """The plugin's main menu comes back after an action; Esc there ends
         velqo, with `status`."""
@@ -158,9 +164,8 @@ class MainMenuTerminalTest(HostCase):
         term = Terminal(self, [], terminal_env(self))
         term.wait_for("Velqo 1.2")
         term.keys("F1")
-        screen = term.wait_for("Help: Contents")
+        screen = term.wait_for_row("Help: Contents", -1, "Tab: link")
         self.assertNotIn("~", screen)  # links are shown as their text
-        self.assertIn("Tab: link", term.row(-1, screen))
         term.keys("Tab", "Enter")  # past the first link, SNPP, to the second
         term.wait_for("Help: SMTP")
         term.keys("BSpace")
@@ -175,7 +180,7 @@ class MainMenuTerminalTest(HostCase):
         for key in ("Escape", "F10"):
             with self.subTest(key=key):
                 term = Terminal(self, [], terminal_env(self))
-                screen = term.wait_for("Velqo 1.2")
+                screen = term.wait_for_row("Velqo 1.2", -1, "Enter: choose  Esc F10: close  F1: help")
                 self.assertEqual(term.row(-1, screen).strip(), "Enter: choose  Esc F10: close  F1: help")
                 term.keys(key)
                 self.assertEqual(term.exit_status(), 0)
@@ -184,11 +189,9 @@ class MainMenuTerminalTest(HostCase):
 
     def test_the_hosts_own_words_in_russian(self):
         term = Terminal(self, ["--lang", "ru"], terminal_env(self))
-        screen = term.wait_for("Velqo 1.2")
-        self.assertIn("Enter: выбрать", term.row(-1, screen))
+        screen = term.wait_for_row("Velqo 1.2", -1, "Enter: выбрать")
         term.keys("F1")
-        screen = term.wait_for("Справка: Contents")
-        self.assertIn("Tab: ссылка", term.row(-1, screen))
+        screen = term.wait_for_row("Справка: Contents", -1, "Tab: ссылка")
         term.keys("Escape")
         term.wait_for("Справка: Contents", gone=True)
         term.keys("Down", "Down", "Down", "Enter")  # the send log's viewer
@@ -201,8 +204,7 @@ class MainMenuTerminalTest(HostCase):
         screen = term.wait_for("Velqo 1.2")
         self.assertNotIn(msg(69), screen)  # five rows above the key bar hold three items
         term.resize(100, 30)
-        screen = term.wait_for(msg(69))
-        self.assertIn("Enter: choose", term.row(29, screen))
+        screen = term.wait_for_row(msg(69), 29, "Enter: choose")
         colours = term.backgrounds()
         self.assertEqual(colours[0][99], 46, "the top bar spans the screen")
         self.assertEqual(colours[28][99], 44, "the backdrop fills the screen")
@@ -574,13 +576,11 @@ class ProbeTerminalTest(ProbeCase):
         term.close()
 
         term = Terminal(self, ["probe:dialog"], terminal_env(self))
-        screen = term.wait_for("Probe")
-        self.assertIn("Ctrl-Down F4: history", term.row(-1, screen))  # the key bar of an edit with a history
+        screen = term.wait_for_row("Probe", -1, "Ctrl-Down F4: history")  # the key bar of an edit with a history
         term.keys("C-y")
         for key in ("C-Down", "M-Down", "F4"):
             term.keys(key)
-            screen = term.wait_for("remembered " + PRIVET)
-            self.assertIn("Enter: take", term.row(-1, screen))
+            screen = term.wait_for_row("remembered " + PRIVET, -1, "Enter: take")
             term.keys("Escape")
             term.wait_for("remembered " + PRIVET, gone=True)
         term.keys("F4", "Enter")

@@ -54,6 +54,12 @@ template <typename Fields>
 using OptionMember =
     std::variant<std::string Fields::*, int Fields::*, bool Fields::*, std::optional<TCodePage> Fields::*>;
 
+// The numbers that a kNumber option takes, both ends included.
+struct NumberRange {
+  int32_t lowest;
+  int32_t highest;
+};
+
 template <typename Fields>
 struct OptionRow {
   const char* name;        // "--to"
@@ -66,6 +72,8 @@ struct OptionRow {
   // The settings value that keeps what the last send of the route used,
   // which stands in for the option when it is not given; null for none.
   const char* remembered = nullptr;
+  // kNumber: the numbers it takes; any other is refused. None: any whole number.
+  std::optional<NumberRange> range = std::nullopt;
 };
 
 enum class OptionError {
@@ -77,12 +85,14 @@ enum class OptionError {
   kNotAChoice,     // the value is none of the option's words
   kTwice,          // given twice, or with another that sets the same field
   kTooLong,        // longer than a field of the form holds
+  kOutOfRange,     // a number outside the option's range
 };
 
 struct OptionProblem {
   OptionError error;
   std::string option;  // as written; "" for the message or a quote
   std::string value;   // the value that was refused, when there is one
+  std::optional<NumberRange> range = std::nullopt;  // kOutOfRange: what it takes
 };
 
 template <typename Fields>
@@ -135,7 +145,9 @@ class OptionParser {
         }
       }
       if (const std::optional<OptionError> error = Set(row, value.value_or(""), &parsed.fields)) {
-        return Refused(std::move(parsed), *error, match.written, value.value_or(""));
+        parsed = Refused(std::move(parsed), *error, match.written, value.value_or(""));
+        if (*error == OptionError::kOutOfRange) parsed.problem->range = row.range;
+        return parsed;
       }
       parsed.given[static_cast<std::size_t>(match.row)] = true;
     }
@@ -214,6 +226,9 @@ class OptionParser {
       case OptionKind::kNumber: {
         const std::optional<int32_t> number = ReadWholeNumber(value);
         if (!number) return OptionError::kNotANumber;
+        if (row.range && (*number < row.range->lowest || *number > row.range->highest)) {
+          return OptionError::kOutOfRange;
+        }
         fields->*std::get<int Fields::*>(row.member) = *number;
         return std::nullopt;
       }

@@ -21,6 +21,7 @@ int ProblemMsg(OptionError error) {
     case OptionError::kNotAChoice: return MCmdNotAChoice;
     case OptionError::kTwice: return MCmdTwice;
     case OptionError::kTooLong: return MCmdTooLong;
+    case OptionError::kOutOfRange: return MCmdOutOfRange;
   }
   return MCmdUnknownOption;
 }
@@ -41,6 +42,9 @@ std::string ProblemText(const OptionProblem& problem) {
   if (problem.error == OptionError::kTooLong && problem.option.empty()) text += std::string(" ") + LocalText(MCmdTheMessage);
   if (!problem.option.empty()) text += " " + problem.option;
   if (!problem.value.empty()) text += " " + problem.value;
+  if (problem.range) {
+    text += " (" + std::to_string(problem.range->lowest) + ".." + std::to_string(problem.range->highest) + ")";
+  }
   return text;
 }
 

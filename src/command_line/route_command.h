@@ -13,6 +13,7 @@
 #include "command_line/command_options.h"
 #include "command_line/command_usage.h"
 #include "command_line/command_words.h"
+#include "conversation/conversation.h"
 #include "host_interface/msg_ids.h"
 #include "results/send_results.h"
 #include "settings/settings.h"
@@ -60,6 +61,17 @@ std::vector<OptionRow<Fields>> PartRows() {
       CutRows<Fields>(),
   });
 }
+
+// The reply wait that the line routes (SNPP, SMTP) take in one line: no
+// form has a field for it.
+template <typename Fields>
+std::vector<OptionRow<Fields>> WaitRows() {
+  return {{"--wait", 0, &Fields::wait_seconds, OptionKind::kNumber, "SECONDS", MOptWait, {}, nullptr,
+           NumberRange{1, kLongestReplyWaitSeconds}}};
+}
+
+// The port of a line server.
+inline constexpr NumberRange kPortRange{1, 65535};
 
 // ... how a network form goes out (the WCTP form's too) ...
 template <typename Fields>

@@ -5,6 +5,7 @@
 
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/run_kind.h"
 #include "log/send_log.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -21,7 +22,6 @@ std::string Server;
 
 int NotNegative(int timeout) { return std::max(timeout, 0); }
 
-void Pause(int timeout) { platform::Current().timer->Sleep(static_cast<uint32_t>(NotNegative(timeout))); }
 
 ConnectionLoss LossOf(platform::ConnectionEnd end) {
   switch (end) {
@@ -59,20 +59,20 @@ void ShowReply(const std::string& shown, const std::string& reply) {
 std::string LessLastCharacter(const std::string& reply) { return reply.substr(0, reply.size() - 1); }
 
 // What follows every reply: the log line, the Esc check and the pause.
-StepResult AfterReply(const std::string& log_line, int timeout, std::string reply) {
+StepResult AfterReply(const std::string& log_line, const ConversationTiming& timing, std::string reply) {
   SendLog(log_line);
   if (PollEscape(kEscKey)) {
     EndConversation();
     ReportError(MErrAborted);
     return {StepEnd::kAborted, std::move(reply)};
   }
-  Pause(timeout);
+  StatusPause(timing.pause_ms);
   return {StepEnd::kWentOn, std::move(reply)};
 }
 
 // The wait for a step's reply and its read.
-bool TakeStepReply(int timeout, std::string* reply) {
-  return Client->WaitForData(NotNegative(timeout)) && ReadReply(timeout, reply);
+bool TakeStepReply(const ConversationTiming& timing, std::string* reply) {
+  return Client->WaitForData(NotNegative(timing.reply_ms)) && ReadReply(timing.reply_ms, reply);
 }
 
 std::string StepLogLine(const std::string& prefix, const std::string& shown, const std::string& reply) {
@@ -92,8 +92,16 @@ int LossError(ConnectionLoss loss) {
 
 int GreetingWait(int timeout) { return std::max(NotNegative(timeout), kGreetingWaitMs); }
 
-StepResult OpenConversation(const std::string& host, int port, int timeout, const std::string& greeting_shown,
-                            const std::string& greeting_log) {
+ConversationTiming SendTiming(int timeout, int wait_seconds) {
+  if (wait_seconds <= 0 && CurrentRunKind() != RunKind::kUnattended) return ConversationTiming(timeout);
+  const int seconds = wait_seconds > 0 ? std::min(wait_seconds, kLongestReplyWaitSeconds)
+                                       : StoredNumberOr(kReplyWaitValue, kDefaultReplyWaitSeconds, 1,
+                                                        kLongestReplyWaitSeconds);
+  return ConversationTiming(timeout, seconds * 1000);
+}
+
+StepResult OpenConversation(const std::string& host, int port, ConversationTiming timing,
+                            const std::string& greeting_shown, const std::string& greeting_log) {
   EndConversation();  // a client left over by a conversation cut short goes first
   LoadSettings();
   ShowStatus({GetMsg(MStatusTitle)});
@@ -108,41 +116,42 @@ StepResult OpenConversation(const std::string& host, int port, int timeout, cons
     ReportError(MErrConnect, Server);
     return {StepEnd::kConnectFailed, {}};
   }
-  Pause(timeout);
+  StatusPause(timing.pause_ms);
   if (!Client->Connected()) return StopWithoutReply();
   // The greeting may come after the pause; the read waits for it, within a bound.
   std::string greeting;
-  if (!ReadReply(GreetingWait(timeout), &greeting)) return StopWithoutReply();
+  if (!ReadReply(timing.greeting_ms, &greeting)) return StopWithoutReply();
   ShowReply(greeting_shown, greeting);
   const std::string log_line = greeting_log + LessLastCharacter(greeting);
-  return AfterReply(log_line, timeout, std::move(greeting));
+  return AfterReply(log_line, timing, std::move(greeting));
 }
 
 StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix,
-                            int timeout) {
+                            ConversationTiming timing) {
   if (!Client) return {StepEnd::kNotWritten, {}};
   if (!Client->SendLine(command)) return StopWithoutReply(StepEnd::kNotWritten);
   std::string reply;
-  if (!TakeStepReply(timeout, &reply)) return StopWithoutReply();
+  if (!TakeStepReply(timing, &reply)) return StopWithoutReply();
   ShowReply(shown, reply);
   const std::string log_line = StepLogLine(prefix, shown, reply);
-  return AfterReply(log_line, timeout, std::move(reply));
+  return AfterReply(log_line, timing, std::move(reply));
 }
 
-StepResult ConversationStep(const std::string& command, int timeout) {
-  return ConversationStep(command, command, kLogInner, timeout);
+StepResult ConversationStep(const std::string& command, ConversationTiming timing) {
+  return ConversationStep(command, command, kLogInner, timing);
 }
 
-StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text, int timeout) {
+StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text,
+                             ConversationTiming timing) {
   if (!Client) return {StepEnd::kNotWritten, {}};
   for (const std::string& line : lines) {
     if (!Client->SendLine(line)) return StopWithoutReply(StepEnd::kNotWritten);
   }
   std::string reply;
-  if (!TakeStepReply(timeout, &reply)) return StopWithoutReply();
+  if (!TakeStepReply(timing, &reply)) return StopWithoutReply();
   // The status box of the step before stays on the screen.
   const std::string log_line = StepLogLine(kLogInner, log_text, reply);
-  return AfterReply(log_line, timeout, std::move(reply));
+  return AfterReply(log_line, timing, std::move(reply));
 }
 
 std::string ConversationLocalAddress() { return Client ? Client->LocalAddress() : ""; }

@@ -9,7 +9,8 @@
 // The exits: a failed connect reports MsgId 31; a missing greeting or reply,
 // and a connection that failed while sending or reading, report MsgId 30; a
 // connection that the server closed or reset reports that in words of its
-// own; Esc after a reply reports MsgId 32. A negative timeout is taken as 0.
+// own; Esc after a reply reports MsgId 32. A negative pause or wait is taken
+// as 0.
 #pragma once
 
 #include <string>
@@ -53,19 +54,47 @@ inline constexpr int kGreetingWaitMs = 30000;
 // The wait for the greeting that follows the opening pause.
 int GreetingWait(int timeout);
 
+// How long a conversation pauses and waits, in milliseconds. Made from one
+// Timeout (the forms' field), it is the forms' timing: the pause after the
+// connect and after each reply, and the wait for each reply, are all that
+// Timeout, and the greeting has GreetingWait of it. That is why it converts
+// from an int.
+struct ConversationTiming {
+  ConversationTiming(int timeout)  // NOLINT: the forms' one value
+      : pause_ms(timeout), reply_ms(timeout), greeting_ms(GreetingWait(timeout)) {}
+  ConversationTiming(int pause, int wait) : pause_ms(pause), reply_ms(wait), greeting_ms(wait) {}
+  int pause_ms;     // the status pause (StatusPause: none in a run that nobody watches)
+  int reply_ms;     // the longest wait for each reply
+  int greeting_ms;  // the longest wait for the greeting once the opening pause is over
+};
+
+// The reply wait of a send, in seconds: what --wait takes, and what
+// `reply_wait` under the settings key may hold in place of the default.
+inline constexpr int kDefaultReplyWaitSeconds = 60;
+inline constexpr int kLongestReplyWaitSeconds = 3600;
+inline constexpr const char kReplyWaitValue[] = "reply_wait";
+
+// The timing of an SNPP or SMTP send: `timeout` is its Timeout, and
+// `wait_seconds` the reply wait it was given (--wait), 0 for none. Given, the
+// wait is that; in a run that nobody watches it is `reply_wait` (or 60 s) and
+// the Timeout is the status pause alone, which such a run does not take;
+// otherwise the Timeout is everything, as above.
+ConversationTiming SendTiming(int timeout, int wait_seconds);
+
 // Connects to host:port and takes the greeting, which is the reply handed back.
-StepResult OpenConversation(const std::string& host, int port, int timeout, const std::string& greeting_shown,
-                      const std::string& greeting_log);
+StepResult OpenConversation(const std::string& host, int port, ConversationTiming timing,
+                            const std::string& greeting_shown, const std::string& greeting_log);
 
 // Sends `command`, waits for its reply, shows `shown` with it, and logs
 // `prefix`, `shown`, ". Server response: " and the reply less its last character.
 StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix,
-                            int timeout);
-StepResult ConversationStep(const std::string& command, int timeout);
+                            ConversationTiming timing);
+StepResult ConversationStep(const std::string& command, ConversationTiming timing);
 
 // Sends `lines` one after another without waiting, then takes one reply like a
 // step, without redrawing the status box; the log line names `log_text`.
-StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text, int timeout);
+StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text,
+                             ConversationTiming timing);
 
 // The numeric address of this end of the open conversation's connection;
 // empty when none is open.

@@ -11,8 +11,9 @@ namespace velqo {
 // The largest dialog: the SNPP form with the four items of its login.
 inline constexpr int kMaxDialogItems = 44;
 // A box holds its title, its lines and its buttons: room for a report of
-// several pages on a screen of 25 rows.
-inline constexpr int kMaxMessageLines = 16;
+// several pages, or the usage of the route with the most options under an
+// error, on a screen of 25 rows.
+inline constexpr int kMaxMessageLines = 18;
 
 // The copy of the host's startup block; the only road to the host's services.
 extern StartupInfo Startup;

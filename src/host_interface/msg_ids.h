@@ -231,15 +231,23 @@ enum MsgId : int {
   MOptFraming = 213,              // --framing of TAP
   MOptTapTimeout = 214,           // --timeout of TAP: the pause after each status box
   MUsageFreshTap = 215,           // TAP usage note: options not given, and where the password comes from
+  // Runs that nobody watches, and values refused as bad input.
+  MOptWait = 216,                 // --wait of SNPP and SMTP: the reply wait
+  MOptQueue = 217,                // --queue of SNPP: the server is asked to queue the page
+  MCmdOutOfRange = 218,           // before the option whose number is out of its range
+  MCmdNoPagerId = 219,            // before the ids option that holds only blanks and commas
+  MCmdUnreadableFile = 220,       // before the option that names a file that cannot be read
+  MErrBadPort = 221,              // a form's check: the port is not from 1 to 65535
+  MErrUnresolved = 222,           // the server's name does not resolve
   // A TAP logon refused: the way to the password, as for dial-up.
-  MDetailTapPassword = 216,               // followed by the command that sets it
-  MDetailTapPasswordConfiguration = 217,  // the same where the host's own menu opens the configuration
+  MDetailTapPassword = 223,               // followed by the command that sets it
+  MDetailTapPasswordConfiguration = 224,  // the same where the host's own menu opens the configuration
   // A connection the server ended, told apart from a silence.
-  MErrClosedByServer = 218,       // error: the server closed the connection
-  MErrResetByServer = 219,        // error: the server reset the connection
+  MErrClosedByServer = 225,       // error: the server closed the connection
+  MErrResetByServer = 226,        // error: the server reset the connection
 };
 
-inline constexpr int kMsgCount = 220;
+inline constexpr int kMsgCount = 227;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

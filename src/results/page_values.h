@@ -53,6 +53,8 @@ struct PageLayout {
   struct Number {
     const char* name;
     int Values::*member;
+    // As for a text: an older page that lacks it reads the member's default.
+    bool may_be_missing = false;
   };
   std::vector<Text> texts;
   std::vector<Number> numbers;
@@ -75,6 +77,7 @@ struct PageLayout {
     }
     for (const Number& number : numbers) {
       const std::optional<int32_t> kept = page.GetNumber(number.name);
+      if (!kept && number.may_be_missing && !page.Get(number.name)) continue;
       if (!kept) return std::nullopt;
       values.*number.member = *kept;
     }

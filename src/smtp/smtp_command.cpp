@@ -38,9 +38,10 @@ const std::vector<OptionRow<SmtpFields>>& SmtpOptions() {
           {"--gateway", 'g', &F::gateway, Kind::kText, "ADDR", MOptGateway, {}, "last_smtp_gateway"},
           {"--from", 'f', &F::sender, Kind::kText, "ADDR", MOptFrom, {}, "last_smtp_sender"},
           {"--mode", 0, &F::mode, Kind::kChoice, "1|2|3", MOptMode, kModes},
-          {"--port", 0, &F::port, Kind::kNumber, "N", MOptSmtpPort},
+          {"--port", 0, &F::port, Kind::kNumber, "N", MOptSmtpPort, {}, nullptr, kPortRange},
       },
       PartRows<SmtpFields>(),
+      WaitRows<SmtpFields>(),
       {
           {"--hold", 0, &F::hold_until, Kind::kText, "TIME", MOptHold},
       },

@@ -36,22 +36,22 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace) {
   const std::string recipient = SmtpRecipient(message.mode, pager_id, OneLine(message.gateway));
   const std::string text_line =
       SmtpTextLine(OneLine(message.preamble), OneLine(message.text), OneLine(message.sign));
-  const int timeout = message.timeout;
-  if (!trace->Add("greeting", OpenConversation(message.host, message.port, timeout, kGreetingShown,
+  const ConversationTiming timing = SendTiming(message.timeout, message.wait_seconds);
+  if (!trace->Add("greeting", OpenConversation(message.host, message.port, timing, kGreetingShown,
                                                std::string(kLogOpening) + kGreetingLog))) {
     return false;
   }
   const std::string helo_name =
       HeloName(OneLine(platform::Current().network->LocalHostName()), ConversationLocalAddress());
-  return trace->Add("HELO", ConversationStep("HELO " + helo_name, timeout)) &&
-         trace->Add("MAIL", ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">", timeout)) &&
-         trace->Add("RCPT", ConversationStep("RCPT TO:<" + recipient + ">", timeout)) &&
-         trace->Add("DATA", ConversationStep("DATA", timeout)) &&
+  return trace->Add("HELO", ConversationStep("HELO " + helo_name, timing)) &&
+         trace->Add("MAIL", ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">", timing)) &&
+         trace->Add("RCPT", ConversationStep("RCPT TO:<" + recipient + ">", timing)) &&
+         trace->Add("DATA", ConversationStep("DATA", timing)) &&
          // The log names the Text alone, as typed: not the preamble and sign
          // around it in the mail, nor the doubled dot of the data.
          trace->Add(kSmtpDataEnd, ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line,
                                                                   OneLine(message.hold_until)),
-                                                    OneLine(message.text), timeout));
+                                                    OneLine(message.text), timing));
 }
 
 }  // namespace

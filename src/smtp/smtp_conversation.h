@@ -12,7 +12,8 @@ struct SmtpMessage {
   std::string pager_id;
   std::string host;  // the mail server
   int port = 25;
-  int timeout = 1000;      // ms: the longest wait for a reply, and the pause after each
+  int timeout = 1000;      // ms: the pause after each reply, and the reply wait unless wait_seconds is given
+  int wait_seconds = 0;    // the reply wait given in one line (SendTiming); 0: none
   std::string text;        // the message or one numbered part, in the chosen code page
   std::string preamble;    // shown before the text
   std::string sign;        // shown after the text

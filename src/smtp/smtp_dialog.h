@@ -58,6 +58,7 @@ struct SmtpFields {
   bool dial_up = false;
   bool reverse = false;
   bool ping = false;
+  int wait_seconds = 0;  // the reply wait given in one line (--wait); the form has no row for it
   std::optional<TCodePage> code_page;  // none: the texts stay CP866
 };
 

@@ -58,6 +58,7 @@ SmtpMessage MessageFor(const SmtpFields& fields) {
   message.host = fields.server;
   message.port = fields.port;
   message.timeout = fields.timeout;
+  message.wait_seconds = fields.wait_seconds;
   message.preamble = fields.preamble;
   message.sign = fields.sign;
   message.hold_until = fields.hold_until;

@@ -13,7 +13,8 @@ const PageLayout<SmtpMessage>& Layout() {
        {"hold", &SmtpMessage::hold_until},
        {"gateway", &SmtpMessage::gateway},
        {"sender", &SmtpMessage::sender}},
-      {{"port", &SmtpMessage::port}, {"timeout", &SmtpMessage::timeout}, {"mode", &SmtpMessage::mode}},
+      {{"port", &SmtpMessage::port}, {"timeout", &SmtpMessage::timeout}, {"mode", &SmtpMessage::mode},
+       {"wait", &SmtpMessage::wait_seconds, true}},
   };
   return layout;
 }

@@ -37,9 +37,10 @@ const std::vector<OptionRow<SnppFields>>& SnppOptions() {
       {
           {"--to", 'p', &F::pager_ids, Kind::kText, "IDS", MOptTo},
           {"--server", 's', &F::server, Kind::kText, "HOST", MOptSnppServer, {}, "last_snpp_server"},
-          {"--port", 0, &F::port, Kind::kNumber, "N", MOptSnppPort},
+          {"--port", 0, &F::port, Kind::kNumber, "N", MOptSnppPort, {}, nullptr, kPortRange},
       },
       PartRows<SnppFields>(),
+      WaitRows<SnppFields>(),
       {
           {"--repeats", 0, &F::repeats, Kind::kNumber, "N", MOptRepeats},
           {"--hold", 0, &F::hold_until, Kind::kText, "TIME", MOptHold},
@@ -47,6 +48,7 @@ const std::vector<OptionRow<SnppFields>>& SnppOptions() {
           {"--subject", 0, &F::subject, Kind::kText, "TEXT", MOptSubject},
           {"--caller-id", 0, &F::caller_id, Kind::kText, "TEXT", MOptCallerId},
           {"--login", 0, &F::login, Kind::kText, "NAME", MOptLogin},
+          {"--queue", 0, &F::queue, Kind::kOn, nullptr, MOptQueue},
       },
       TextAndLinkRows<SnppFields>(),
   });

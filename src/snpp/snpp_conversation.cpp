@@ -4,6 +4,7 @@
 
 #include "conversation/conversation.h"
 #include "log/send_log.h"
+#include "results/reply_code.h"
 #include "snpp/snpp_page.h"
 #include "text/lists.h"
 
@@ -13,40 +14,56 @@ namespace {
 // The QUIT line stands at the tree's end without a branch of its own.
 constexpr const char kQuitPrefix[] = " ";
 
-bool Step(ConversationTrace* trace, const char* command, const std::string& line, int timeout) {
-  return trace->Add(command, ConversationStep(line, line, kLogInner, timeout));
+// Asks a server that queues pages (and answers SEND only once a page has
+// gone out, which may take minutes) to queue the page and answer at once.
+constexpr const char kQueueLine[] = "SITE JQUEUE yes";
+
+bool Step(ConversationTrace* trace, const char* command, const std::string& line, const ConversationTiming& timing) {
+  return trace->Add(command, ConversationStep(line, line, kLogInner, timing));
+}
+
+// The server knows no such command: the pages go on without it.
+bool Refused(const StepResult& step) {
+  const std::optional<int> code = ParseReplies({step.reply}).front().code;
+  return code && *code >= 500 && *code <= 599;
 }
 
 // A server that wants a login gets it first of all. The status box and the
 // log show the name alone; the password is on the wire only.
-bool LogIn(const SnppValues& values, ConversationTrace* trace) {
+bool LogIn(const SnppValues& values, const ConversationTiming& timing, ConversationTrace* trace) {
   if (values.login.empty()) return true;
   const std::string shown = "LOGI " + OneLine(values.login);
   const std::string password = OneLine(values.login_password);
   const std::string line = password.empty() ? shown : shown + " " + password;
-  return trace->Add("LOGI", ConversationStep(line, shown, kLogInner, values.timeout));
+  return trace->Add("LOGI", ConversationStep(line, shown, kLogInner, timing));
 }
 
-void Steps(const SnppValues& values, const std::vector<std::string>& ids, ConversationTrace* trace) {
-  if (!LogIn(values, trace)) return;
+void Steps(const SnppValues& values, const std::vector<std::string>& ids, const ConversationTiming& timing,
+           ConversationTrace* trace) {
+  if (!LogIn(values, timing, trace)) return;
   const std::string password = OneLine(values.password);
-  const int timeout = values.timeout;
+  bool queue = values.queue;
   for (const std::string& id : ids) {
+    // Each page is queued by a request of its own, after the login.
+    if (queue) {
+      if (!Step(trace, "SITE", kQueueLine, timing)) return;
+      queue = !Refused(trace->steps().back().result);
+    }
     const std::string shown = "PAGE " + id;
     const std::string line = password.empty() ? shown : shown + " " + password;
-    if (!trace->Add("PAGE", ConversationStep(line, shown, kLogInner, timeout))) return;
+    if (!trace->Add("PAGE", ConversationStep(line, shown, kLogInner, timing))) return;
   }
-  if (!values.hold_until.empty() && !Step(trace, "HOLD", "HOLD " + OneLine(values.hold_until), timeout)) return;
-  if (values.coverage != -1 && !Step(trace, "COVER", "COVER " + std::to_string(values.coverage), timeout)) return;
-  if (!values.subject.empty() && !Step(trace, "SUBJ", "SUBJ " + OneLine(values.subject), timeout)) return;
-  if (!values.caller_id.empty() && !Step(trace, "CALLERID", "CALLERID " + OneLine(values.caller_id), timeout)) {
+  if (!values.hold_until.empty() && !Step(trace, "HOLD", "HOLD " + OneLine(values.hold_until), timing)) return;
+  if (values.coverage != -1 && !Step(trace, "COVER", "COVER " + std::to_string(values.coverage), timing)) return;
+  if (!values.subject.empty() && !Step(trace, "SUBJ", "SUBJ " + OneLine(values.subject), timing)) return;
+  if (!values.caller_id.empty() && !Step(trace, "CALLERID", "CALLERID " + OneLine(values.caller_id), timing)) {
     return;
   }
   const std::string mess =
       "MESS " + OneLine(values.preamble) + " " + OneLine(values.text) + " " + OneLine(values.sign);
-  if (!Step(trace, "MESS", mess, timeout)) return;
-  if (!Step(trace, "SEND", "SEND", timeout)) return;
-  trace->Add("QUIT", ConversationStep("QUIT", "QUIT", kQuitPrefix, timeout));
+  if (!Step(trace, "MESS", mess, timing)) return;
+  if (!Step(trace, "SEND", "SEND", timing)) return;
+  trace->Add("QUIT", ConversationStep("QUIT", "QUIT", kQuitPrefix, timing));
 }
 
 // A page is its own PAGE, then MESS and SEND, which serve every id; a login
@@ -73,11 +90,12 @@ void SnppConversation(const SnppValues& values, const std::string& part, SendRes
   ConversationTrace trace;
   {
     ConversationScope scope;  // disconnects and releases the client on every way out
-    if (trace.Add("greeting", OpenConversation(values.host, values.port, values.timeout,
+    const ConversationTiming timing = SendTiming(values.timeout, values.wait_seconds);
+    if (trace.Add("greeting", OpenConversation(values.host, values.port, timing,
                                                "Connecting to SMPP server",
                                                std::string(kLogOpening) +
                                                    "Connecting to SNPP Server. Server response: "))) {
-      Steps(values, ids, &trace);
+      Steps(values, ids, timing, &trace);
     }
   }
   const bool logs_in = !values.login.empty();

@@ -15,7 +15,8 @@ struct SnppValues {
   std::string hold_until;
   int coverage = -1;      // -1: none
   std::string subject;
-  int timeout = 1000;     // milliseconds: reply wait and pause
+  int timeout = 1000;     // milliseconds: the pause, and the reply wait unless wait_seconds is given
+  int wait_seconds = 0;   // the reply wait given in one line (SendTiming); 0: none
   std::string text;       // the message or one numbered part, already converted
   std::string password;   // goes on the wire only
   std::string caller_id;
@@ -23,6 +24,7 @@ struct SnppValues {
   std::string sign;
   std::string login;           // empty: the server is not logged in to
   std::string login_password;  // goes on the wire only, after the login
+  bool queue = false;  // SITE JQUEUE yes before each PAGE: the server answers SEND once it has queued the page
 };
 
 // Greeting, LOGI when a login is given, a PAGE per id, HOLD, COVER, SUBJ and CALLERID when given, MESS,

@@ -65,6 +65,9 @@ struct SnppFields {
   std::optional<TCodePage> code_page;  // none: the texts stay CP866
   std::string login;           // empty: no LOGI
   std::string login_password;  // the stored one unless typed over
+  // Given in one line only; the form has no rows for them.
+  int wait_seconds = 0;  // the reply wait (--wait); 0: none given
+  bool queue = false;    // ask the server to queue each page (--queue)
 };
 
 // Fills the dialog as the form opens, the login password edit holding

@@ -67,6 +67,8 @@ SnppValues ConversationValues(const SnppFields& fields) {
   values.sign = fields.sign;
   values.login = fields.login;
   values.login_password = fields.login_password;
+  values.wait_seconds = fields.wait_seconds;
+  values.queue = fields.queue;
   return values;
 }
 

@@ -16,15 +16,30 @@ const PageLayout<SnppValues>& Layout() {
        {"sign", &SnppValues::sign},
        {"login", &SnppValues::login, false, true},
        {"login_password", &SnppValues::login_password, true, true}},
-      {{"port", &SnppValues::port}, {"coverage", &SnppValues::coverage}, {"timeout", &SnppValues::timeout}},
+      {{"port", &SnppValues::port},
+       {"coverage", &SnppValues::coverage},
+       {"timeout", &SnppValues::timeout},
+       {"wait", &SnppValues::wait_seconds, true}},
   };
   return layout;
 }
 
 }  // namespace
 
-PageValues SnppPageValues(const SnppValues& values) { return Layout().Keep(values); }
+PageValues SnppPageValues(const SnppValues& values) {
+  PageValues page = Layout().Keep(values);
+  page.PutFlag("queue", values.queue);
+  return page;
+}
 
-std::optional<SnppValues> SnppValuesFrom(const PageValues& page) { return Layout().Read(page); }
+std::optional<SnppValues> SnppValuesFrom(const PageValues& page) {
+  std::optional<SnppValues> values = Layout().Read(page);
+  if (!values) return std::nullopt;
+  // Kept since --queue came; an older page was never queued.
+  const std::optional<bool> queue = page.GetFlag("queue");
+  if (!queue && page.Get("queue")) return std::nullopt;
+  values->queue = queue.value_or(false);
+  return values;
+}
 
 }  // namespace velqo

@@ -7,6 +7,7 @@
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/run_kind.h"
 #include "log/send_log.h"
 #include "platform/platform.h"
 
@@ -25,6 +26,11 @@ int ShowBox(uint32_t flags, const std::vector<std::string>& texts, int buttons) 
   const int count = std::min(static_cast<int>(texts.size()), kMaxMessageLines);
   for (int i = 0; i < count; ++i) MessageLines[i] = texts[static_cast<std::size_t>(i)].c_str();
   return ShowMessage(flags, count, std::min(buttons, count));
+}
+
+void StatusPause(int ms) {
+  if (CurrentRunKind() == RunKind::kUnattended) return;
+  platform::Current().timer->Sleep(static_cast<uint32_t>(std::max(ms, 0)));
 }
 
 bool PollEscape(uint16_t key) {

@@ -18,6 +18,11 @@ void ShowStatus(std::initializer_list<const char*> texts);
 // as many as the box holds; the button chosen, -1 on Esc.
 int ShowBox(uint32_t flags, const std::vector<std::string>& texts, int buttons);
 
+// The pause after a status box, for it to be read before the next one:
+// `ms` (0 below 0). A run that nobody watches takes none, since no box
+// of it is ever seen. The modem's timing of a DTMF call is no such pause.
+void StatusPause(int ms);
+
 // True when a press of `key` waits in the console input; it and everything
 // queued before it are removed. Otherwise nothing is removed.
 bool PollEscape(uint16_t key = kEscKey);

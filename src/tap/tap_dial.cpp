@@ -123,7 +123,7 @@ class Call {
   bool AfterStep() {
     if (PollEscape(kEscKey)) return Stop(TapCallEnd::kAborted);
     const int pause = std::clamp(call_.status_pause_ms, 0, kLongestStatusPauseMs);
-    if (pause > 0) platform::Current().timer->Sleep(static_cast<uint32_t>(pause));
+    if (pause > 0) StatusPause(pause);
     return true;
   }
 

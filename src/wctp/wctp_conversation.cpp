@@ -116,7 +116,7 @@ bool WctpConversation(const WctpValues& values, const std::string& part, SendRes
     ReportError(MErrAborted);
     return false;
   }
-  if (answered) platform::Current().timer->Sleep(static_cast<uint32_t>(std::max(values.pause, 0)));
+  if (answered) StatusPause(values.pause);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "support/plugin_fixture.h"
 
+#include "host_interface/run_kind.h"
+
 namespace velqo::testing {
 
 PluginTest::PluginTest() {
@@ -11,7 +13,10 @@ PluginTest::PluginTest() {
   host->Start();
 }
 
-PluginTest::~PluginTest() { platform::RestoreDefault(); }
+PluginTest::~PluginTest() {
+  SetRunKind(RunKind::kInteractive);  // as the next test's module starts
+  platform::RestoreDefault();
+}
 
 void PluginTest::UsePlatform(platform::Platform more) {
   auto merge = [](auto*& slot, auto* replacement) {
