@@ -161,9 +161,11 @@ class PagingServer:
     """An SNPP server on 127.0.0.1 for the tests: it greets, answers every
     line with 250 (QUIT with 221, and closes), and keeps each connection's
     lines as bytes. `refuse` maps a line to the replies it gets instead, one
-    each time it comes, in order; with `replies` False it greets and then
-    answers nothing; `port` 0 takes a free one. Runs in a thread of the test
-    until stopped."""
+    each time it comes, in order (CLOSE closes the connection there, RESET
+    resets it); with `replies` False it greets and then answers nothing;
+    `port` 0 takes a free one. Runs in a thread of the test until stopped."""
+
+    CLOSE, RESET = b"<close>", b"<reset>"
 
     def __init__(self, greeting=b"220 Velqo test paging gateway ready", refuse=None, port=0, replies=True):
         import socketserver
@@ -197,6 +199,15 @@ class PagingServer:
                     with lock:
                         refusals = server.refuse.get(line)
                         reply = refusals.pop(0) if refusals else b"250 Message OK"
+                    if reply == PagingServer.RESET:
+                        import socket
+                        import struct
+                        # No lingering: the close sends RST, not FIN.
+                        self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                        self.request.close()
+                        return
+                    if reply == PagingServer.CLOSE:
+                        return
                     self.wfile.write(reply + b"\r\n")
 
         class Server(socketserver.ThreadingTCPServer):

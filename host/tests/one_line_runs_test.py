@@ -53,6 +53,20 @@ class SnppLineTest(HostCase):
         # The report of what was not delivered, one page a line.
         self.assertIn(("velqo: %s: %s 1/2\n  SNPP 1002: " % (msg(78), msg(79))).encode(), run.stderr)
 
+    def test_a_server_that_closes_or_resets_is_said_to_have_done_so(self):
+        # (what the server does to PAGE, the error's text, the cause of the run report)
+        for ending, error, cause in ((PagingServer.CLOSE, msg(225), "closed"), (PagingServer.RESET, msg(226), "reset")):
+            with PagingServer(refuse={b"PAGE 1001": [ending]}) as server:
+                run = self.velqo(*self.line(server, "-p", "1001", "Disk", "full"))
+            self.assertStatus(run, NOT_DELIVERED)
+            self.assertIn(("velqo: %s: %s\n" % (msg(22), error)).encode(), run.stderr)
+            self.assertNotIn(msg(30).encode(), run.stderr)
+            pages = [(r["outcome"], r["cause"]) for r in self.transcript() if r.get("result") == "page"]
+            self.assertEqual(pages, [("not-sent", cause)])
+            log = self.log_texts()
+            self.assertIn("%s: %s" % (msg(22), error), log)
+            self.assertIn("└─── Result for 1001: not sent (connection %s by the server at PAGE)" % cause, log)
+
     def test_help_prints_the_routes_usage_and_sends_nothing(self):
         for route in ROUTES:
             run = self.velqo("pager:" + route, "--help")
