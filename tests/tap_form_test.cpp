@@ -211,6 +211,14 @@ TEST_F(TapFormTest, SeveralIdsAndLongAndCutMessagesArriveWholeInOneCall) {
   EXPECT_EQ(log.back(), Result("1002 2/2", "accepted"));
 }
 
+// Control characters in a field go as SUB pairs: the terminal refuses a raw one.
+TEST_F(TapFormTest, ControlCharactersInAMessageArriveWhole) {
+  const std::string message = std::string("tab\there, bell\a, esc\x1b[2J, ") + '\x1a' + " sub";
+  const TerminalRecord record = Send({}, Filled("1001", message));
+  EXPECT_TRUE(record.block_problems.empty()) << record.block_problems.front();
+  EXPECT_EQ(record.pages, (std::vector<ReceivedPage>{{"1001", message}}));
+}
+
 TEST_F(TapFormTest, TheTerminalsAnswersToBlocksDecideEachPage) {
   TerminalScript nak_once;
   nak_once.block_replies = {BlockReply::kNak};

@@ -213,6 +213,24 @@ class TapLineTest(HostCase):
             with open(path, "rb") as raw:
                 self.assertNotIn(b"tapsec", raw.read())
 
+    def test_a_wrong_password_is_reported_once_and_never_redialled(self):
+        for bye in (False, True):
+            run, terminal = self.call("pager:tap", "-p", "1001,1002", "--phone", "5551234", "--com", "3", "Disk full",
+                                      password=b"right", bye_to_wrong_password=bye)
+            self.assertStatus(run, NOT_DELIVERED)
+            self.assertEqual(terminal.passwords, [b""] if bye else [b""] * 3)
+            self.assertEqual(terminal.pages, [])
+            err = run.stderr.decode()
+            self.assertIn("velqo: %s: %s\n  %svelqo --configure\n" % (msg(22), msg(176), msg(223)), err)
+            self.assertIn("\n  %svelqo --configure\n" % msg(223), err.split(msg(78), 1)[1])
+            self.assertEqual([(r["pager"], r["outcome"], r["cause"], r["fate"]) for r in self.transcript()
+                              if r.get("result") == "page"],
+                             [(pager, "refused-permanent", "logon-refused", "dropped") for pager in ("1001", "1002")])
+            # Nothing is kept, so the timer's retry never calls with the same password.
+            retry, again = self.call("--retry", password=b"right")
+            self.assertStatus(retry, DONE)
+            self.assertEqual(again.received, b"")
+
     def test_the_port_and_phone_of_the_last_send_and_a_busy_line(self):
         run, terminal = self.call("pager:tap", "-p", "1001", "--phone", "5551234", "--com", "3", "first")
         self.assertStatus(run, DONE)
