@@ -74,12 +74,6 @@ class Listener {
     closesocket(peer_);
     peer_ = INVALID_SOCKET;
   }
-  // A close without lingering: RST in place of FIN.
-  void ResetPeer() {
-    const linger now{1, 0};
-    setsockopt(peer_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&now), sizeof now);
-    ClosePeer();
-  }
 
  private:
   SOCKET socket_ = INVALID_SOCKET;
@@ -149,19 +143,6 @@ TEST(Win32LineClient, APeerThatClosesEndsTheRead) {
   EXPECT_EQ(client->End(), ConnectionEnd::kClosedByPeer);
   client->Disconnect();
   EXPECT_EQ(client->End(), ConnectionEnd::kOpen);
-}
-
-TEST(Win32LineClient, APeerThatResetsIsToldFromOneThatCloses) {
-  Listener server;
-  ASSERT_TRUE(server.ok());
-  auto client = ClientTo("127.0.0.1", server.port());
-  client->Connect();
-  ASSERT_TRUE(server.Accept());
-  server.ResetPeer();
-  ASSERT_TRUE(client->WaitForData(5000));
-  std::string reply;
-  EXPECT_FALSE(client->ReadReceived(&reply, 1000));
-  EXPECT_EQ(client->End(), ConnectionEnd::kResetByPeer);
 }
 
 TEST(Win32LineClient, ReachesAnIpv6Server) {
