@@ -11,3 +11,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 target_link_libraries(velqo_platform PUBLIC PkgConfig::CURL PkgConfig::LIBXML2)
 list(APPEND VELQO_PLATFORM_LIBS PkgConfig::CURL PkgConfig::LIBXML2)
+# OpenSSL carries the mail of the e-mail route over TLS (STARTTLS, or TLS
+# from the first byte).
+pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libssl libcrypto)
+target_link_libraries(velqo_platform PUBLIC PkgConfig::OPENSSL)
+list(APPEND VELQO_PLATFORM_LIBS PkgConfig::OPENSSL)

@@ -2,7 +2,7 @@
 #
 # Remote access and ICMP are loaded at run time (LoadLibrary), so a machine
 # without them still loads the plugin; the rest is linked.
-set(VELQO_PLATFORM_LIBS ws2_32 crypt32 advapi32 winhttp)
+set(VELQO_PLATFORM_LIBS ws2_32 crypt32 advapi32 winhttp secur32)
 
 # Windows XP and later: nothing newer is called.
 set(VELQO_WIN32_DEFINITIONS WINVER=0x0501 _WIN32_WINNT=0x0501 WIN32_LEAN_AND_MEAN NOMINMAX)

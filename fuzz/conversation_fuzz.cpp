@@ -95,6 +95,15 @@ class FuzzLineClient final : public LineClient {
     return true;
   }
   std::string LocalAddress() override { return g.closed ? "" : "127.0.0.1"; }
+  TlsResult StartTls(const TlsRequest&) override {
+    if (g.closed) return {};
+    switch (g.input->ConsumeIntegralInRange<int>(0, 3)) {
+      case 0: g.closed = true; return {TlsOutcome::kFailed, "", "handshake failed"};
+      case 1: return {TlsOutcome::kUnusable, "", "no such file"};
+      case 2: return {TlsOutcome::kUntrusted, "TLSv1.3", "certificate has expired"};
+      default: return {TlsOutcome::kTrusted, "TLSv1.3", ""};
+    }
+  }
   void Disconnect() override { g.closed = true; }
 };
 

@@ -241,7 +241,7 @@ class HelperScript:
 
     def __init__(self, script, *arguments):
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(SOURCE_DIR, "tests", "support", script)] + list(arguments),
+            ["/usr/bin/python3", "-B", os.path.join(SOURCE_DIR, "tests", "support", script)] + list(arguments),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
 
     def first_line(self, limit):

@@ -28,6 +28,33 @@ enum class ConnectionEnd {
   kFailed,        // a failure of this end, or one that tells nothing of the peer
 };
 
+// What TLS on a connection is asked to check.
+struct TlsRequest {
+  // A file of trusted certificates (PEM) that takes the place of the
+  // system's; empty: the system's.
+  std::string trusted_certificates;
+  // The longest the handshake may take.
+  int limit_ms = kConnectLimitMs;
+};
+
+// How TLS on a connection came out.
+enum class TlsOutcome {
+  kUnusable,   // the trusted certificates file cannot be used; nothing was sent
+  kFailed,     // no TLS session (a failed handshake, a broken connection): the client is disconnected
+  kUntrusted,  // a TLS session, but the server's certificate does not check out for the host's name
+  kTrusted,    // a TLS session with a certificate that checks out
+};
+
+struct TlsResult {
+  TlsOutcome outcome = TlsOutcome::kFailed;
+  // For a session, its protocol and cipher ("TLSv1.3 TLS_AES_256_GCM_SHA384");
+  // otherwise empty.
+  std::string session;
+  // Why the certificate did not check out or the handshake failed, in the
+  // library's words; empty for a trusted session.
+  std::string detail;
+};
+
 class LineClient {
  public:
   virtual ~LineClient() = default;  // releases the client, disconnecting it first
@@ -61,7 +88,16 @@ class LineClient {
   // The numeric address of this end of the open connection ("192.0.2.7",
   // "2001:db8::7"); empty when nothing is connected or it cannot be told.
   virtual std::string LocalAddress() = 0;
-  // Closes the connection; never fails.
+  // Starts TLS (1.2 at least) on the open connection, so that every byte
+  // after it, both ways, goes inside the session: at once after Connect for
+  // TLS from the first byte, or after the server agreed to start it. The
+  // server's certificate is checked against the trusted certificates and the
+  // host given to SetHost (a name, or an address literal), but a session is
+  // kept whatever the check finds: the caller decides what an untrusted one
+  // may carry. Data already received in clear is never taken for the
+  // handshake's: the handshake fails instead.
+  virtual TlsResult StartTls(const TlsRequest& request) = 0;
+  // Closes the connection (ending its TLS session first, if any); never fails.
   virtual void Disconnect() = 0;
 };
 

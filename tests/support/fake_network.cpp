@@ -32,6 +32,18 @@ bool FakeLineClient::ReadReceived(std::string* data, int limit_ms) {
   return read.ok;
 }
 
+platform::TlsResult FakeLineClient::StartTls(const platform::TlsRequest& request) {
+  script_->sent.emplace_back(kTlsMark);
+  script_->tls_requests.push_back(request);
+  platform::TlsResult result{platform::TlsOutcome::kTrusted, "TLSv1.3 TLS_AES_128_GCM_SHA256", ""};
+  if (!script_->tls.empty()) {
+    result = script_->tls.front();
+    script_->tls.pop_front();
+  }
+  if (result.outcome == platform::TlsOutcome::kFailed) connected_ = false;
+  return result;
+}
+
 void FakeLineClient::Disconnect() {
   ++script_->disconnects;
   connected_ = false;

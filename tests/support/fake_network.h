@@ -12,6 +12,9 @@
 
 namespace velqo::testing {
 
+// Stands in `sent` where a StartTls came.
+inline constexpr const char kTlsMark[] = "[TLS]";
+
 struct FakeLineScript {
   // The script.
   bool connect_fails = false;
@@ -26,12 +29,16 @@ struct FakeLineScript {
   // Waits answer true while reads are left, unless this is set.
   bool waits_fail = false;
   bool waits_throw = false;  // a wait throws, as something deep in a call might
+  // What each StartTls comes to, in order; past the end, a trusted session.
+  // One that is no session disconnects the client, as the real ones do.
+  std::deque<platform::TlsResult> tls;
 
   // What the client saw.
   std::string host;
   int port = 0;
   int connects = 0, disconnects = 0, clients = 0, released = 0;
-  std::vector<std::string> sent;       // the lines, without CR LF
+  std::vector<std::string> sent;       // the lines, without CR LF; kTlsMark where TLS started
+  std::vector<platform::TlsRequest> tls_requests;
   std::vector<int> waits;              // the ms of each WaitForData
   std::vector<int> read_limits;        // the limit of each ReadReceived
   std::string local_address = "192.0.2.7";  // this end of the connection
@@ -51,6 +58,7 @@ class FakeLineClient : public platform::LineClient {
   bool WaitForData(int ms) override;
   bool ReadReceived(std::string* data, int limit_ms) override;
   std::string LocalAddress() override { return connected_ ? script_->local_address : ""; }
+  platform::TlsResult StartTls(const platform::TlsRequest& request) override;
   void Disconnect() override;
 
  private:

@@ -68,6 +68,13 @@ class FaultyLineClient final : public LineClient {
     return !plan_.Hit("read") && real_->ReadReceived(data, limit_ms);
   }
   std::string LocalAddress() override { return plan_.Hit("local address") ? "" : real_->LocalAddress(); }
+  TlsResult StartTls(const TlsRequest& request) override {
+    if (plan_.Hit("start tls")) {
+      real_->Disconnect();
+      return {TlsOutcome::kFailed, "", "handshake failed (injected)"};
+    }
+    return real_->StartTls(request);
+  }
   void Disconnect() override {
     plan_.Note("disconnect");
     real_->Disconnect();

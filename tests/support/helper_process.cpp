@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -49,7 +50,8 @@ HelperProcess::HelperProcess(const std::string& script, const std::vector<std::s
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   std::string python = "/usr/bin/python3";
   std::string path = std::string(VELQO_SOURCE_DIR) + "/tests/support/" + script;
-  std::vector<std::string> words = {python, path};
+  // -B: the helpers import one another, and nothing is written beside them.
+  std::vector<std::string> words = {python, "-B", path};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -93,6 +95,12 @@ std::string HelperProcess::FirstLine(int limit_ms) {
     if (c == '\n') return line;
     line += c;
   }
+}
+
+int PortIn(const std::string& ports_line, const std::string& name) {
+  const std::string key = "\"" + name + "\": ";
+  const std::size_t at = ports_line.find(key);
+  return at == std::string::npos ? 0 : std::atoi(ports_line.c_str() + at + key.size());
 }
 
 }  // namespace velqo::testing

@@ -32,4 +32,8 @@ class HelperProcess {
   int from_child_ = -1;
 };
 
+// The port named `name` in a helper's first line of JSON
+// ({"https": 40001, "other_ca": 40002}); 0 when it names none.
+int PortIn(const std::string& ports_line, const std::string& name);
+
 }  // namespace velqo::testing

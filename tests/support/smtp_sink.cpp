@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -35,22 +36,34 @@ SmtpSink::SmtpSink() : process_("smtp_sink.py", {folder_.path()}) {
   }
 }
 
-std::vector<StoredMail> SmtpSink::Messages() const {
+std::vector<StoredMail> StoredMails(const std::string& folder) {
   std::vector<StoredMail> mails;
   for (int n = 1;; ++n) {
-    const std::string envelope_path = folder_.Numbered(n, ".envelope");
-    if (!FileExists(envelope_path)) break;
-    std::istringstream envelope(ReadFile(envelope_path));
+    char stem[16];
+    std::snprintf(stem, sizeof stem, "/%03d", n);
+    const std::string path = folder + stem;
+    if (!FileExists(path + ".envelope")) break;
+    std::istringstream envelope(ReadFile(path + ".envelope"));
     StoredMail mail;
     std::string recipients;
     std::getline(envelope, mail.helo);
     std::getline(envelope, mail.mail_from);
     std::getline(envelope, recipients);
     mail.recipients = SplitBlanks(recipients);
-    mail.data = ReadFile(folder_.Numbered(n, ".eml"));
+    mail.data = ReadFile(path + ".eml");
+    if (FileExists(path + ".session")) {
+      std::istringstream session(ReadFile(path + ".session"));
+      std::string secured;
+      std::getline(session, mail.mail_parameters);
+      std::getline(session, mail.login);
+      std::getline(session, secured);
+      mail.secured = secured == "tls";
+    }
     mails.push_back(std::move(mail));
   }
   return mails;
 }
+
+std::vector<StoredMail> SmtpSink::Messages() const { return StoredMails(folder_.path()); }
 
 }  // namespace velqo::testing

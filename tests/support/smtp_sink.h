@@ -16,9 +16,17 @@ struct StoredMail {
   std::string mail_from;                // the envelope sender
   std::vector<std::string> recipients;  // the envelope recipients
   std::string data;                     // the message as stored, dots unstuffed
+  // What the TLS servers note of the session (tls_mail_server.py): the MAIL
+  // parameters, the login taken ("" for none), and whether it came inside TLS.
+  std::string mail_parameters;
+  std::string login;
+  bool secured = false;
   // The part after the first empty line; empty when there is none.
   std::string Body() const;
 };
+
+// The messages that a mail server of the tests keeps numbered in `folder`.
+std::vector<StoredMail> StoredMails(const std::string& folder);
 
 class SmtpSink {
  public:

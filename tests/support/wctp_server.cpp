@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <strings.h>
 
 namespace velqo::testing {
@@ -35,12 +34,7 @@ WctpServer::WctpServer() : process_("wctp_server.py", {folder_.path()}) {
   if (Port("https") <= 0) ADD_FAILURE() << "the WCTP server did not come up: " << ports_;
 }
 
-int WctpServer::Port(const char* name) const {
-  // {"https": 40001, "other_ca": 40002, ...}
-  const std::string key = std::string("\"") + name + "\": ";
-  const std::size_t at = ports_.find(key);
-  return at == std::string::npos ? 0 : std::atoi(ports_.c_str() + at + key.size());
-}
+int WctpServer::Port(const char* name) const { return PortIn(ports_, name); }
 
 std::string WctpServer::Url(const char* scheme, const char* port_name, const std::string& path) const {
   return std::string(scheme) + "://127.0.0.1:" + std::to_string(Port(port_name)) + path;

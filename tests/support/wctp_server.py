@@ -45,38 +45,18 @@ import os
 import re
 import socket
 import ssl
-import subprocess
 import sys
 import threading
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from test_certificates import make_authority, server_context
 
 SILENT_LIMIT_S = 60
 STOP = threading.Event()
 
 ANSWER = ('<?xml version="1.0" encoding="UTF-8"?>\n{doctype}'
           '<wctp-Operation wctpVersion="wctp-dtd-v1r3">\n{body}\n</wctp-Operation>\n')
-
-
-def openssl(folder, *args):
-    subprocess.run(["openssl"] + list(args), cwd=folder, check=True, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-
-
-def make_authority(folder, name, common_name):
-    openssl(folder, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", name + ".key", "-out", name + ".pem", "-days", "3", "-subj", "/CN=" + common_name,
-            "-addext", "basicConstraints=critical,CA:TRUE",
-            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    # The server's certificate, signed by this authority, with the key beside it.
-    with open(os.path.join(folder, name + "-server.ext"), "w") as ext:
-        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=critical,CA:FALSE\n"
-                  "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n")
-    openssl(folder, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", name + "-server.key", "-out", name + "-server.csr", "-subj", "/CN=localhost")
-    openssl(folder, "x509", "-req", "-in", name + "-server.csr", "-CA", name + ".pem", "-CAkey", name + ".key",
-            "-set_serial", str(int.from_bytes(os.urandom(8), "big")), "-days", "2",
-            "-extfile", name + "-server.ext", "-out", name + "-server.pem")
 
 
 def success(code=200, text="Accepted", content="Message queued"):
@@ -229,11 +209,6 @@ class CarrierServer(ThreadingHTTPServer):
         pass  # a client that refuses the certificate, or hangs up, is expected here
 
 
-def tls_context(folder, name):
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(os.path.join(folder, name + "-server.pem"), os.path.join(folder, name + "-server.key"))
-    return context
-
 
 def stall(listener):
     held = []
@@ -253,8 +228,8 @@ def main():
     make_authority(folder, "other", "Another authority")
     recorder = Recorder(folder)
     servers = {
-        "https": CarrierServer(recorder, tls_context(folder, "ca")),
-        "other_ca": CarrierServer(recorder, tls_context(folder, "other")),
+        "https": CarrierServer(recorder, server_context(folder, "ca")),
+        "other_ca": CarrierServer(recorder, server_context(folder, "other")),
         "http": CarrierServer(recorder),
     }
     for server in servers.values():

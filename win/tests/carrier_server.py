@@ -1,7 +1,8 @@
 """The loopback WCTP server of the Linux tests (tests/support/wctp_server.py)
 for the runs under wine: started in a folder of its own, with its ports and
 its certificates, the requests that reached it whole and those whose body
-stopped short."""
+stopped short. The TLS mail servers of the Linux tests
+(tests/support/tls_mail_server.py) in the same way."""
 import json
 import os
 import subprocess
@@ -9,20 +10,23 @@ import sys
 import tempfile
 import time
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support", "wctp_server.py")
+SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support")
 STOP_LIMIT_S = 30
 CUT_LIMIT_S = 10
 
 
-class CarrierServer:
-    def __init__(self, top):
-        self.folder = tempfile.mkdtemp(prefix="carrier-", dir=top)
-        self.process = subprocess.Popen([sys.executable, SCRIPT, self.folder], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE)
+class SupportServer:
+    """A server script of tests/support that prints its ports as one line of
+    JSON and stops when its input closes."""
+
+    def __init__(self, top, script, prefix):
+        self.folder = tempfile.mkdtemp(prefix=prefix, dir=top)
+        self.process = subprocess.Popen([sys.executable, "-B", os.path.join(SUPPORT, script), self.folder],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.line = self.process.stdout.readline().decode("ascii").strip()
         if not self.line:
             self.close()
-            raise AssertionError("the WCTP server did not come up")
+            raise AssertionError(script + " did not come up")
         self.ports = json.loads(self.line)
 
     def close(self):
@@ -35,6 +39,16 @@ class CarrierServer:
                 self.process.kill()
                 self.process.wait()
         self.process.stdout.close()
+
+
+class TlsMailServers(SupportServer):
+    def __init__(self, top):
+        super().__init__(top, "tls_mail_server.py", "tls-mail-")
+
+
+class CarrierServer(SupportServer):
+    def __init__(self, top):
+        super().__init__(top, "wctp_server.py", "carrier-")
 
     def requests(self):
         """(request line, headers as a dict in lower case, body) of each

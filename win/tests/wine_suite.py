@@ -15,7 +15,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from carrier_server import CarrierServer  # noqa: E402
+from carrier_server import CarrierServer, TlsMailServers  # noqa: E402
 from line_server import LineServer  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
 from tap_terminal import TapTerminal  # noqa: E402
@@ -157,7 +157,7 @@ class TheDll(unittest.TestCase):
         dump = objdump(os.path.join(HOST.plugin_dir, "velqo.dll"))
         imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
         system = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "crypt32.dll", "ws2_32.dll", "user32.dll",
-                  "winhttp.dll"}
+                  "winhttp.dll", "secur32.dll"}
         self.assertTrue(imported, "no imports found")
         self.assertLessEqual(imported, system)
         self.assertIn("file format pei-i386", dump)
@@ -193,18 +193,25 @@ class TheLayers(unittest.TestCase):
         before = WINE.port_state(DTMF_COM)
         WINE.port_send(DTMF_COM, b"ID=\r")  # read by the test that opens the port both ways
         carrier = CarrierServer(TOP)
+        mail = TlsMailServers(TOP)
         try:
             rc, output = WINE.run([LAYER_TESTS], extra_env={
                 "VELQO_TEST_COM": str(DTMF_COM),
                 "VELQO_TEST_WCTP": carrier.line,
                 "VELQO_TEST_WCTP_DIR": winpath(carrier.folder),
+                "VELQO_TEST_TLS": mail.line,
+                "VELQO_TEST_TLS_DIR": winpath(mail.folder),
             }, check=False)
         finally:
             carrier.close()
+            mail.close()
         self.assertEqual(rc, 0, output)
         self.assertIn("[  PASSED  ]", output)
         self.assertNotIn("[  FAILED  ]", output)
         self.assertIn("[       OK ] Win32Http.EachWayAnExchangeEnds", output)
+        for test in ("TrustedSessionsCarryTheLines", "CertificatesThatDoNotCheckOutSayWhy",
+                     "NoSessionLeavesNothingConnected"):
+            self.assertIn("[       OK ] Win32Tls." + test, output)
         self.assertEqual(WINE.port_bytes(DTMF_COM), b"AT layer test\r\n" * 2 + b"\x1bPG1\r")
         # What a port's state (DCB) holds comes back; wine's own handling of
         # the rest of the terminal settings is not the plugin's to restore.

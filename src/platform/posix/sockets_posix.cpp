@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/posix/posix_layers.h"
+#include "platform/posix/tls_posix.h"
 
 namespace velqo::platform::posix {
 namespace {
@@ -103,6 +104,13 @@ class SocketLineClient final : public LineClient {
 
   bool Connected() override {
     if (fd_ < 0 || closed_) return false;
+    if (tls_) {
+      // What the session has is taken in now; its end shows only that way.
+      if (!peer_closed_ && PollFor(fd_, POLLIN, 0) != 0 && tls_->Read(&held_, 0) == TlsChannel::Got::kClosed) {
+        SessionClosed();
+      }
+      return !peer_closed_;
+    }
     // A peer that has closed leaves the socket readable with nothing to read.
     if (PollFor(fd_, POLLIN, 0) != 0) {
       char byte = 0;
@@ -122,6 +130,13 @@ class SocketLineClient final : public LineClient {
 
   bool SendRaw(std::string_view bytes) override {
     if (fd_ < 0 || closed_) return false;
+    if (tls_) {
+      if (peer_closed_ || !tls_->Write(bytes, kSendLimitMs)) {
+        closed_ = true;
+        if (!peer_closed_) end_ = ConnectionEnd::kFailed;
+      }
+      return !closed_;
+    }
     while (!bytes.empty()) {
       const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (sent < 0) {
@@ -137,11 +152,26 @@ class SocketLineClient final : public LineClient {
 
   bool WaitForData(int ms) override {
     if (fd_ < 0 || closed_) return false;
+    if (tls_) {
+      // Readable bytes may be no data (a session ticket): only what the session decrypts counts.
+      TakeFromSession(ms);
+      return !held_.empty() || peer_closed_;
+    }
     return PollFor(fd_, POLLIN, ms) != 0;
   }
 
   bool ReadReceived(std::string* data, int limit_ms) override {
     if (fd_ < 0 || closed_) return false;
+    if (tls_) {
+      TakeFromSession(limit_ms);
+      if (held_.empty()) {
+        if (peer_closed_) closed_ = true;
+        return false;
+      }
+      data->append(held_);
+      held_.clear();
+      return true;
+    }
     if (PollFor(fd_, POLLIN, limit_ms) == 0) return false;
     char chunk[kReadChunk];
     for (;;) {
@@ -170,7 +200,23 @@ class SocketLineClient final : public LineClient {
     return text;
   }
 
+  TlsResult StartTls(const TlsRequest& request) override {
+    if (fd_ < 0 || closed_ || tls_) {
+      TlsResult refused;
+      refused.detail = tls_ ? "TLS is already on" : "not connected";
+      return refused;
+    }
+    TlsResult result;
+    tls_ = StartTlsChannel(fd_, host_, request, &result);
+    if (!tls_ && result.outcome != TlsOutcome::kUnusable) Disconnect();
+    return result;
+  }
+
   void Disconnect() override {
+    if (tls_ && !closed_ && !peer_closed_) tls_->Close();
+    tls_.reset();
+    held_.clear();
+    peer_closed_ = false;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     closed_ = false;
@@ -193,11 +239,26 @@ class SocketLineClient final : public LineClient {
     }
   }
 
+  // The TLS session ended from the far side.
+  void SessionClosed() {
+    peer_closed_ = true;
+    end_ = ConnectionEnd::kClosedByPeer;
+  }
+
+  // Decrypted data joins what is held, waiting up to `ms` when nothing is.
+  void TakeFromSession(int ms) {
+    if (!held_.empty() || peer_closed_) return;
+    if (tls_->Read(&held_, ms) == TlsChannel::Got::kClosed) SessionClosed();
+  }
+
   std::string host_;
   int port_ = 0;
   int fd_ = -1;
   bool closed_ = false;
   ConnectionEnd end_ = ConnectionEnd::kOpen;
+  std::unique_ptr<TlsChannel> tls_;  // once TLS is on, every byte goes through it
+  std::string held_;                 // decrypted, not yet handed over
+  bool peer_closed_ = false;         // the session ended; what is held can still be read
 };
 
 class SocketNetwork final : public Network {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/win32/tls_win32.h"
 #include "platform/win32/win32_layers.h"
 
 namespace velqo::platform::win32 {
@@ -101,6 +102,13 @@ class WinsockLineClient final : public LineClient {
 
   bool Connected() override {
     if (socket_ == INVALID_SOCKET || closed_) return false;
+    if (tls_) {
+      // What the session has is taken in now; its end shows only that way.
+      if (!peer_closed_ && Readable(socket_, 0) && tls_->Read(&held_, 0) == TlsChannel::Got::kClosed) {
+        SessionClosed();
+      }
+      return !peer_closed_;
+    }
     // A peer that has closed leaves the socket readable with nothing to read.
     if (Readable(socket_, 0)) {
       char byte = 0;
@@ -122,26 +130,39 @@ class WinsockLineClient final : public LineClient {
 
   bool SendRaw(std::string_view bytes) override {
     if (socket_ == INVALID_SOCKET || closed_) return false;
-    while (!bytes.empty()) {
-      const int chunk = bytes.size() > kReadChunk ? kReadChunk : static_cast<int>(bytes.size());
-      const int sent = send(socket_, bytes.data(), chunk, 0);
-      if (sent == SOCKET_ERROR || sent <= 0) {
-        // A timed-out or failed send leaves the stream in an unknown state.
-        Lost(sent == SOCKET_ERROR ? WSAGetLastError() : -1);
-        return false;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    const bool sent = tls_ ? !peer_closed_ && tls_->Write(bytes) : SendAll(socket_, bytes);
+    // A timed-out or failed send leaves the stream in an unknown state.
+    if (!sent && tls_) {
+      closed_ = true;
+      end_ = peer_closed_ ? ConnectionEnd::kClosedByPeer : ConnectionEnd::kFailed;
+    } else if (!sent) {
+      Lost(WSAGetLastError());
     }
-    return true;
+    return sent;
   }
 
   bool WaitForData(int ms) override {
     if (socket_ == INVALID_SOCKET || closed_) return false;
+    if (tls_) {
+      // Readable bytes may be no data (a session ticket): only what the session decrypts counts.
+      TakeFromSession(ms);
+      return !held_.empty() || peer_closed_;
+    }
     return Readable(socket_, ms);
   }
 
   bool ReadReceived(std::string* data, int limit_ms) override {
     if (socket_ == INVALID_SOCKET || closed_) return false;
+    if (tls_) {
+      TakeFromSession(limit_ms);
+      if (held_.empty()) {
+        if (peer_closed_) closed_ = true;
+        return false;
+      }
+      data->append(held_);
+      held_.clear();
+      return true;
+    }
     // Readable first, so that the receive below never blocks.
     if (!Readable(socket_, limit_ms)) return false;
     char chunk[kReadChunk];
@@ -167,7 +188,23 @@ class WinsockLineClient final : public LineClient {
     return text;
   }
 
+  TlsResult StartTls(const TlsRequest& request) override {
+    if (socket_ == INVALID_SOCKET || closed_ || tls_) {
+      TlsResult refused;
+      refused.detail = tls_ ? "TLS is already on" : "not connected";
+      return refused;
+    }
+    TlsResult result;
+    tls_ = StartTlsChannel(socket_, host_, request, &result);
+    if (!tls_ && result.outcome != TlsOutcome::kUnusable) Disconnect();
+    return result;
+  }
+
   void Disconnect() override {
+    if (tls_ && !closed_ && !peer_closed_) tls_->Close();
+    tls_.reset();
+    held_.clear();
+    peer_closed_ = false;
     if (socket_ != INVALID_SOCKET) closesocket(socket_);
     socket_ = INVALID_SOCKET;
     closed_ = false;
@@ -190,11 +227,26 @@ class WinsockLineClient final : public LineClient {
     }
   }
 
+  // The TLS session ended from the far side.
+  void SessionClosed() {
+    peer_closed_ = true;
+    end_ = ConnectionEnd::kClosedByPeer;
+  }
+
+  // Decrypted data joins what is held, waiting up to `ms` when nothing is.
+  void TakeFromSession(int ms) {
+    if (!held_.empty() || peer_closed_) return;
+    if (tls_->Read(&held_, ms) == TlsChannel::Got::kClosed) SessionClosed();
+  }
+
   std::string host_;
   int port_ = 0;
   SOCKET socket_ = INVALID_SOCKET;
   bool closed_ = false;
   ConnectionEnd end_ = ConnectionEnd::kOpen;
+  std::unique_ptr<TlsChannel> tls_;  // once TLS is on, every byte goes through it
+  std::string held_;                 // decrypted, not yet handed over
+  bool peer_closed_ = false;         // the session ended; what is held can still be read
 };
 
 class WinsockNetwork final : public Network {
