@@ -133,14 +133,14 @@ class HostCase(unittest.TestCase):
         return os.path.join(self.plugin_dir, "send.log")
 
     def log_texts(self):
-        """The lines of send.log without their timestamps, as text. A logged
-        server reply keeps the carriage return of its CR LF (the log drops only
-        the last character of a reply); it is left out here."""
+        """The lines of send.log without their timestamps, as text: the Linux
+        log is UTF-8 with LF line ends, which the decoding holds it to."""
         if not os.path.exists(self.log_path()):
             return []
         with open(self.log_path(), "rb") as log:
-            raw = log.read().decode("cp866")
-        return [line[17:].rstrip("\r") for line in raw.split("\r\n") if line]
+            raw = log.read()
+        self.assertNotIn(b"\r", raw)
+        return [line[17:] for line in raw.decode("utf-8").split("\n") if line]
 
     def assertStatus(self, run, status):
         self.assertEqual(run.returncode, status, run.stderr.decode(errors="replace"))

@@ -229,11 +229,15 @@ class MainMenuTerminalTest(HostCase):
 
 
 class LogViewerTerminalTest(HostCase):
-    def test_the_log_shows_its_letters_and_scrolls(self):
-        lines = ["01/02  03:04:%02d  line %d %s" % (n % 60, n, PRIVET) for n in range(60)]
+    def test_an_old_log_is_converted_once_then_shows_its_letters_and_scrolls(self):
+        # An earlier version's log: code page 866, CR LF, the CR a reply leaves before it.
+        lines = ["01/02  03:04:%02d  \u251c\u2500\u2500\u2500 line %d %s" % (n % 60, n, PRIVET) for n in range(60)]
         with open(self.log_path(), "wb") as log:
-            log.write(cp866("\r\n".join(lines) + "\r\n"))
+            log.write(cp866("\r\r\n".join(lines) + "\r\n"))
         term = Terminal(self, ["pager:logfile"], terminal_env(self))
+        screen = term.wait_for(msg(228))
+        self.assertIn(msg(227), screen)
+        term.keys("Enter")
         screen = term.wait_for("line 0 " + PRIVET)
         self.assertNotIn("line 59 ", screen)
         term.keys("End")
@@ -241,19 +245,26 @@ class LogViewerTerminalTest(HostCase):
         self.assertNotIn("line 0 ", screen)
         term.keys("F10")
         term.wait_for("Velqo 1.2")  # the verb's viewer closes onto the main menu
+        term.keys("Down", "Down", "Down", "Enter")  # the viewer again: nothing more to convert
+        term.wait_for("line 0 " + PRIVET)
+        self.assertNotIn(msg(228), term.screen())
+        term.keys("F10")
+        term.wait_for("Velqo 1.2")
         term.keys("Escape")
         self.assertEqual(term.exit_status(), 0)
+        with open(self.log_path(), "rb") as log:
+            self.assertEqual(log.read(), "\n".join(lines).encode() + b"\n")
 
 
-    def test_reply_crs_show_as_nothing_wide_lines_scroll_and_text_is_found(self):
-        lines = ["01/02  03:04:%02d  \u251c\u2500\u2500\u2500 PAGE %d. Server response: 250 OK\r" % (n % 60, n)
+    def test_wide_lines_scroll_and_text_is_found_in_either_case(self):
+        lines = ["01/02  03:04:%02d  \u251c\u2500\u2500\u2500 PAGE %d. Server response: 250 OK" % (n % 60, n)
                  for n in range(80)]
-        lines[3] = "01/02  03:04:05  wide " + "=" * 200 + " TAIL-MARK"
+        lines[3] = "01/02  03:04:05  wide " + "\u0416" * 200 + " TAIL-MARK"
+        lines[75] = "01/02  03:04:05  \u2514\u2500\u2500\u2500 ПРОВЕРКА связи"
         with open(self.log_path(), "wb") as log:
-            log.write(cp866("\r\n".join(lines) + "\r\n"))
+            log.write(("\n".join(lines) + "\n").encode())
         term = Terminal(self, ["pager:logfile"], terminal_env(self))
         screen = term.wait_for("PAGE 0. Server response: 250 OK")
-        self.assertNotIn("250 OK?", screen)  # the CR a reply leaves before CR LF
         self.assertNotIn("TAIL-MARK", screen)
         for _ in range(20):
             term.keys("Right")
@@ -269,6 +280,14 @@ class LogViewerTerminalTest(HostCase):
         self.assertNotIn("PAGE 71.", screen)
         term.keys("n")
         term.wait_for("Not found: page 72.")
+        term.keys("F7")
+        term.wait_for("Find:")
+        for _ in range(len("page 72.")):
+            term.keys("BSpace")
+        term.type("проверка СВЯЗИ")
+        term.keys("Enter")
+        screen = term.wait_for("ПРОВЕРКА связи")
+        self.assertNotIn("PAGE 74.", screen)
         term.keys("q")
         term.wait_for("Velqo 1.2")
         term.keys("Escape")

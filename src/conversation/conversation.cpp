@@ -6,6 +6,7 @@
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
 #include "host_interface/run_kind.h"
+#include "log/log_text.h"
 #include "log/send_log.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -55,8 +56,6 @@ void ShowReply(const std::string& shown, const std::string& reply) {
               GetMsg(MStatusBottom)});
 }
 
-// The reply as logged: its very last character dropped, whatever it is.
-std::string LessLastCharacter(const std::string& reply) { return reply.substr(0, reply.size() - 1); }
 
 // What follows every reply: the log line, the Esc check and the pause.
 StepResult AfterReply(const std::string& log_line, const ConversationTiming& timing, std::string reply) {
@@ -76,7 +75,7 @@ bool TakeStepReply(const ConversationTiming& timing, std::string* reply) {
 }
 
 std::string StepLogLine(const std::string& prefix, const std::string& shown, const std::string& reply) {
-  return prefix + shown + ". Server response: " + LessLastCharacter(reply);
+  return prefix + shown + ". Server response: " + LogWords(reply);
 }
 
 }  // namespace
@@ -122,7 +121,7 @@ StepResult OpenConversation(const std::string& host, int port, ConversationTimin
   std::string greeting;
   if (!ReadReply(timing.greeting_ms, &greeting)) return StopWithoutReply();
   ShowReply(greeting_shown, greeting);
-  const std::string log_line = greeting_log + LessLastCharacter(greeting);
+  const std::string log_line = greeting_log + LogWords(greeting);
   return AfterReply(log_line, timing, std::move(greeting));
 }
 

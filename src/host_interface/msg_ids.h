@@ -245,9 +245,12 @@ enum MsgId : int {
   // A connection the server ended, told apart from a silence.
   MErrClosedByServer = 225,       // error: the server closed the connection
   MErrResetByServer = 226,        // error: the server reset the connection
+  // The send log made over into UTF-8, once.
+  MLogTitle = 227,                // title of the box that says so
+  MLogConverted = 228,            // its text, above the log's path
 };
 
-inline constexpr int kMsgCount = 227;
+inline constexpr int kMsgCount = 229;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

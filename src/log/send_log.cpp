@@ -2,11 +2,56 @@
 
 #include <cstdio>
 
+#include "host_interface/host_records.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
+#include "host_interface/msg_ids.h"
+#include "log/log_text.h"
 #include "platform/platform.h"
 
 namespace velqo {
+namespace {
+
+// Enough of a log's end to tell an old log from a new one: every line of
+// an old one ends with CR LF.
+constexpr std::size_t kTailBytes = 4096;
+
+// Once a run: the log was made over into UTF-8.
+bool Told = false;
+
+void TellConverted(const std::string& path) {
+  if (Told) return;
+  Told = true;
+  const std::string lines[] = {GetText(MLogTitle), GetText(MLogConverted), path, GetMsg(MOkButton)};
+  for (int i = 0; i < 4; ++i) MessageLines[i] = lines[i].c_str();
+  ShowMessage(FMSG_WARNING, 4, 1);
+}
+
+// A log of code page 866 with CR LF (left by an earlier version) is made
+// over into UTF-8 with LF before anything more is written to it, under the
+// lock the caller holds. False when it still is one: its lines go on in its
+// own text, and the next write tries again.
+bool ReadyForUtf8(platform::FileSystem& files, const std::string& path) {
+  std::string tail;
+  if (!files.ReadTail(path, kTailBytes, &tail) || !IsCodePage866Log(tail)) return true;
+  LogConversion conversion;
+  if (!files.Rewrite(path, [&](std::string_view bytes, bool last) { return conversion.Take(bytes, last); })) {
+    return false;
+  }
+  TellConverted(path);
+  return true;
+}
+
+void WriteLine(platform::FileSystem& files, const std::string& path, const std::string& text,
+               platform::LogEncoding encoding) {
+  std::unique_ptr<platform::AppendFile> file = files.OpenForAppend(path);
+  if (file == nullptr) return;
+  const std::string line = LogLineBytes(LogTimestamp(), text, encoding);
+  file->Write(line.data(), line.size());
+  file->Close();
+}
+
+}  // namespace
 
 std::string LogTimestamp() {
   const platform::LocalTime now = platform::Current().clock->Now();
@@ -25,19 +70,29 @@ std::string SendLogPath() {
 void SendLog(const std::string& text) {
   const std::string path = SendLogPath();
   if (path.empty()) return;
-  std::unique_ptr<platform::AppendFile> file = platform::Current().files->OpenForAppend(path);
-  if (file == nullptr) return;
-  std::string line = LogTimestamp();
-  line += text;
-  line += "\r\n";
-  file->Write(line.data(), line.size());
-  file->Close();
+  platform::FileSystem& files = *platform::Current().files;
+  platform::LogEncoding encoding = files.LogText();
+  // Every writer of a UTF-8 log holds its lock for the line, so that the one
+  // conversion of an old log loses no line written by another process.
+  std::unique_ptr<platform::FileLock> lock;
+  if (encoding == platform::LogEncoding::kUtf8) {
+    lock = files.Lock(path);
+    if (!ReadyForUtf8(files, path)) encoding = platform::LogEncoding::kCodePage866;
+  }
+  WriteLine(files, path, text, encoding);
 }
 
-// With no folder for the log there is no log to show.
+// With no folder for the log there is no log to show. An old log is shown
+// in UTF-8 too.
 void ViewLog() {
   const std::string path = SendLogPath();
-  if (!path.empty()) ViewFile(path);
+  if (path.empty()) return;
+  platform::FileSystem& files = *platform::Current().files;
+  if (files.LogText() == platform::LogEncoding::kUtf8) {
+    const std::unique_ptr<platform::FileLock> lock = files.Lock(path);
+    ReadyForUtf8(files, path);
+  }
+  ViewFile(path);
 }
 
 }  // namespace velqo

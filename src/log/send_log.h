@@ -18,13 +18,17 @@ std::string LogTimestamp();
 // folder for it.
 std::string SendLogPath();
 
-// Appends the timestamp, `text` and CR LF. A log that cannot be opened,
-// written or closed loses the line; the send goes on.
+// Appends the timestamp, `text` (code page 866; a server's words in it
+// marked with LogWords, log/log_text.h) and the line end, in the log's text
+// on this system (log/log_text.h). A log that cannot be opened, written or
+// closed loses the line; the send goes on. A UTF-8 log is written under its
+// lock, and a log of code page 866 with CR LF found there is made over into
+// UTF-8 first, once, and the run says so.
 void SendLog(const std::string& text);
 
 // "send.log" (beside the module, or in the user's folder for an installed
-// one) in the host's viewer; it is handed over even when it does not exist
-// yet.
+// one) in the host's viewer, made over into UTF-8 first where the log is
+// UTF-8; it is handed over even when it does not exist yet.
 void ViewLog();
 
 }  // namespace velqo

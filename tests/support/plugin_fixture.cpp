@@ -8,6 +8,7 @@ PluginTest::PluginTest() {
   services.console = &console;
   services.clock = &clock;
   services.timer = &timer;
+  services.files = &cp866_log;
   platform::Replace(services);
   host = std::make_unique<TestHost>(dir.path());
   host->Start();

@@ -1,0 +1,145 @@
+#include "log/log_text.h"
+
+#include <cstdio>
+
+#include "text/hex_digit.h"
+#include "text/utf8.h"
+
+namespace velqo {
+namespace {
+
+// The marks around a server's words in a log text, which carry them as hex
+// digits: no byte of the words can end them early, and no text of the
+// plugin's holds these two control characters.
+constexpr char kWordsStart = '\x01';
+constexpr char kWordsEnd = '\x02';
+
+std::string Hex(unsigned char byte) {
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+  return hex;
+}
+
+// A control character as a reader of the log sees it.
+std::string ShownControl(unsigned char byte) {
+  if (byte == '\r') return "\\r";
+  if (byte == '\n') return "\\n";
+  return Hex(byte);
+}
+
+// The words of a reply in a UTF-8 log: one line, valid UTF-8, no control.
+std::string Utf8Words(std::string_view words) {
+  if (!words.empty() && words.back() == '\n') words.remove_suffix(1);
+  if (!words.empty() && words.back() == '\r') words.remove_suffix(1);
+  std::string out;
+  if (!IsValidUtf8(words)) {
+    for (const char c : words) {
+      const auto byte = static_cast<unsigned char>(c);
+      out += byte > 0x7F ? Hex(byte) : byte < 0x20 || byte == 0x7F ? ShownControl(byte) : std::string(1, c);
+    }
+    return out;
+  }
+  for (std::size_t at = 0; at < words.size();) {
+    const std::size_t start = at;
+    const char32_t code_point = *NextCodePoint(words, &at);
+    if (code_point < 0x20 || code_point == 0x7F) {
+      out += ShownControl(static_cast<unsigned char>(code_point));
+    } else if (code_point >= 0x80 && code_point <= 0x9F) {
+      for (std::size_t i = start; i < at; ++i) out += Hex(static_cast<unsigned char>(words[i]));
+    } else {
+      out.append(words.substr(start, at - start));
+    }
+  }
+  return out;
+}
+
+// The plugin's own text in a UTF-8 log: converted, and on one line.
+std::string Utf8Text(std::string_view text) {
+  std::string out;
+  // No byte of a longer UTF-8 sequence is a CR or an LF.
+  for (const char c : Cp866ToUtf8(text)) {
+    if (c == '\r' || c == '\n') {
+      out += ShownControl(static_cast<unsigned char>(c));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    const int high = HexDigit(static_cast<unsigned char>(hex[i]));
+    const int low = HexDigit(static_cast<unsigned char>(hex[i + 1]));
+    if (high < 0 || low < 0) break;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+std::string ConvertedLine(std::string_view line) {
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::string text = IsValidUtf8(line) ? std::string(line) : Cp866ToUtf8(line);
+  std::string out;
+  for (const char c : text) out += c == '\r' ? std::string("\\r") : std::string(1, c);
+  return out + "\n";
+}
+
+}  // namespace
+
+std::string LogWords(std::string_view reply) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string marked(1, kWordsStart);
+  for (const char c : reply) {
+    const auto byte = static_cast<unsigned char>(c);
+    marked += kDigits[byte >> 4];
+    marked += kDigits[byte & 0xF];
+  }
+  return marked + kWordsEnd;
+}
+
+std::string LogLineBytes(std::string_view stamp, std::string_view text, platform::LogEncoding encoding) {
+  const bool utf8 = encoding == platform::LogEncoding::kUtf8;
+  std::string line(stamp);
+  while (!text.empty()) {
+    const std::size_t start = text.find(kWordsStart);
+    const std::size_t end = start == std::string_view::npos ? start : text.find(kWordsEnd, start);
+    const std::string_view own = text.substr(0, end == std::string_view::npos ? text.size() : start);
+    line += utf8 ? Utf8Text(own) : std::string(own);
+    if (end == std::string_view::npos) break;
+    const std::string words = FromHex(text.substr(start + 1, end - start - 1));
+    // The Windows log keeps the reply's last line end as it always has: its
+    // very last character goes, whatever it is.
+    line += utf8 ? Utf8Words(words) : words.substr(0, words.empty() ? 0 : words.size() - 1);
+    text.remove_prefix(end + 1);
+  }
+  return line + (utf8 ? "\n" : "\r\n");
+}
+
+bool IsCodePage866Log(std::string_view tail) {
+  if (tail.size() >= 2 && tail.substr(tail.size() - 2) == "\r\n") return true;
+  // The tail may begin inside a character.
+  for (int i = 0; i < 3 && !tail.empty() && (static_cast<unsigned char>(tail.front()) & 0xC0) == 0x80; ++i) {
+    tail.remove_prefix(1);
+  }
+  return !IsValidUtf8(tail);
+}
+
+std::string LogConversion::Take(std::string_view bytes, bool last) {
+  pending_.append(bytes);
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n', from)) {
+    out += ConvertedLine(std::string_view(pending_).substr(from, end - from));
+    from = end + 1;
+  }
+  pending_.erase(0, from);
+  if (last && !pending_.empty()) {
+    out += ConvertedLine(pending_);
+    pending_.clear();
+  }
+  return out;
+}
+
+}  // namespace velqo

@@ -1,0 +1,46 @@
+// The bytes of the send log's lines as the file holds them, in the log's
+// own text, and a log of code page 866 with CR LF made over into UTF-8 with
+// LF. Pure.
+//
+// The texts given to the log are the plugin's own, in code page 866. A
+// server's words inside them are marked (LogWords), since they are not: the
+// line's writer writes them in the log's own way.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace velqo {
+
+// A server's reply as it stands inside a log text.
+std::string LogWords(std::string_view reply);
+
+// One line of the log: `stamp`, `text` and the line end. In code page 866
+// the text is written as it is, a reply's words less their last character
+// (the LF of its CR LF), and CR LF ends the line. In UTF-8 the text is
+// converted from code page 866, a CR or LF in it written "\r" or "\n" so that
+// every line stays one line, a reply's words lose their final CR LF and stay
+// UTF-8 when they are valid UTF-8 (else each byte above 0x7F is "\xNN"), and
+// LF ends the line.
+std::string LogLineBytes(std::string_view stamp, std::string_view text, platform::LogEncoding encoding);
+
+// True when the end of a log shows a log of code page 866 with CR LF: its
+// last line ends with CR LF, or it is not valid UTF-8.
+bool IsCodePage866Log(std::string_view tail);
+
+// The bytes of a log of code page 866 with CR LF made over, piece by piece:
+// each line loses the CRs at its end (CR LF, and the CR CR LF after a
+// server's reply), a line that is valid UTF-8 stays as it is and any other is
+// converted from code page 866, and a CR left inside a line is written "\r".
+class LogConversion {
+ public:
+  // What the bytes make, up to the last whole line; with `last`, the rest too.
+  std::string Take(std::string_view bytes, bool last);
+
+ private:
+  std::string pending_;  // a line not yet ended
+};
+
+}  // namespace velqo
