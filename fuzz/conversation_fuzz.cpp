@@ -166,6 +166,8 @@ class MemoryFiles final : public FileSystem {
     return true;
   }
   char DirectorySeparator() const override { return '/'; }
+  std::string FullPath(const std::string& path) override { return path; }
+  std::string WhyUnreadable(const std::string&) override { return ""; }
 };
 
 // No stored settings: the opening's load finds the key missing.

@@ -151,7 +151,9 @@ TEST_F(ConversationTest, TheTimingOfASendFollowsTheKindOfRunAndTheWaitGiven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetRunKind(c.kind);
-    if (c.stored != nullptr) ASSERT_TRUE(SaveSetting(kReplyWaitValue, c.stored));
+    if (c.stored != nullptr) {
+      ASSERT_TRUE(SaveSetting(kReplyWaitValue, c.stored));
+    }
     network.script = {};
     network.script.reads = {{true, "220 hello\r\n"}, {true, "250 OK\r\n"}};
     timer.sleeps.clear();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +116,17 @@ TEST_F(OneLineSendTest, AnSnppPageGoesOutAsTheFormSendsTheSameValues) {
   EXPECT_EQ(host->OpenScreens(), 0);
 }
 
+// The Message-ID line of a stored mail, and the mail without it.
+std::string MessageIdOf(const std::string& data) {
+  const std::size_t at = data.find("\r\nMessage-ID: ");
+  return at == std::string::npos ? "" : data.substr(at + 2, data.find("\r\n", at + 2) - at - 2);
+}
+std::string WithoutMessageId(std::string data) {
+  const std::string line = MessageIdOf(data);
+  if (!line.empty()) data.erase(data.find(line), line.size() + 2);
+  return data;
+}
+
 TEST_F(OneLineSendTest, AMailGoesOutAsTheFormSendsTheSameValues) {
   SmtpSink sink;
   const std::string values = " -s 127.0.0.1 --port " + std::to_string(sink.port()) + " --timeout 5000";
@@ -135,7 +147,9 @@ TEST_F(OneLineSendTest, AMailGoesOutAsTheFormSendsTheSameValues) {
     SCOPED_TRACE(i);
     EXPECT_EQ(mail[i + 6].mail_from, form_mail[i].mail_from);
     EXPECT_EQ(mail[i + 6].recipients, form_mail[i].recipients);
-    EXPECT_EQ(mail[i + 6].data, form_mail[i].data);
+    // Each mail an id of its own; the rest alike.
+    EXPECT_NE(MessageIdOf(mail[i + 6].data), MessageIdOf(form_mail[i].data));
+    EXPECT_EQ(WithoutMessageId(mail[i + 6].data), WithoutMessageId(form_mail[i].data));
   }
   EXPECT_EQ(mail[6].recipients, Lines{"555@gate.example"});
   EXPECT_NE(mail[6].data.find("time = 1200\r\ntext = Pre 1/3  now Sig\r\n"), std::string::npos) << mail[6].data;
@@ -809,6 +823,78 @@ TEST_F(OneLineWctpTest, ARunThatNobodyWatchesTakesNoPauseAfterTheAnswers) {
   ASSERT_EQ(output.pages.size(), 2u);
   EXPECT_EQ(output.pages[1].verdict.outcome, Outcome::kAccepted);
   EXPECT_TRUE(timer.sleeps.empty());
+}
+
+// Values that no page can be made of are bad input: refused before anything
+// is connected, posted or kept, with an error that names them.
+TEST_F(OneLineWctpTest, BadValuesAreRefusedBeforeAnythingGoesOrIsKept) {
+  ScriptServer line;
+  const std::string snpp = "snpp -s 127.0.0.1 --port " + std::to_string(line.port());
+  const std::string wctp = "wctp -f " + std::string(kSender) + " --to 1001 ";
+  const std::string missing = user.path() + "/no-such.pem";
+  const struct {
+    std::string command;
+    std::string error;   // the start of the box's first line
+    bool usage;          // the route's usage follows it
+    std::string named = {};  // the line between them that names the value
+  } cases[] = {
+      {snpp + " -p ' , ,' x", host->Msg(MCmdNoPagerId) + " --to \" , ,\"", true},
+      {snpp + " -p , x", host->Msg(MCmdNoPagerId) + " --to \",\"", true},
+      {"smtp -p ' ' -g g -f f x", host->Msg(MCmdNoPagerId) + " --to \" \"", true},
+      {"tap -p ,, --phone 1 --com 7 x", host->Msg(MCmdNoPagerId) + " --to \",,\"", true},
+      {wctp + "-u " + carrier().Https("/ok") + " --ca-file " + missing + " x",
+       host->Msg(MCmdUnreadableFile) + " --ca-file: No such file or directory", true, missing},
+      {wctp + "-u " + carrier().Https("/ok") + " --ca-file " + user.path() + " x",
+       host->Msg(MCmdUnreadableFile) + " --ca-file: Is a directory", true, user.path()},
+      {wctp + "-u https://127.0.0.1:99999/wctp x", host->Msg(MErrBadPort), false},
+      {wctp + "-u http://127.0.0.1:0/wctp x", host->Msg(MErrBadPort), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    host->ClearCalls();
+    EXPECT_EQ(Command(c.command).end, RunEnd::kRefused);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_GT(boxes[0]->texts.size(), 2u);
+    EXPECT_EQ(boxes[0]->texts[1].substr(0, c.error.size()), c.error);
+    const std::size_t usage_at = c.named.empty() ? 2 : 3;
+    if (!c.named.empty()) EXPECT_EQ(boxes[0]->texts[2], c.named);
+    EXPECT_EQ(boxes[0]->texts[usage_at].rfind("pager:", 0) == 0, c.usage) << boxes[0]->texts[usage_at];
+  }
+  // The port in the URL is named under the error.
+  EXPECT_EQ(Boxes()[0]->texts[2], "http://127.0.0.1:0/wctp");
+  EXPECT_EQ(line.Connections(), 0);
+  EXPECT_TRUE(Arrived().empty());
+  EXPECT_FALSE(std::filesystem::exists(user.path() + "/config/velqo/outbox"));
+
+  // The form refuses a port out of range as well, and names it.
+  host->ClearCalls();
+  OneLineSendTest::Form(0, {{2, "7"}, {4, "127.0.0.1"}, {6, "99999"}, {28, "hi"}}, {{30, 0}, {32, 0}}, 38);
+  EXPECT_EQ(host->Warnings().front(), host->Msg(MErrBadPort));
+  EXPECT_EQ(Boxes()[0]->texts[2], "Server: 127.0.0.1, port 99999");
+  EXPECT_EQ(line.Connections(), 0);
+}
+
+// A certificates file named from one folder is kept by its full path, so
+// that the timer's tries, run from another, find it.
+TEST_F(OneLineWctpTest, ACertificatesFileIsKeptByItsFullPath) {
+  const std::string trusted = carrier().TrustedFile();
+  const std::string folder = trusted.substr(0, trusted.rfind('/'));
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(folder);
+  const RunOutput& output =
+      Command("wctp --to 1001 -u " + carrier().Https("/http/503") + " -f " + kSender + " --ca-file " +
+              trusted.substr(folder.size() + 1) + " x");
+  std::filesystem::current_path(here);
+  ASSERT_EQ(output.pages.size(), 1u);
+  EXPECT_EQ(output.pages[0].fate, Fate::kQueued);
+  const std::string outbox = user.path() + "/config/velqo/outbox";
+  ASSERT_TRUE(std::filesystem::exists(outbox));
+  std::string kept;
+  for (const auto& entry : std::filesystem::directory_iterator(outbox)) {
+    if (entry.path().extension() == ".page") kept = ReadFile(entry.path().string());
+  }
+  EXPECT_NE(kept.find("\nvalue.trusted=" + trusted + "\n"), std::string::npos) << kept;
 }
 
 TEST_F(OneLineWctpTest, TheSecurityCodeIsTheStoredOneAndNeverAnOption) {

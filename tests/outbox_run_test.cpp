@@ -392,9 +392,13 @@ TEST_F(OutboxRunTest, AMailRefusedForNowGoesAgainThroughTheSameConversation) {
   clock.epoch += 61;
   Run("outbox --retry");
   ASSERT_TRUE(server.WaitForClosed(2));
-  EXPECT_EQ(server.Received(1), server.Received(0));  // the same bytes once more
-  EXPECT_NE(server.Received(1).find("RCPT TO:<555@gate.example>\r\nDATA\r\n\r\nDisk full\r\n.\r\n"),
+  // The same bytes once more, a minute later: the mail keeps its Date and
+  // Message-ID, so that a mail that went twice is known for one.
+  EXPECT_EQ(server.Received(1), server.Received(0));
+  EXPECT_NE(server.Received(1).find("RCPT TO:<555@gate.example>\r\nDATA\r\nFrom: ops@example.org\r\n"),
             std::string::npos);
+  EXPECT_NE(server.Received(1).find("\r\nMessage-ID: <"), std::string::npos);
+  EXPECT_NE(server.Received(1).find("\r\n\r\nDisk full\r\n.\r\n"), std::string::npos);
   EXPECT_TRUE(Kept().empty());
 }
 

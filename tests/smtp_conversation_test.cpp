@@ -43,6 +43,32 @@ std::string LocalName() {
   return name.find('.') != std::string::npos ? name : "[127.0.0.1]";
 }
 
+// The header fields the conversation puts after the gateway's own, as the
+// fake clock (2023-11-14 22:13:20, UTC) and the machine named `host_name`
+// make them for the mail to `to` whose Message-ID took `serial`.
+std::string MailFields(const std::string& to, int serial, const std::string& host_name,
+                       const std::string& from = "me@example.org") {
+  return "From: " + from + "\r\nTo: " + to +
+         "\r\nDate: Tue, 14 Nov 2023 22:13:20 +0000\r\nMessage-ID: <20231114221320." + std::to_string(serial) +
+         "@" + host_name + ">\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=windows-1251\r\n"
+         "Content-Transfer-Encoding: 8bit\r\n";
+}
+
+// The same as the lines the fake network records.
+Lines MailFieldLines(const std::string& to, int serial, const std::string& host_name) {
+  Lines lines;
+  const std::string fields = MailFields(to, serial, host_name);
+  for (std::size_t at = 0; at < fields.size();) {
+    const std::size_t end = fields.find("\r\n", at);
+    lines.push_back(fields.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The machine's name as its Message-IDs carry it.
+std::string MachineName() { return platform::Current().network->LocalHostName(); }
+
 // Conversations with a real mail server on the loopback interface.
 class SmtpConversationTest : public PluginTest {
  protected:
@@ -63,13 +89,13 @@ class SmtpConversationTest : public PluginTest {
 TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
   struct Case {
     int mode;
-    std::string gateway, hold, recipient, data;
+    std::string gateway, hold, recipient, own_header, body;
   };
   const Case cases[] = {
-      {1, "pager@gate.example", "0930", "pager@gate.example", "Subject: 555\r\n\r\nhello\r\n"},
-      {2, "gate.example", "0930", "555@gate.example", "\r\nhello\r\n"},
-      {3, "gate.example", "", "555@gate.example", "\r\ntext = hello\r\n"},
-      {3, "gate.example", "0930", "555@gate.example", "\r\ntime = 0930\r\ntext = hello\r\n"},
+      {1, "pager@gate.example", "0930", "pager@gate.example", "Subject: 555\r\n", "hello\r\n"},
+      {2, "gate.example", "0930", "555@gate.example", "", "hello\r\n"},
+      {3, "gate.example", "", "555@gate.example", "", "text = hello\r\n"},
+      {3, "gate.example", "0930", "555@gate.example", "", "time = 0930\r\ntext = hello\r\n"},
   };
   for (const Case& c : cases) {
     SmtpMessage message = Message(c.mode, c.gateway);
@@ -84,7 +110,10 @@ TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
     EXPECT_EQ(mails[n].helo, local_name);
     EXPECT_EQ(mails[n].mail_from, "me@example.org");
     EXPECT_EQ(mails[n].recipients, Lines{cases[n].recipient});
-    EXPECT_EQ(mails[n].data, cases[n].data);
+    // The gateway's own header line, then those of every mail, each Message-ID its own.
+    EXPECT_EQ(mails[n].data, cases[n].own_header + MailFields(cases[n].recipient, static_cast<int>(n) + 1,
+                                                              MachineName()) +
+                                 "\r\n" + cases[n].body);
   }
 }
 
@@ -118,7 +147,7 @@ TEST_F(SmtpConversationTest, PreambleAndSignTravelOnTheTextLine) {
   Send(message);
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
-  EXPECT_EQ(mails[0].data, "Subject: 555\r\n\r\nTo Ann: hello Bob\r\n");
+  EXPECT_EQ(mails[0].Body(), "To Ann: hello Bob\r\n");
   // The log names the Text alone.
   EXPECT_EQ(host->LogTexts().at(5), kInner + "hello. Server response: 250 Message accepted for delivery\r");
 }
@@ -131,9 +160,9 @@ TEST_F(SmtpConversationTest, ATextBeginningWithADotArrivesWithItsDot) {
   }
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 3u);
-  EXPECT_EQ(mails[0].data, "\r\n.\r\n");
-  EXPECT_EQ(mails[1].data, "\r\n.hidden\r\n");
-  EXPECT_EQ(mails[2].data, "\r\n..two\r\n");
+  EXPECT_EQ(mails[0].Body(), ".\r\n");
+  EXPECT_EQ(mails[1].Body(), ".hidden\r\n");
+  EXPECT_EQ(mails[2].Body(), "..two\r\n");
   // The log shows the text as typed, not as stuffed on the wire.
   EXPECT_EQ(host->LogTexts().at(5), kInner + "." + ". Server response: 250 Message accepted for delivery\r");
 }
@@ -146,7 +175,7 @@ TEST_F(SmtpConversationTest, LineBreaksInValuesCannotStartCommandsOrEndTheData) 
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].recipients, Lines{"555@gate.example"});
-  EXPECT_EQ(mails[0].data, "\r\ntime = 0930  .\r\ntext = hello  .  MAIL FROM:<x@y>  RCPT TO:<evil@example.org>\r\n");
+  EXPECT_EQ(mails[0].Body(), "time = 0930  .\r\ntext = hello  .  MAIL FROM:<x@y>  RCPT TO:<evil@example.org>\r\n");
 }
 
 TEST_F(SmtpConversationTest, AnEmptySenderIsSentAsAnEmptyPath) {
@@ -166,12 +195,13 @@ TEST_F(SmtpConversationTest, ARefusedRecipientLetsTheDataLinesReachTheServerAsCo
   // Replies are never read, so the dialogue runs to its end: the server
   // refuses the recipient, then DATA, and takes the data lines for commands,
   // which the log shows beside the text. The server answers each data line
-  // (the empty one, the text, the dot) on its own; how many of those answers
-  // have come by the time the data step reads is up to the scheduler, and the
-  // log line holds them all, so it may span one to three lines of the log.
+  // (the seven header fields, the empty line, the text, the dot) on its own;
+  // how many of those answers have come by the time the data step reads is
+  // up to the scheduler, and the log line holds them all, so it may span one
+  // to ten lines of the log.
   const Lines log = host->LogTexts();
   ASSERT_GE(log.size(), 8u);
-  ASSERT_LE(log.size(), 10u);
+  ASSERT_LE(log.size(), 17u);
   EXPECT_EQ(log[3], kInner + "RCPT TO:<refused@gate.example>. Server response: 550 5.1.1 No such mailbox\r");
   EXPECT_EQ(log[4], kInner + "DATA. Server response: 503 Error: need RCPT command\r");
   EXPECT_EQ(log[5].rfind(kInner + "hello. Server response: 500 ", 0), 0u) << log[5];
@@ -246,7 +276,8 @@ TEST_F(SmtpDialogueTest, TheBytesOnTheWireEndWithTheDataAndNoQuit) {
   ASSERT_TRUE(server.WaitForClosed(1));
   EXPECT_EQ(server.Received(), "HELO " + LocalName() +
                                    "\r\nMAIL FROM:<me@example.org>\r\nRCPT TO:<pager@gate.example>\r\nDATA\r\n"
-                                   "Subject: 555\r\n\r\n..x\r\n.\r\n");
+                                   "Subject: 555\r\n" + MailFields("pager@gate.example", 1, MachineName()) +
+                                   "\r\n..x\r\n.\r\n");
   const Lines log = host->LogTexts();
   ASSERT_EQ(log.size(), 8u);
   EXPECT_EQ(log[6], kClosing + "Disconnecting from SMTP server");
@@ -266,7 +297,9 @@ TEST_F(SmtpDialogueTest, LineBreaksInEveryValueBecomeBlanks) {
   ASSERT_TRUE(server.WaitForClosed(1));
   EXPECT_EQ(server.Received(), "HELO " + LocalName() +
                                    "\r\nMAIL FROM:<me@example.org>  RCPT TO:<evil@example.org>\r\n"
-                                   "RCPT TO:<555 VRFY x@gate.example  RSET>\r\nDATA\r\n"
+                                   "RCPT TO:<555 VRFY x@gate.example  RSET>\r\nDATA\r\n" +
+                                   MailFields("555 VRFY x@gate.example  RSET", 1, MachineName(),
+                                              "me@example.org>  RCPT TO:<evil@example.org") +
                                    "\r\ntime = 09  30\r\ntext = a  hello  b\r\n.\r\n");
   EXPECT_EQ(host->LogTexts().at(5), kInner + "hello. Server response: 250 OK\r");
 }
@@ -292,6 +325,9 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
   fake.network = &network;
   UsePlatform(fake);
   const std::string helo = "HELO [" + network.script.local_address + "]";
+  Lines data = {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>", "DATA"};
+  for (const std::string& line : MailFieldLines("555@gate.example", 3, network.local_name)) data.push_back(line);
+  data.insert(data.end(), {"", "hello", "."});
   const struct {
     int replies;  // after the greeting
     Lines sent;
@@ -300,9 +336,7 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
       {0, {helo}, "not sent (no reply to HELO)"},
       {2, {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>"}, "not sent (no reply to RCPT)"},
       // The data went out whole: it may have been taken.
-      {4,
-       {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>", "DATA", "", "hello", "."},
-       "unknown (no reply to end of data)"},
+      {4, data, "unknown (no reply to end of data)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.replies);

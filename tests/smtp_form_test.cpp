@@ -134,7 +134,8 @@ TEST_F(SmtpFormTest, BlankFieldsAreNotEmptyAndAnAddressGoesOutInModeOne) {
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].recipients, Lines{"pager@gate.example"});
-  EXPECT_EQ(mails[0].data, "Subject:  \r\n\r\n \r\n");
+  EXPECT_EQ(mails[0].data.rfind("Subject:  \r\nFrom: me@example.org\r\n", 0), 0u) << mails[0].data;
+  EXPECT_EQ(mails[0].Body(), " \r\n");
 }
 
 TEST_F(SmtpFormTest, APartLengthThatIsNoPositiveNumberIsRefused) {
@@ -200,15 +201,44 @@ TEST_F(SmtpFormTest, EveryModeDeliversFromTheForm) {
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 4u);
   EXPECT_EQ(mails[0].recipients, Lines{"pager@gate.example"});
-  EXPECT_EQ(mails[0].data, "Subject: 555\r\n\r\nhello\r\n");
+  // The gateway's own header line comes first, in mode 1 only.
+  EXPECT_EQ(mails[0].data.rfind("Subject: 555\r\nFrom: me@example.org\r\nTo: pager@gate.example\r\n", 0), 0u);
+  EXPECT_EQ(mails[0].Body(), "hello\r\n");
   EXPECT_EQ(mails[1].recipients, Lines{"555@gate.example"});
-  EXPECT_EQ(mails[1].data, "\r\nhello\r\n");
+  EXPECT_EQ(mails[1].data.rfind("From: me@example.org\r\nTo: 555@gate.example\r\n", 0), 0u);
+  EXPECT_EQ(mails[1].Body(), "hello\r\n");
   EXPECT_EQ(mails[2].recipients, Lines{"555@gate.example"});
-  EXPECT_EQ(mails[2].data, "\r\ntime = 0930\r\ntext = hello\r\n");
-  EXPECT_EQ(mails[3].data, "\r\n.dot\r\n");
+  EXPECT_EQ(mails[2].Body(), "time = 0930\r\ntext = hello\r\n");
+  EXPECT_EQ(mails[3].Body(), ".dot\r\n");
   for (const StoredMail& mail : mails) EXPECT_EQ(mail.mail_from, "me@example.org");
   EXPECT_TRUE(ErrorTexts().empty());
   EXPECT_EQ(host->OpenScreens(), 0);
+}
+
+TEST_F(SmtpFormTest, TheMailNamesTheCodePageItsTextWentOutIn) {
+  // "Privet" typed in CP866, and as each code page makes it.
+  const std::string typed = "\x8F\xE0\xA8\xA2\xA5\xE2";
+  const struct {
+    int radio;
+    const char* charset;
+    std::string body;
+  } cases[] = {
+      {28, "windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2"},
+      {29, "KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4"},
+      {31, "ISO-8859-5", "\xBF\xE0\xD8\xD2\xD5\xE2"},
+      {30, "IBM866", typed},
+  };
+  for (const auto& c : cases) Send({{22, typed}}, {{28, c.radio == 28}, {29, c.radio == 29}, {30, c.radio == 30}, {31, c.radio == 31}});
+  const auto mails = sink.Messages();
+  ASSERT_EQ(mails.size(), std::size(cases));
+  for (std::size_t n = 0; n < mails.size(); ++n) {
+    SCOPED_TRACE(cases[n].charset);
+    EXPECT_NE(mails[n].data.find("\r\nContent-Type: text/plain; charset=" + std::string(cases[n].charset) +
+                                 "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"),
+              std::string::npos)
+        << mails[n].data;
+    EXPECT_EQ(mails[n].Body(), cases[n].body + "\r\n");  // as it is: never encoded again
+  }
 }
 
 TEST_F(SmtpFormTest, NoModeChosenMeansModeOne) {

@@ -8,6 +8,7 @@
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
 #include "snpp/snpp_conversation.h"
+#include "support/fake_network.h"
 #include "support/plugin_fixture.h"
 #include "support/script_server.h"
 
@@ -155,6 +156,28 @@ TEST_F(SnppConversationTest, AQueuedPageAsksForItBeforeEachPageAfterTheLogin) {
     ASSERT_EQ(got.pages().size(), 2u);
     for (const PageResult& page : got.pages()) EXPECT_EQ(page.verdict.outcome, Outcome::kAccepted);
   }
+}
+
+TEST_F(SnppConversationTest, ANameThatDoesNotResolveIsSaidSoAndThePagesAreNotSent) {
+  FakeNetwork network;
+  network.script.unresolved = true;
+  UsePlatform({.network = &network});
+  SnppValues values = Values();
+  values.host = "pager.example.test";
+  values.port = 444;
+  values.pager_ids = "101,102";
+  SnppConversation(values, "", results);
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrUnresolved)});
+  const auto boxes = host->CallsOf(HostCall::kMessage);
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes.back()->texts[2], "Server: pager.example.test, port 444");
+  ASSERT_EQ(results.pages().size(), 2u);
+  for (const PageResult& page : results.pages()) {
+    EXPECT_EQ(page.verdict.outcome, Outcome::kNotSent);
+    EXPECT_EQ(page.verdict.cause, Cause::kUnresolved);
+  }
+  EXPECT_EQ(host->LogTexts().back(), kClosing + "Result for 102: not sent (cannot resolve pager.example.test)");
+  EXPECT_EQ(network.script.Alive(), 0);
 }
 
 TEST_F(SnppConversationTest, ThePasswordGoesOnTheWireOnly) {

@@ -5,6 +5,7 @@
 #include "host_interface/host_records.h"
 #include "host_interface/module_state.h"
 #include "log/send_log.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "status/status.h"
 
@@ -50,13 +51,15 @@ std::string ProblemText(const OptionProblem& problem) {
 
 }  // namespace
 
-RunOutput RefuseWithUsage(const std::string& text, const std::vector<std::string>& usage) {
+RunOutput RefuseWithUsage(const std::string& text, const std::vector<std::string>& usage,
+                          const std::string& detail) {
   const std::string error = BoxLine(text);
   std::vector<std::string> texts = {GetMsg(MErrorTitle), error};
+  if (!detail.empty()) texts.push_back(BoxLine(detail));
   texts.insert(texts.end(), usage.begin(), usage.end());
   texts.push_back(GetMsg(MOkButton));
   ShowBox(FMSG_WARNING, texts, 1);
-  SendLog(std::string(GetMsg(MErrorTitle)) + ": " + error);
+  SendLog(std::string(GetMsg(MErrorTitle)) + ": " + error + (detail.empty() ? "" : " " + OneLine(detail)));
   return RunOutput::Ended(RunEnd::kRefused);
 }
 
@@ -99,6 +102,21 @@ std::string EditorMessage() {
   std::string text = CaptureEditorText();
   if (text.size() > CommandTextCapacity()) text.resize(CommandTextCapacity());
   return text;
+}
+
+std::optional<CommandRefusal> IdsWithoutAnId(const std::string& option, const std::string& ids) {
+  if (ids.empty() || ids.find_first_not_of(" ,") != std::string::npos) return std::nullopt;
+  return CommandRefusal{LocalText(MCmdNoPagerId) + (" " + option + " \"") + ids + "\"", ""};
+}
+
+std::optional<CommandRefusal> UnreadableFile(const std::string& option, std::string* path) {
+  if (path->empty()) return std::nullopt;
+  platform::FileSystem& files = *platform::Current().files;
+  const std::string why = files.WhyUnreadable(*path);
+  if (!why.empty()) return CommandRefusal{LocalText(MCmdUnreadableFile) + (" " + option + ": ") + why, *path};
+  const std::string full = files.FullPath(*path);
+  if (!full.empty()) *path = full;
+  return std::nullopt;
 }
 
 bool ReadStoredPassword(const char* value, int unreadable, std::string* text) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,13 @@
 
 namespace velqo {
 
+// Why a one-line send is refused: the error line, naming the option, and a
+// line under it that names the value when the error line cannot hold it.
+struct CommandRefusal {
+  std::string error;
+  std::string detail;
+};
+
 // How a route takes a one-line send.
 template <typename Fields>
 struct CommandRoute {
@@ -32,6 +40,10 @@ struct CommandRoute {
   // false when the send cannot go (it has said why).
   bool (*prepare)(Fields* fields);
   RunOutput (*send)(Fields fields);  // the form's checks and send
+  // Refuses a value that the options took and no page can be made of, before
+  // anything is read or sent; nothing when all is well. It may put a value
+  // in its lasting form.
+  std::optional<CommandRefusal> (*check)(Fields* fields) = nullptr;
 };
 
 // The rows of a route's table, in the order of its usage.
@@ -71,7 +83,7 @@ std::vector<OptionRow<Fields>> WaitRows() {
 }
 
 // The port of a line server.
-inline constexpr NumberRange kPortRange{1, 65535};
+inline constexpr NumberRange kPortRange{kLowestPort, kHighestPort};
 
 // ... how a network form goes out (the WCTP form's too) ...
 template <typename Fields>
@@ -122,9 +134,11 @@ std::vector<std::string> CommandUsage(const char* verb, const std::vector<UsageC
 
 // The error box of `problem` above `usage`, and its log line; nothing is sent.
 RunOutput RefuseCommand(const OptionProblem& problem, const std::vector<std::string>& usage);
-// The error box of `text` (one line, cut to fit) above `usage`, and its log
-// line; nothing is sent.
-RunOutput RefuseWithUsage(const std::string& text, const std::vector<std::string>& usage);
+// The error box of `text` (one line, cut to fit) above `usage`, with
+// `detail` (likewise) between them when there is one, and its log line;
+// nothing is sent.
+RunOutput RefuseWithUsage(const std::string& text, const std::vector<std::string>& usage,
+                          const std::string& detail = {});
 // The usage in a plain box, and for the standard output of a host that has one.
 RunOutput CommandHelp(const std::vector<std::string>& usage);
 
@@ -164,6 +178,17 @@ void RememberLastUsed(const std::vector<OptionRow<Fields>>& rows, const Fields& 
   }
 }
 
+// The error line for a list of pager ids that holds no id at all, only
+// blanks and commas: no page could go to it. Nothing for any other list (an
+// empty one is the form's to refuse).
+std::optional<CommandRefusal> IdsWithoutAnId(const std::string& option, const std::string& ids);
+
+// The refusal of a file named by `option` that cannot be read (the file's
+// name under the error); nothing when it can, and `path` is then made full,
+// so that it names the same file from any folder (the outbox's tries run
+// from another).
+std::optional<CommandRefusal> UnreadableFile(const std::string& option, std::string* path);
+
 template <typename Fields>
 RunOutput RunCommand(const CommandRoute<Fields>& route, const std::string& words) {
   const CommandWords split = SplitCommandWords(words);
@@ -178,6 +203,18 @@ RunOutput RunCommand(const CommandRoute<Fields>& route, const std::string& words
     const OptionRow<Fields>& row = route.options[i];
     if (row.remembered != nullptr && !parsed.given[i]) {
       fields.*std::get<std::string Fields::*>(row.member) = LoadSetting(row.remembered);
+    }
+    // Every route names its pager ids with --to.
+    if (std::string(row.name) == "--to") {
+      const std::string& ids = fields.*std::get<std::string Fields::*>(row.member);
+      if (const std::optional<CommandRefusal> wrong = IdsWithoutAnId(row.name, ids)) {
+        return RefuseWithUsage(wrong->error, CommandUsage(route), wrong->detail);
+      }
+    }
+  }
+  if (route.check != nullptr) {
+    if (const std::optional<CommandRefusal> wrong = route.check(&fields)) {
+      return RefuseWithUsage(wrong->error, CommandUsage(route), wrong->detail);
     }
   }
   if (route.prepare != nullptr && !route.prepare(&fields)) return RunOutput::Ended(RunEnd::kNotSent);

@@ -110,6 +110,10 @@ StepResult OpenConversation(const std::string& host, int port, ConversationTimin
   Client->SetPort(port);
   try {
     Client->Connect();
+  } catch (const platform::LineClientUnresolved&) {
+    Client.reset();
+    ReportError(MErrUnresolved, Server);
+    return {StepEnd::kUnresolved, {}, ConnectionLoss::kNone, host};
   } catch (...) {
     Client.reset();  // nothing is connected: released without a disconnect
     ReportError(MErrConnect, Server);

@@ -6,11 +6,11 @@
 // when the conversation has stopped: the exit was taken (error box, log line)
 // and the client is gone.
 //
-// The exits: a failed connect reports MsgId 31; a missing greeting or reply,
-// and a connection that failed while sending or reading, report MsgId 30; a
-// connection that the server closed or reset reports that in words of its
-// own; Esc after a reply reports MsgId 32. A negative pause or wait is taken
-// as 0.
+// The exits: a failed connect reports MsgId 31 (a name that does not
+// resolve, MsgId 222); a missing greeting or reply, and a connection that
+// failed while sending or reading, report MsgId 30; a connection that the
+// server closed or reset reports that in words of its own; Esc after a reply
+// reports MsgId 32. A negative pause or wait is taken as 0.
 #pragma once
 
 #include <string>
@@ -22,6 +22,7 @@ namespace velqo {
 enum class StepEnd {
   kWentOn,         // the reply was read; the conversation goes on
   kConnectFailed,  // the connect failed: nothing was sent
+  kUnresolved,     // the server's name resolves to no address: nothing was sent
   kNotWritten,     // the line (or a line of a burst) could not be written whole
   kNoReply,        // no reply (or greeting) came within the wait, or the connection broke first
   kAborted,        // Esc after the reply was read: the reply is known, the conversation ends
@@ -40,6 +41,7 @@ struct StepResult {
   StepEnd end = StepEnd::kWentOn;
   std::string reply;
   ConnectionLoss loss = ConnectionLoss::kNone;
+  std::string name = {};  // kUnresolved: the name that did not resolve
   explicit operator bool() const { return end == StepEnd::kWentOn; }
 };
 
@@ -67,6 +69,11 @@ struct ConversationTiming {
   int reply_ms;     // the longest wait for each reply
   int greeting_ms;  // the longest wait for the greeting once the opening pause is over
 };
+
+// The ports a server can listen on.
+inline constexpr int kLowestPort = 1;
+inline constexpr int kHighestPort = 65535;
+inline bool PortUsable(int port) { return port >= kLowestPort && port <= kHighestPort; }
 
 // The reply wait of a send, in seconds: what --wait takes, and what
 // `reply_wait` under the settings key may hold in place of the default.

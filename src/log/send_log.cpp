@@ -42,11 +42,11 @@ bool ReadyForUtf8(platform::FileSystem& files, const std::string& path) {
   return true;
 }
 
-void WriteLine(platform::FileSystem& files, const std::string& path, const std::string& text,
-               platform::LogEncoding encoding) {
+void WriteLine(platform::FileSystem& files, const std::string& path, const std::string& stamp,
+               const std::string& text, platform::LogEncoding encoding) {
   std::unique_ptr<platform::AppendFile> file = files.OpenForAppend(path);
   if (file == nullptr) return;
-  const std::string line = LogLineBytes(LogTimestamp(), text, encoding);
+  const std::string line = LogLineBytes(stamp, text, encoding);
   file->Write(line.data(), line.size());
   file->Close();
 }
@@ -67,7 +67,23 @@ std::string SendLogPath() {
   return folder + "send.log";
 }
 
+namespace {
+
+LogEcho Echo = nullptr;
+
+}  // namespace
+
+void SetLogEcho(LogEcho echo) { Echo = echo; }
+
 void SendLog(const std::string& text) {
+  const std::string stamp = LogTimestamp();
+  // Shown even when the log cannot be written: the steps still happen. In
+  // UTF-8, as the Linux log holds the line.
+  if (Echo != nullptr) {
+    std::string shown = LogLineBytes(stamp, text, platform::LogEncoding::kUtf8);
+    shown.pop_back();  // its LF
+    Echo(shown.c_str());
+  }
   const std::string path = SendLogPath();
   if (path.empty()) return;
   platform::FileSystem& files = *platform::Current().files;
@@ -79,7 +95,7 @@ void SendLog(const std::string& text) {
     lock = files.Lock(path);
     if (!ReadyForUtf8(files, path)) encoding = platform::LogEncoding::kCodePage866;
   }
-  WriteLine(files, path, text, encoding);
+  WriteLine(files, path, stamp, text, encoding);
 }
 
 // With no folder for the log there is no log to show. An old log is shown

@@ -42,6 +42,13 @@ class FileSystem {
   // user's own for a module installed for everyone (whose folder users cannot
   // write), made when missing. False when no folder can be named or made.
   virtual bool LogFolder(const std::string& module_folder, std::string* folder) = 0;
+  // `path` as a full path, so that it means the same file from any current
+  // folder: a relative one is taken from the current folder. Unchanged when
+  // it is full already; empty when the current folder cannot be told.
+  virtual std::string FullPath(const std::string& path) = 0;
+  // Empty when `path` names a file that can be opened for reading; else why
+  // not, in the system's words ("No such file or directory").
+  virtual std::string WhyUnreadable(const std::string& path) = 0;
 
   // The text of the send log here.
   virtual LogEncoding LogText() const { return LogEncoding::kCodePage866; }

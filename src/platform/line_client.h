@@ -13,6 +13,13 @@ class LineClientError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The host's name does not resolve to an address (no such name, or no answer
+// from the name service): nothing was connected to.
+class LineClientUnresolved : public LineClientError {
+ public:
+  using LineClientError::LineClientError;
+};
+
 // Waits that no caller chooses. A connect attempt to one address, and a send
 // that the peer does not take in, give up after these many milliseconds, so
 // that a dead peer never holds the host for good.
@@ -62,8 +69,8 @@ class LineClient {
   virtual void SetHost(const std::string& host) = 0;
   virtual void SetPort(int port) = 0;
   // Opens the connection to Host:Port, trying each address the name resolves
-  // to in order. Throws LineClientError on any failure, leaving nothing
-  // connected.
+  // to in order. Throws LineClientError on any failure, LineClientUnresolved
+  // when the name resolves to none, leaving nothing connected.
   virtual void Connect() = 0;
   // True while the client holds an open connection that the peer has not
   // closed.

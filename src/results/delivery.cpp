@@ -56,6 +56,7 @@ Cause CauseOf(const StepResult& step) {
   }
   switch (step.end) {
     case StepEnd::kConnectFailed: return Cause::kConnectFailed;
+    case StepEnd::kUnresolved: return Cause::kUnresolved;
     case StepEnd::kNotWritten: return Cause::kNotWritten;
     case StepEnd::kNoReply: return Cause::kNoReply;
     case StepEnd::kAborted: return Cause::kAborted;
@@ -90,6 +91,7 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kServerWords: return verdict.command + ": " + verdict.words;
     case Cause::kUnclearReply: return "unclear reply to " + After(verdict.command) + ": " + verdict.words;
     case Cause::kConnectFailed: return "no connection";
+    case Cause::kUnresolved: return "cannot resolve " + verdict.words;
     case Cause::kNoReply: return verdict.command == "greeting" ? "no greeting" : "no reply to " + verdict.command;
     case Cause::kNotWritten: return "connection lost sending " + verdict.command;
     case Cause::kAborted: return verdict.command.empty() ? "stopped by Esc" : "Esc after " + After(verdict.command);
@@ -143,7 +145,7 @@ PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
       trace.steps()[*at].result.end == StepEnd::kNotWritten) {
     if (trace.steps().empty()) return Verdict(Outcome::kNotSent, Cause::kNone, "");
     const TracedStep& stopped = trace.steps().back();
-    return Verdict(Outcome::kNotSent, CauseOf(stopped.result), stopped.command);
+    return Verdict(Outcome::kNotSent, CauseOf(stopped.result), stopped.command, stopped.result.name);
   }
   if (trace.steps()[*at].result.end == StepEnd::kNoReply) {
     return Verdict(Outcome::kUnknown, CauseOf(trace.steps()[*at].result), last.command);

@@ -27,6 +27,7 @@ enum class Cause {
   kServerWords,     // the server's reply to `command` refused it: `words`
   kUnclearReply,    // the reply to `command` carried no code that decides: `words`
   kConnectFailed,   // the connection could not be made
+  kUnresolved,      // the server's name, `words`, resolves to no address
   kNoReply,         // no reply to `command` within the wait, or the connection broke
   kNotWritten,      // the connection broke while `command` was being sent
   kAborted,         // the user pressed Esc after `command`

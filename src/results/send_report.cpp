@@ -2,6 +2,7 @@
 
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/run_kind.h"
 #include "log/send_log.h"
 #include "results/delivery.h"
 #include "status/error_detail.h"
@@ -33,6 +34,7 @@ std::string ReasonText(const PageVerdict& verdict) {
     case Cause::kClosedByServer: return GetText(MErrClosedByServer);
     case Cause::kResetByServer: return GetText(MErrResetByServer);
     case Cause::kConnectFailed: return GetMsg(MErrConnect);
+    case Cause::kUnresolved: return LocalText(MErrUnresolved) + (": " + verdict.words);
     case Cause::kNoReply:
     case Cause::kNotWritten: return GetMsg(MErrNoReply);
     case Cause::kAborted: return GetMsg(MErrAborted);
@@ -105,7 +107,9 @@ void ReportUndelivered(const std::vector<PageResult>& pages) {
     break;
   }
   texts.push_back(GetMsg(MOkButton));
-  ShowBox(FMSG_WARNING, texts, 1);
+  // Nobody would see the box: the host tells what was not delivered, from
+  // the run's report, in its own way.
+  if (CurrentRunKind() != RunKind::kUnattended) ShowBox(FMSG_WARNING, texts, 1);
   SendLog(std::string(GetMsg(MReportTitle)) + ": " + header);
 }
 

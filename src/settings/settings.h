@@ -23,6 +23,8 @@ inline constexpr const char kWctpCodeValue[] = "wctp_security_code";
 // The last number given to a WCTP message, so that no two runs name two
 // messages alike.
 inline constexpr const char kWctpSerialValue[] = "wctp_message_serial";
+// The last number given to a mail's Message-ID, in the same way.
+inline constexpr const char kSmtpSerialValue[] = "smtp_message_serial";
 
 extern std::string RasEntry;
 extern std::string RasLogin;

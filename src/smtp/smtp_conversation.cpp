@@ -3,6 +3,7 @@
 #include "conversation/conversation.h"
 #include "log/send_log.h"
 #include "platform/platform.h"
+#include "settings/settings.h"
 #include "smtp/smtp_mail.h"
 #include "smtp/smtp_page.h"
 
@@ -49,14 +50,29 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace) {
          trace->Add("DATA", ConversationStep("DATA", timing)) &&
          // The log names the Text alone, as typed: not the preamble and sign
          // around it in the mail, nor the doubled dot of the data.
-         trace->Add(kSmtpDataEnd, ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line,
-                                                                  OneLine(message.hold_until)),
-                                                    OneLine(message.text), timing));
+         trace->Add(kSmtpDataEnd,
+                    ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line, OneLine(message.hold_until),
+                                                    {OneLine(message.sender), recipient, OneLine(message.date),
+                                                     OneLine(message.message_id), OneLine(message.charset)}),
+                                      OneLine(message.text), timing));
+}
+
+// The mail with its Date, Message-ID and charset, made now when it has none.
+SmtpMessage Dated(SmtpMessage mail) {
+  if (mail.charset.empty()) mail.charset = MailCharset(CP1251);
+  if (!mail.date.empty() && !mail.message_id.empty()) return mail;
+  platform::Platform& os = platform::Current();
+  const int64_t now = os.clock->EpochSeconds();
+  const platform::LocalTime local = os.clock->LocalTimeAt(now);
+  mail.date = MailDate(now, local);
+  mail.message_id = MailMessageId(local, TakeSerials(kSmtpSerialValue, 1), os.network->LocalHostName());
+  return mail;
 }
 
 }  // namespace
 
-void SmtpConversation(const SmtpMessage& message, const std::string& part, SendResults& results) {
+void SmtpConversation(const SmtpMessage& to_send, const std::string& part, SendResults& results) {
+  const SmtpMessage message = Dated(to_send);
   ConversationTrace trace;
   {
     ConversationScope conversation;  // no client outlives the call, whatever happens

@@ -21,6 +21,13 @@ struct SmtpMessage {
   int mode = 1;            // SmtpMode
   std::string gateway;     // mode 1: the gateway's address; modes 2 and 3: its domain
   std::string sender;      // the sender's mail address
+  // The MIME name of the code page the texts went out in; empty in a page
+  // kept before it was kept, which reads as the form's first choice.
+  std::string charset;
+  // The mail's Date and Message-ID: made at its first send, kept for the
+  // sends again, so that a mail sent twice is known for one.
+  std::string date;
+  std::string message_id;
 };
 
 // The command word under which the answer to the end of the data is traced.

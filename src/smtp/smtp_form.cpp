@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command_line/route_command.h"
+#include "conversation/conversation.h"
 #include "dialup/dialup.h"
 #include "forms/send_summary.h"
 #include "host_interface/host_services.h"
@@ -15,6 +16,7 @@
 #include "smtp/smtp_conversation.h"
 #include "smtp/smtp_mail.h"
 #include "smtp/smtp_page.h"
+#include "status/error_detail.h"
 #include "status/status.h"
 #include "text/code_page.h"
 #include "text/lists.h"
@@ -32,6 +34,8 @@ int FirstMissingField(const SmtpFields& fields) {
   if (fields.sender.empty()) return MErrNoSender;
   // A full address names one gateway mailbox, which only mode 1 sends to.
   if (fields.gateway.find('@') != std::string::npos && fields.mode != kModeGatewayAddress) return MErrGatewayAt;
+  // No connection could be made: the page would wait in the outbox for nothing.
+  if (!PortUsable(fields.port)) return MErrBadPort;
   return 0;
 }
 
@@ -65,6 +69,7 @@ SmtpMessage MessageFor(const SmtpFields& fields) {
   message.mode = fields.mode;
   message.gateway = fields.gateway;
   message.sender = fields.sender;
+  message.charset = MailCharset(fields.code_page);
   return message;
 }
 
@@ -92,7 +97,7 @@ void SendToEveryPager(const SmtpFields& fields, int cut, SendResults& results) {
 
 RunOutput SendSmtp(SmtpFields fields) {
   if (const int missing = FirstMissingField(fields); missing != 0) {
-    ReportError(missing);
+    ReportError(missing, missing == MErrBadPort ? ServerDetail(fields.server, fields.port) : std::string());
     return RunOutput::Ended(RunEnd::kRefused);
   }
   if (!PartLengthUsable(fields.part_length)) {

@@ -32,9 +32,10 @@ std::string DotStuffed(const std::string& line) {
 }
 
 std::vector<std::string> SmtpDataLines(int mode, const std::string& pager_id, const std::string& text_line,
-                                       const std::string& hold_until) {
+                                       const std::string& hold_until, const MailHeaders& headers) {
   std::vector<std::string> lines;
-  if (mode == kModeGatewayAddress) lines.push_back("Subject: " + pager_id);
+  if (mode == kModeGatewayAddress) lines = HeaderField("Subject", pager_id, headers.charset);
+  for (std::string& line : MailHeaderLines(headers)) lines.push_back(std::move(line));
   // The empty line ends the header part; without it the body would be read as headers.
   lines.push_back("");
   if (mode == kModeTimeAndText) {

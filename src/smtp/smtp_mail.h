@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "smtp/mail_headers.h"
+
 namespace velqo {
 
 // The three kinds of gateway.
@@ -32,9 +34,9 @@ std::string SmtpTextLine(const std::string& preamble, const std::string& text, c
 std::string DotStuffed(const std::string& line);
 
 // The data lines sent after DATA, the closing "." included: the header part
-// (the Subject line in mode 1), one empty line, then the body of the mode.
-// Every value is already one line.
+// (the Subject line in mode 1, then the fields of `headers`), one empty
+// line, then the body of the mode. Every value is already one line.
 std::vector<std::string> SmtpDataLines(int mode, const std::string& pager_id, const std::string& text_line,
-                                       const std::string& hold_until);
+                                       const std::string& hold_until, const MailHeaders& headers);
 
 }  // namespace velqo

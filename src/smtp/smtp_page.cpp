@@ -12,7 +12,10 @@ const PageLayout<SmtpMessage>& Layout() {
        {"sign", &SmtpMessage::sign},
        {"hold", &SmtpMessage::hold_until},
        {"gateway", &SmtpMessage::gateway},
-       {"sender", &SmtpMessage::sender}},
+       {"sender", &SmtpMessage::sender},
+       {"charset", &SmtpMessage::charset, false, true},
+       {"date", &SmtpMessage::date, false, true},
+       {"message_id", &SmtpMessage::message_id, false, true}},
       {{"port", &SmtpMessage::port}, {"timeout", &SmtpMessage::timeout}, {"mode", &SmtpMessage::mode},
        {"wait", &SmtpMessage::wait_seconds, true}},
   };

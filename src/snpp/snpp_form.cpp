@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command_line/route_command.h"
+#include "conversation/conversation.h"
 #include "dialup/dialup.h"
 #include "forms/send_summary.h"
 #include "host_interface/host_services.h"
@@ -14,6 +15,7 @@
 #include "snpp/snpp_command.h"
 #include "snpp/snpp_conversation.h"
 #include "snpp/snpp_page.h"
+#include "status/error_detail.h"
 #include "status/status.h"
 #include "text/code_page.h"
 #include "text/lists.h"
@@ -32,6 +34,8 @@ std::optional<int> FirstFailedCheck(const SnppFields& fields) {
   // The server takes the word after the name as its password; a line break
   // would go as a blank.
   if (fields.login.find_first_of(" \t\r\n") != std::string::npos) return MErrLoginBlank;
+  // No connection could be made: the page would wait in the outbox for nothing.
+  if (!PortUsable(fields.port)) return MErrBadPort;
   return std::nullopt;
 }
 
@@ -96,7 +100,7 @@ void SendAll(const SnppFields& fields, SendResults& results) {
 
 RunOutput SendSnpp(SnppFields fields) {
   if (const std::optional<int> failed = FirstFailedCheck(fields)) {
-    ReportError(*failed);
+    ReportError(*failed, *failed == MErrBadPort ? ServerDetail(fields.server, fields.port) : std::string());
     return RunOutput::Ended(RunEnd::kRefused);
   }
   if (!EnsureDialUp(fields.dial_up)) return RunOutput::Ended(RunEnd::kNotSent);

@@ -23,6 +23,12 @@ bool Prepare(WctpFields* fields) {
   return ReadStoredPassword(kWctpCodeValue, MErrWctpCodeUnreadable, &fields->security_code);
 }
 
+// A certificates file that cannot be read is refused before anything goes:
+// no page could be posted with it. One that can is kept by its full path.
+std::optional<CommandRefusal> CheckCertificatesFile(WctpFields* fields) {
+  return UnreadableFile("--ca-file", &fields->trusted_certificates);
+}
+
 }  // namespace
 
 const std::vector<OptionRow<WctpFields>>& WctpOptions() {
@@ -50,7 +56,8 @@ RunOutput WctpCommand(const std::string& words) {
   // A fresh form's fields are WctpFields as it starts: SubmitRequest, DTD
   // 1.3, the default waits, no cutting, its check boxes off.
   static const CommandRoute<WctpFields> route{
-      kWctpVerb, WctpOptions(), WctpFields{}, &F::message, {MUsageLastUsed, MUsageFreshWctp}, Prepare, SendWctp};
+      kWctpVerb, WctpOptions(), WctpFields{}, &F::message, {MUsageLastUsed, MUsageFreshWctp}, Prepare, SendWctp,
+      CheckCertificatesFile};
   return RunCommand(route, words);
 }
 

@@ -31,6 +31,7 @@ std::optional<int> FirstFailedCheck(const WctpFields& fields) {
   if (fields.message.empty()) return MErrNoMessage;
   if (fields.sender_id.empty()) return MErrNoWctpSender;
   if (!IsHttpUrl(fields.url)) return MErrWctpBadUrl;
+  if (UrlPort(fields.url) < 1) return MErrBadPort;
   if (!PartLengthUsable(fields.part_length)) return MErrBadCut;
   return std::nullopt;
 }
@@ -136,7 +137,7 @@ void KeepCode(const std::string& stored, const std::string& typed) {
 
 RunOutput SendWctp(WctpFields fields) {
   if (const std::optional<int> failed = FirstFailedCheck(fields)) {
-    ReportError(*failed);
+    ReportError(*failed, *failed == MErrBadPort ? fields.url : std::string());
     return RunOutput::Ended(RunEnd::kRefused);
   }
   if (!EnsureDialUp(fields.dial_up)) return RunOutput::Ended(RunEnd::kNotSent);

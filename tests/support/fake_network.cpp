@@ -6,6 +6,7 @@ namespace velqo::testing {
 
 void FakeLineClient::Connect() {
   ++script_->connects;
+  if (script_->unresolved) throw platform::LineClientUnresolved("no such name in the script");
   if (script_->connect_fails) throw platform::LineClientError("refused by the script");
   connected_ = script_->connected_after_connect;
 }

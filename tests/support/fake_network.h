@@ -18,6 +18,7 @@ inline constexpr const char kTlsMark[] = "[TLS]";
 struct FakeLineScript {
   // The script.
   bool connect_fails = false;
+  bool unresolved = false;  // the connect finds no address for the name
   bool connected_after_connect = true;
   int send_fails_at = 0;  // 1: the first SendLine fails; 0: none
   // One entry per read in order; a read past the end finds nothing (false).

@@ -96,4 +96,10 @@ bool FaultyFiles::LogFolder(const std::string& module_folder, std::string* folde
   return platform::DefaultPlatform().files->LogFolder(module_folder, folder);
 }
 
+std::string FaultyFiles::FullPath(const std::string& path) { return platform::DefaultPlatform().files->FullPath(path); }
+
+std::string FaultyFiles::WhyUnreadable(const std::string& path) {
+  return platform::DefaultPlatform().files->WhyUnreadable(path);
+}
+
 }  // namespace velqo::testing

@@ -63,6 +63,8 @@ class FaultyFiles : public platform::FileSystem {
   std::unique_ptr<platform::AppendFile> OpenForAppend(const std::string& path) override;
   char DirectorySeparator() const override { return '/'; }
   bool LogFolder(const std::string& module_folder, std::string* folder) override;
+  std::string FullPath(const std::string& path) override;
+  std::string WhyUnreadable(const std::string& path) override;
 
   bool fail_open = false;
   int fail_write_at = 0;  // 1: the first write fails; 0: none
@@ -82,6 +84,10 @@ class Cp866LogFiles : public platform::FileSystem {
   char DirectorySeparator() const override { return '/'; }
   bool LogFolder(const std::string& module_folder, std::string* folder) override {
     return platform::DefaultPlatform().files->LogFolder(module_folder, folder);
+  }
+  std::string FullPath(const std::string& path) override { return platform::DefaultPlatform().files->FullPath(path); }
+  std::string WhyUnreadable(const std::string& path) override {
+    return platform::DefaultPlatform().files->WhyUnreadable(path);
   }
 };
 

@@ -280,6 +280,8 @@ class FaultyFileSystem final : public FileSystem {
   bool LogFolder(const std::string& module_folder, std::string* folder) override {
     return !plan_.Hit("log folder") && real_.LogFolder(module_folder, folder);
   }
+  std::string FullPath(const std::string& path) override { return real_.FullPath(path); }
+  std::string WhyUnreadable(const std::string& path) override { return real_.WhyUnreadable(path); }
 
  private:
   FileSystem& real_;

@@ -5,12 +5,14 @@ answers the host's services from a script.
 
 Run by scripts/test.d/50-windows.sh with VELQO_SOURCE_DIR, VELQO_WIN32_BUILD
 and VELQO_WIN32_PACKAGE set."""
+import email.utils
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -801,8 +803,16 @@ class TheSmtpRoute(unittest.TestCase):
         helo, rest = received.split(b"\r\n", 1)
         # A fully qualified name, or the literal of this end of the loopback connection.
         self.assertRegex(helo, rb"^HELO ([^\s\[\]]+\.[^\s\[\]]+|\[127\.0\.0\.1\])$")
-        self.assertEqual(rest, b"MAIL FROM:<me@example.org>\r\nRCPT TO:<555@gate.example>\r\nDATA\r\n"
-                               b"\r\nhello " + CYRILLIC_1251 + b"\r\n.\r\n")
+        mail = re.fullmatch(rb"MAIL FROM:<me@example.org>\r\nRCPT TO:<555@gate.example>\r\nDATA\r\n"
+                            rb"From: me@example.org\r\nTo: 555@gate.example\r\nDate: ([^\r\n]+)\r\n"
+                            rb"Message-ID: <\d{14}\.\d+@[A-Za-z0-9.-]+>\r\nMIME-Version: 1.0\r\n"
+                            rb"Content-Type: text/plain; charset=windows-1251\r\nContent-Transfer-Encoding: 8bit\r\n"
+                            rb"\r\nhello " + CYRILLIC_1251 + rb"\r\n\.\r\n", rest)
+        self.assertIsNotNone(mail, rest)
+        # The date of RFC 5322 with the zone of the Windows clock: the moment of the send.
+        sent = email.utils.parsedate_to_datetime(mail.group(1).decode("ascii"))
+        self.assertIsNotNone(sent.tzinfo)
+        self.assertLess(abs(sent.timestamp() - time.time()), 300, mail.group(1))
         lines = log_lines()
         self.assertEqual(lines[0], b'[SMTP] To: 555. Message: "hello ' + CYRILLIC_866 + b'" via 127.0.0.1')
         self.assertEqual(lines[1], OPENING + b"Connecting to SMTP Server. Server response: 220 mail ready\r")

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/posix/config_folder_posix.h"
@@ -163,6 +165,23 @@ class PosixFileSystem final : public FileSystem {
       ::close(folder);
     }
     return true;
+  }
+
+  std::string FullPath(const std::string& path) override {
+    if (path.empty() || path[0] == '/') return path;
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) == nullptr) return "";
+    const std::string folder = here;
+    return folder + (folder.back() == '/' ? "" : "/") + path;
+  }
+
+  std::string WhyUnreadable(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    return folder ? std::strerror(EISDIR) : "";
   }
 
   bool LogFolder(const std::string& module_folder, std::string* folder) override {

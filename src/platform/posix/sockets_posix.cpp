@@ -92,7 +92,7 @@ class SocketLineClient final : public LineClient {
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const int status = getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &found);
-    if (status != 0) throw LineClientError("cannot resolve " + host_ + ": " + gai_strerror(status));
+    if (status != 0) throw LineClientUnresolved("cannot resolve " + host_ + ": " + gai_strerror(status));
     for (const addrinfo* address = found; address != nullptr && fd_ < 0; address = address->ai_next) {
       fd_ = ConnectTo(*address);
     }

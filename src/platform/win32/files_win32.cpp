@@ -50,6 +50,30 @@ class Win32FileSystem final : public FileSystem {
     *folder = module_folder;
     return true;
   }
+
+  std::string FullPath(const std::string& path) override {
+    if (path.empty()) return path;
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) return "";
+    return std::string(full, length);
+  }
+
+  std::string WhyUnreadable(const std::string& path) override {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return "";
+    }
+    const DWORD error = GetLastError();
+    char words[256] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                   words, sizeof words, nullptr);
+    std::string text(words, n);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == '.')) text.pop_back();
+    return text.empty() ? "error " + std::to_string(error) : text;
+  }
 };
 
 }  // namespace

@@ -87,7 +87,7 @@ class WinsockLineClient final : public LineClient {
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
     if (getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &found) != 0 || found == nullptr) {
-      throw LineClientError("cannot resolve " + host_);
+      throw LineClientUnresolved("cannot resolve " + host_);
     }
     for (const addrinfo* at = found; at != nullptr && socket_ == INVALID_SOCKET; at = at->ai_next) {
       socket_ = ConnectTo(*at);
