@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "host_interface/module_state.h"
@@ -152,26 +153,30 @@ TEST(LogLineTest, EachLogWritesTheTextAndAServersWordsInItsOwnWay) {
   const std::string stamp = "05/03  14:07:09  ";
   const struct {
     std::string text;
-    std::string cp866, utf8;  // after the stamp
+    std::optional<std::string> words;  // a server's, after the text
+    std::string cp866, utf8;           // after the stamp
   } cases[] = {
-      {"", "\r\n", "\n"},
-      {"\xC3\xC4\xC4\xC4 \x8f\xe0\xa8\xa2\xa5\xe2", "\xC3\xC4\xC4\xC4 \x8f\xe0\xa8\xa2\xa5\xe2\r\n",
+      {"", std::nullopt, "\r\n", "\n"},
+      {"\xC3\xC4\xC4\xC4 \x8f\xe0\xa8\xa2\xa5\xe2", std::nullopt, "\xC3\xC4\xC4\xC4 \x8f\xe0\xa8\xa2\xa5\xe2\r\n",
        "\xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n"},
       // Text of the plugin's own that holds a line end stays one line in UTF-8.
-      {"a\r\nb", "a\r\nb\r\n", "a\\r\\nb\n"},
-      {"PAGE 1. Server response: " + LogWords("250 OK\r\n"), "PAGE 1. Server response: 250 OK\r\r\n",
+      {"a\r\nb", std::nullopt, "a\r\nb\r\n", "a\\r\\nb\n"},
+      {"PAGE 1. Server response: ", "250 OK\r\n", "PAGE 1. Server response: 250 OK\r\r\n",
        "PAGE 1. Server response: 250 OK\n"},
-      {"Reply: " + LogWords("250-first\r\n250 Gr\xc3\xbc\xc3\x9f\x65\r\n") + ".",
-       "Reply: 250-first\r\n250 Gr\xc3\xbc\xc3\x9f\x65\r.\r\n", "Reply: 250-first\\r\\n250 Gr\xc3\xbc\xc3\x9f\x65.\n"},
+      {"Reply: ", "250-first\r\n250 Gr\xc3\xbc\xc3\x9f\x65\r\n", "Reply: 250-first\r\n250 Gr\xc3\xbc\xc3\x9f\x65\r\r\n",
+       "Reply: 250-first\\r\\n250 Gr\xc3\xbc\xc3\x9f\x65\n"},
       // Words that are no UTF-8 (here code page 866) show their bytes.
-      {"Reply: " + LogWords("250 \x8f\xe0\r\n"), "Reply: 250 \x8f\xe0\r\r\n", "Reply: 250 \\x8f\\xe0\n"},
-      {"Reply: " + LogWords("250 \x1b[2J\xc2\x9b\n"), "Reply: 250 \x1b[2J\xc2\x9b\r\n",
-       "Reply: 250 \\x1b[2J\\xc2\\x9b\n"},
+      {"Reply: ", "250 \x8f\xe0\r\n", "Reply: 250 \x8f\xe0\r\r\n", "Reply: 250 \\x8f\\xe0\n"},
+      {"Reply: ", "250 \x1b[2J\xc2\x9b\n", "Reply: 250 \x1b[2J\xc2\x9b\r\n", "Reply: 250 \\x1b[2J\\xc2\\x9b\n"},
+      // The text before the words is the plugin's whatever bytes it holds.
+      {"PAGE \x01\x02: ", "250 OK\r\n", "PAGE \x01\x02: 250 OK\r\r\n", "PAGE \x01\x02: 250 OK\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(LogLineBytes(stamp, c.text, LogEncoding::kCodePage866), stamp + c.cp866);
-    EXPECT_EQ(LogLineBytes(stamp, c.text, LogEncoding::kUtf8), stamp + c.utf8);
+    const std::optional<std::string_view> words =
+        c.words ? std::optional<std::string_view>(*c.words) : std::optional<std::string_view>();
+    EXPECT_EQ(LogLineBytes(stamp, c.text, words, LogEncoding::kCodePage866), stamp + c.cp866);
+    EXPECT_EQ(LogLineBytes(stamp, c.text, words, LogEncoding::kUtf8), stamp + c.utf8);
   }
 }
 

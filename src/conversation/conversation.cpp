@@ -6,7 +6,6 @@
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
 #include "host_interface/run_kind.h"
-#include "log/log_text.h"
 #include "log/send_log.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -57,9 +56,10 @@ void ShowReply(const std::string& shown, const std::string& reply) {
 }
 
 
-// What follows every reply: the log line, the Esc check and the pause.
-StepResult AfterReply(const std::string& log_line, const ConversationTiming& timing, std::string reply) {
-  SendLog(log_line);
+// What follows every reply: the log line (`log_head`, then the reply), the
+// Esc check and the pause.
+StepResult AfterReply(const std::string& log_head, const ConversationTiming& timing, std::string reply) {
+  SendLog(log_head, reply);
   if (PollEscape(kEscKey)) {
     EndConversation();
     ReportError(MErrAborted);
@@ -74,8 +74,8 @@ bool TakeStepReply(const ConversationTiming& timing, std::string* reply) {
   return Client->WaitForData(NotNegative(timing.reply_ms)) && ReadReply(timing.reply_ms, reply);
 }
 
-std::string StepLogLine(const std::string& prefix, const std::string& shown, const std::string& reply) {
-  return prefix + shown + ". Server response: " + LogWords(reply);
+std::string StepLogHead(const std::string& prefix, const std::string& shown) {
+  return prefix + shown + ". Server response: ";
 }
 
 }  // namespace
@@ -125,8 +125,7 @@ StepResult OpenConversation(const std::string& host, int port, ConversationTimin
   std::string greeting;
   if (!ReadReply(timing.greeting_ms, &greeting)) return StopWithoutReply();
   ShowReply(greeting_shown, greeting);
-  const std::string log_line = greeting_log + LogWords(greeting);
-  return AfterReply(log_line, timing, std::move(greeting));
+  return AfterReply(greeting_log, timing, std::move(greeting));
 }
 
 StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix,
@@ -136,8 +135,7 @@ StepResult ConversationStep(const std::string& command, const std::string& shown
   std::string reply;
   if (!TakeStepReply(timing, &reply)) return StopWithoutReply();
   ShowReply(shown, reply);
-  const std::string log_line = StepLogLine(prefix, shown, reply);
-  return AfterReply(log_line, timing, std::move(reply));
+  return AfterReply(StepLogHead(prefix, shown), timing, std::move(reply));
 }
 
 StepResult ConversationStep(const std::string& command, ConversationTiming timing) {
@@ -153,8 +151,7 @@ StepResult ConversationBurst(const std::vector<std::string>& lines, const std::s
   std::string reply;
   if (!TakeStepReply(timing, &reply)) return StopWithoutReply();
   // The status box of the step before stays on the screen.
-  const std::string log_line = StepLogLine(kLogInner, log_text, reply);
-  return AfterReply(log_line, timing, std::move(reply));
+  return AfterReply(StepLogHead(kLogInner, log_text), timing, std::move(reply));
 }
 
 std::string ConversationLocalAddress() { return Client ? Client->LocalAddress() : ""; }

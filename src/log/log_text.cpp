@@ -2,17 +2,10 @@
 
 #include <cstdio>
 
-#include "text/hex_digit.h"
 #include "text/utf8.h"
 
 namespace velqo {
 namespace {
-
-// The marks around a server's words in a log text, which carry them as hex
-// digits: no byte of the words can end them early, and no text of the
-// plugin's holds these two control characters.
-constexpr char kWordsStart = '\x01';
-constexpr char kWordsEnd = '\x02';
 
 std::string Hex(unsigned char byte) {
   char hex[5];
@@ -67,17 +60,6 @@ std::string Utf8Text(std::string_view text) {
   return out;
 }
 
-std::string FromHex(std::string_view hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int high = HexDigit(static_cast<unsigned char>(hex[i]));
-    const int low = HexDigit(static_cast<unsigned char>(hex[i + 1]));
-    if (high < 0 || low < 0) break;
-    bytes += static_cast<char>(high * 16 + low);
-  }
-  return bytes;
-}
-
 std::string ConvertedLine(std::string_view line) {
   while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const std::string text = IsValidUtf8(line) ? std::string(line) : Cp866ToUtf8(line);
@@ -88,31 +70,15 @@ std::string ConvertedLine(std::string_view line) {
 
 }  // namespace
 
-std::string LogWords(std::string_view reply) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string marked(1, kWordsStart);
-  for (const char c : reply) {
-    const auto byte = static_cast<unsigned char>(c);
-    marked += kDigits[byte >> 4];
-    marked += kDigits[byte & 0xF];
-  }
-  return marked + kWordsEnd;
-}
-
-std::string LogLineBytes(std::string_view stamp, std::string_view text, platform::LogEncoding encoding) {
+std::string LogLineBytes(std::string_view stamp, std::string_view text, const std::optional<std::string_view>& words,
+                         platform::LogEncoding encoding) {
   const bool utf8 = encoding == platform::LogEncoding::kUtf8;
   std::string line(stamp);
-  while (!text.empty()) {
-    const std::size_t start = text.find(kWordsStart);
-    const std::size_t end = start == std::string_view::npos ? start : text.find(kWordsEnd, start);
-    const std::string_view own = text.substr(0, end == std::string_view::npos ? text.size() : start);
-    line += utf8 ? Utf8Text(own) : std::string(own);
-    if (end == std::string_view::npos) break;
-    const std::string words = FromHex(text.substr(start + 1, end - start - 1));
+  line += utf8 ? Utf8Text(text) : std::string(text);
+  if (words) {
     // The Windows log keeps the reply's last line end as it always has: its
     // very last character goes, whatever it is.
-    line += utf8 ? Utf8Words(words) : words.substr(0, words.empty() ? 0 : words.size() - 1);
-    text.remove_prefix(end + 1);
+    line += utf8 ? Utf8Words(*words) : std::string(words->substr(0, words->empty() ? 0 : words->size() - 1));
   }
   return line + (utf8 ? "\n" : "\r\n");
 }

@@ -2,11 +2,11 @@
 // own text, and a log of code page 866 with CR LF made over into UTF-8 with
 // LF. Pure.
 //
-// The texts given to the log are the plugin's own, in code page 866. A
-// server's words inside them are marked (LogWords), since they are not: the
-// line's writer writes them in the log's own way.
+// The texts given to the log are the plugin's own, in code page 866; a
+// server's words after them are not, and are written in the log's own way.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,17 +14,15 @@
 
 namespace velqo {
 
-// A server's reply as it stands inside a log text.
-std::string LogWords(std::string_view reply);
-
-// One line of the log: `stamp`, `text` and the line end. In code page 866
-// the text is written as it is, a reply's words less their last character
-// (the LF of its CR LF), and CR LF ends the line. In UTF-8 the text is
-// converted from code page 866, a CR or LF in it written "\r" or "\n" so that
-// every line stays one line, a reply's words lose their final CR LF and stay
-// UTF-8 when they are valid UTF-8 (else each byte above 0x7F is "\xNN"), and
-// LF ends the line.
-std::string LogLineBytes(std::string_view stamp, std::string_view text, platform::LogEncoding encoding);
+// One line of the log: `stamp`, `text`, a server's `words` when there are
+// any, and the line end. In code page 866 the text is written as it is, the
+// words less their last character (the LF of a reply's CR LF), and CR LF ends
+// the line. In UTF-8 the text is converted from code page 866, a CR or LF in
+// it written "\r" or "\n" so that every line stays one line; the words lose
+// their final CR LF and stay UTF-8 when they are valid UTF-8 (else each byte
+// above 0x7F is "\xNN"), their controls written as escapes; LF ends the line.
+std::string LogLineBytes(std::string_view stamp, std::string_view text, const std::optional<std::string_view>& words,
+                         platform::LogEncoding encoding);
 
 // True when the end of a log shows a log of code page 866 with CR LF: its
 // last line ends with CR LF, or it is not valid UTF-8.

@@ -1,6 +1,7 @@
 #include "log/send_log.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "host_interface/host_records.h"
 #include "host_interface/host_services.h"
@@ -43,10 +44,11 @@ bool ReadyForUtf8(platform::FileSystem& files, const std::string& path) {
 }
 
 void WriteLine(platform::FileSystem& files, const std::string& path, const std::string& stamp,
-               const std::string& text, platform::LogEncoding encoding) {
+               const std::string& text, const std::optional<std::string_view>& words,
+               platform::LogEncoding encoding) {
   std::unique_ptr<platform::AppendFile> file = files.OpenForAppend(path);
   if (file == nullptr) return;
-  const std::string line = LogLineBytes(stamp, text, encoding);
+  const std::string line = LogLineBytes(stamp, text, words, encoding);
   file->Write(line.data(), line.size());
   file->Close();
 }
@@ -75,12 +77,14 @@ LogEcho Echo = nullptr;
 
 void SetLogEcho(LogEcho echo) { Echo = echo; }
 
-void SendLog(const std::string& text) {
+namespace {
+
+void WriteLog(const std::string& text, const std::optional<std::string_view>& words) {
   const std::string stamp = LogTimestamp();
   // Shown even when the log cannot be written: the steps still happen. In
   // UTF-8, as the Linux log holds the line.
   if (Echo != nullptr) {
-    std::string shown = LogLineBytes(stamp, text, platform::LogEncoding::kUtf8);
+    std::string shown = LogLineBytes(stamp, text, words, platform::LogEncoding::kUtf8);
     shown.pop_back();  // its LF
     Echo(shown.c_str());
   }
@@ -95,8 +99,13 @@ void SendLog(const std::string& text) {
     lock = files.Lock(path);
     if (!ReadyForUtf8(files, path)) encoding = platform::LogEncoding::kCodePage866;
   }
-  WriteLine(files, path, stamp, text, encoding);
+  WriteLine(files, path, stamp, text, words, encoding);
 }
+
+}  // namespace
+
+void SendLog(const std::string& text) { WriteLog(text, std::nullopt); }
+void SendLog(const std::string& text, std::string_view words) { WriteLog(text, words); }
 
 // With no folder for the log there is no log to show. An old log is shown
 // in UTF-8 too.

@@ -144,17 +144,34 @@ void ApplyTapDefaults(TapFields* fields) {
   }
 }
 
+// The item of the field that a check's error names.
+int CheckedItem(int error, const TapFields& fields) {
+  switch (error) {
+    case MErrNoPagerId: return kTapPagerIds;
+    case MErrNoPhone: return kTapPhone;
+    case MErrNoComPort: return kTapComPort;
+    case MErrNoMessage: return kTapMessage;
+    case MErrNotANumber: return ReadWholeNumber(fields.com_port) ? kTapTimeout : kTapComPort;
+    case MErrBadLine: return ReadWholeNumber(fields.speed) ? kTapFraming : kTapSpeed;
+    case MErrBadTapPassword: return kTapPassword;
+    case MErrBadCut: return kTapCut;
+    default: return -1;
+  }
+}
+
 }  // namespace
 
-RunOutput SendTap(TapFields fields) {
+RunOutput SendTap(TapFields fields, FailedCheck* check) {
   if (const std::optional<int> missing = MissingModemField(fields)) {
     ReportError(*missing);
+    FailCheck(check, CheckedItem(*missing, fields));
     return RunOutput::Ended(RunEnd::kRefused);
   }
   ApplyTapDefaults(&fields);
   const Shared shared = ReadShared(fields);
   if (!shared.values) {
     ReportError(shared.error);
+    FailCheck(check, CheckedItem(shared.error, fields));
     return RunOutput::Ended(RunEnd::kRefused);
   }
   RememberLastUsed(TapOptions(), fields);
@@ -174,10 +191,19 @@ RunOutput SendTap(TapFields fields) {
 RunOutput TapForm() {
   const ProtectedSetting stored = LoadProtectedSetting(kTapPassValue);
   if (stored.unreadable) ReportError(ProtectionReport(MErrTapPassUnreadable));
-  TapFields fields;
-  if (!AskTapFields(stored.text, &fields)) return {};
-  return SendTap(std::move(fields));
+  // A person gets the form back after a check that failed, as it was typed.
+  TypedDialog typed;
+  FailedCheck check;
+  for (;;) {
+    TapFields fields;
+    if (!AskTapFields(stored.text, &typed, check.item, &fields)) return {};
+    check = {};
+    RunOutput output = SendTap(std::move(fields), FormsKeepWhatWasTyped() ? &check : nullptr);
+    if (!check.failed) return output;
+  }
 }
+
+RunOutput SendTap(TapFields fields) { return SendTap(std::move(fields), nullptr); }
 
 bool ResendTap(const PageValues& page, const std::string& part, SendResults& results) {
   const std::optional<TapValues> values = TapValuesFrom(page);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "forms/form_again.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 #include "tap/tap_dialog.h"
@@ -18,6 +19,8 @@ RunOutput TapForm();
 // The checks and the send of what the fields hold, as the form runs them
 // once its dialog has closed with Send; the results of its pages.
 RunOutput SendTap(TapFields fields);
+// The same, with a check that keeps the page from going told in `check`.
+RunOutput SendTap(TapFields fields, FailedCheck* check);
 
 // Sends one page kept by the outbox again, in a call of its own; its result
 // goes into `results`. False when the kept values do not make a page.

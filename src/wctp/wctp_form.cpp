@@ -135,14 +135,19 @@ void KeepCode(const std::string& stored, const std::string& typed) {
 
 }  // namespace
 
-RunOutput SendWctp(WctpFields fields) {
+RunOutput SendWctp(WctpFields fields, FailedCheck* check) {
   if (const std::optional<int> failed = FirstFailedCheck(fields)) {
     ReportError(*failed, *failed == MErrBadPort ? fields.url : std::string());
+    FailCheck(check, WctpCheckItem(*failed));
     return RunOutput::Ended(RunEnd::kRefused);
   }
-  if (!EnsureDialUp(fields.dial_up)) return RunOutput::Ended(RunEnd::kNotSent);
+  if (!EnsureDialUp(fields.dial_up)) {
+    FailCheck(check, kWctpDialUp);
+    return RunOutput::Ended(RunEnd::kNotSent);
+  }
   if (fields.ping && !PingHost(UrlHost(fields.url))) {
     ReportError(MErrNoPing);
+    FailCheck(check, kWctpPing);
     return RunOutput::Ended(RunEnd::kNotSent);
   }
   RememberLastUsed(WctpOptions(), fields);
@@ -160,12 +165,22 @@ std::string StoredWctpCode() {
 
 RunOutput WctpForm() {
   LoadSettings();
-  const std::string stored = StoredWctpCode();
-  WctpFields fields;
-  if (!AskWctpFields(stored, &fields)) return {};
-  KeepCode(stored, fields.security_code);
-  return SendWctp(std::move(fields));
+  std::string stored = StoredWctpCode();
+  // A person gets the form back after a check that failed, as it was typed.
+  TypedDialog typed;
+  FailedCheck check;
+  for (;;) {
+    WctpFields fields;
+    if (!AskWctpFields(stored, &typed, check.item, &fields)) return {};
+    KeepCode(stored, fields.security_code);
+    stored = fields.security_code;
+    check = {};
+    RunOutput output = SendWctp(std::move(fields), FormsKeepWhatWasTyped() ? &check : nullptr);
+    if (!check.failed) return output;
+  }
 }
+
+RunOutput SendWctp(WctpFields fields) { return SendWctp(std::move(fields), nullptr); }
 
 bool ResendWctp(const PageValues& page, const std::string& part, SendResults& results) {
   const std::optional<WctpValues> values = WctpValuesFrom(page);

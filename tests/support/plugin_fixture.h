@@ -1,7 +1,8 @@
 // The common ground of plugin tests: a module folder, a configuration folder
 // of its own (settings, outbox), the test host started on it, the console,
-// clock and pauses replaced by fakes, and the send log written in code page
-// 866 with CR LF, as the Windows plugin writes it (Cp866LogFiles).
+// clock and pauses replaced by fakes, the send log written in code page 866
+// with CR LF, as the Windows plugin writes it (Cp866LogFiles), and the run
+// one of an answers file, as the test host answers from a script.
 #pragma once
 
 #include <gtest/gtest.h>
