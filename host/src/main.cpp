@@ -101,9 +101,12 @@ int TellVersion(const Options& options) {
 int TellResults(const std::optional<RunReport>& report, Transcript& transcript, bool unattended) {
   if (!report) return kDone;
   bool delivered = true;
+  bool file_error = report->stopped == "file-error";
   for (const ReportedPage& page : report->pages) {
     delivered = delivered && page.Delivered();
-    transcript.Write({{"result", JsonString("page")},
+    // A page whose entry could not be taken out of the outbox: a file not written.
+    file_error = file_error || page.fate == "not-removed";
+    std::vector<std::pair<std::string, std::string>> members = {{"result", JsonString("page")},
                       {"route", JsonCp866(page.route.c_str())},
                       {"pager", JsonCp866(page.pager.c_str())},
                       {"part", JsonCp866(page.part.c_str())},
@@ -111,7 +114,9 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript, 
                       {"cause", JsonString(page.cause)},
                       {"command", JsonCp866(page.command.c_str())},
                       {"words", JsonCp866(page.words.c_str())},
-                      {"fate", JsonString(page.fate)}});
+                      {"fate", JsonString(page.fate)}};
+    if (!page.entry.empty()) members.push_back({"entry", JsonCp866(page.entry.c_str())});
+    transcript.Write(members);
   }
   for (const std::string& line : report->listing) {
     transcript.Write({{"result", JsonString("outbox")}, {"line", JsonCp866(line.c_str())}});
@@ -133,6 +138,7 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript, 
     }
   }
   if (!report->stopped.empty()) transcript.Write({{"result", JsonString("stopped")}, {"how", JsonString(report->stopped)}});
+  if (file_error) return kFileError;
   // A one-line send whose options or values were refused ran on bad options.
   if (report->stopped == "refused") return kBadOptions;
   return delivered && report->stopped.empty() ? kDone : kNotDelivered;

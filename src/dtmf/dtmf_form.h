@@ -7,6 +7,7 @@
 
 #include "dtmf/dtmf_dialog.h"
 #include "forms/form_again.h"
+#include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 
@@ -24,6 +25,6 @@ RunOutput SendDtmf(DtmfFields fields, FailedCheck* check);
 
 // Dials one page kept by the outbox again, with the same sequence; its
 // result goes into `results`. False when the kept values do not make a page.
-bool ResendDtmf(const PageValues& page, const std::string& part, SendResults& results);
+Resender DtmfResender();
 
 }  // namespace velqo

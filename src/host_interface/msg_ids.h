@@ -239,18 +239,26 @@ enum MsgId : int {
   MCmdUnreadableFile = 220,       // before the option that names a file that cannot be read
   MErrBadPort = 221,              // a form's check: the port is not from 1 to 65535
   MErrUnresolved = 222,           // the server's name does not resolve
+  // The outbox keeping pages in flight.
+  MErrOutboxUnsendable = 223,     // error: an entry that can never be sent as it is, kept as it is
+  MFateAsBefore = 224,            // its result could not be written: it waits as before the try
+  MFateInFlight = 225,            // its result could not be written: kept as being sent, taken as unknown
+  MFateNotRemoved = 226,          // delivered or refused for good, but its entry (named after it) stays
+  MRunEnded = 227,                // why: the run that sent it ended before it knew
+  MRunEndedAfter = 228,           // the same, after a step named after it
+  MOutboxBeingSent = 229,         // in an outbox line: a page another run is sending now
   // A TAP logon refused: the way to the password, as for dial-up.
-  MDetailTapPassword = 223,               // followed by the command that sets it
-  MDetailTapPasswordConfiguration = 224,  // the same where the host's own menu opens the configuration
+  MDetailTapPassword = 230,               // followed by the command that sets it
+  MDetailTapPasswordConfiguration = 231,  // the same where the host's own menu opens the configuration
   // A connection the server ended, told apart from a silence.
-  MErrClosedByServer = 225,       // error: the server closed the connection
-  MErrResetByServer = 226,        // error: the server reset the connection
+  MErrClosedByServer = 232,       // error: the server closed the connection
+  MErrResetByServer = 233,        // error: the server reset the connection
   // The send log made over into UTF-8, once.
-  MLogTitle = 227,                // title of the box that says so
-  MLogConverted = 228,            // its text, above the log's path
+  MLogTitle = 234,                // title of the box that says so
+  MLogConverted = 235,            // its text, above the log's path
 };
 
-inline constexpr int kMsgCount = 229;
+inline constexpr int kMsgCount = 236;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -1,45 +1,62 @@
 #include "outbox/keep_undelivered.h"
 
-#include "outbox/outbox.h"
-#include "outbox/retry_schedule.h"
 #include "platform/platform.h"
 #include "results/delivery.h"
 #include "results/send_report.h"
 
 namespace velqo {
-namespace {
 
-// A page that was not delivered goes to the outbox unless it cannot go again.
-Fate Keep(const PageResult& page, int64_t now, Outbox* outbox, bool* opened) {
-  if (page.verdict.outcome == Outcome::kRefusedPermanent || page.resend.all().empty()) return Fate::kDropped;
-  OutboxEntry entry;
-  entry.route = page.route;
-  entry.pager_id = page.pager_id;
-  entry.part = page.part;
-  entry.created = now;
-  entry.tries = 1;
-  entry.due = now + RetryDelaySeconds(1);
-  entry.state = page.verdict.outcome == Outcome::kUnknown ? EntryState::kUnknown : EntryState::kWaiting;
-  entry.last = page.verdict;
-  entry.values = page.resend;
-  if (!*opened) *opened = outbox->Open();
-  return *opened && outbox->Add(entry) ? Fate::kQueued : Fate::kNotKept;
+KeptSend::KeptSend(SendResults& results, const std::vector<PlannedPage>& pages)
+    : results_(results), hold_(platform::Current().protection->Hold()) {
+  const int64_t now = platform::Current().clock->EpochSeconds();
+  const bool kept = outbox_.Open() && flight_.Start(*outbox_.folder());
+  std::vector<KeptPage> held;
+  for (const PlannedPage& planned : pages) {
+    KeptPage page;
+    page.pager_id = planned.pager_id;
+    page.part = planned.part;
+    page.first_send = true;
+    OutboxEntry& entry = page.entry;
+    entry.route = results.route();
+    entry.pager_id = planned.pager_id;
+    entry.part = planned.part;
+    entry.created = now;
+    entry.due = now;  // surely not sent when its run ends before it goes: due at once
+    entry.state = EntryState::kInFlight;
+    entry.flight = flight_.name();
+    entry.last = {Outcome::kNotSent, Cause::kRunEnded, "", ""};
+    const PageValues resend = results.Resend(planned.resend);
+    if (kept && !resend.all().empty()) {
+      entry.values = resend;
+      const std::optional<OutboxEntry> sealed = outbox_.Sealed(entry);
+      if (sealed) {
+        entry = *sealed;
+        std::string file;
+        if (outbox_.folder()->Create(kEntrySuffix, EncodeEntry(entry), &file, platform::Durable::kAtSync)) {
+          page.file = file;
+        }
+      }
+    }
+    held.push_back(std::move(page));
+  }
+  // One sync for all the pages of the send, before its first byte goes.
+  if (kept) outbox_.Sync();
+  keeper_ = std::make_unique<OutboxKeeper>(outbox_, flight_, std::move(held), false);
+  results_.set_keeper(keeper_.get());
 }
 
-}  // namespace
+KeptSend::~KeptSend() { results_.set_keeper(nullptr); }
 
-RunOutput FinishSend(SendResults& results) {
-  Outbox outbox;
-  bool opened = false;
-  int64_t now = 0;
-  for (PageResult& page : results.pages()) {
-    if (Delivered(page.verdict.outcome)) continue;
-    if (now == 0) now = platform::Current().clock->EpochSeconds();
-    page.fate = Keep(page, now, &outbox, &opened);
+RunOutput KeptSend::Finish() {
+  results_.set_keeper(nullptr);
+  if (flight_.started()) {
+    // The results on the disk before the record goes: else a crash could
+    // bring back pages in flight without the record of how far they got.
+    if (outbox_.Sync() && keeper_->Done()) flight_.Finish();
   }
-  ReportUndelivered(results.pages());
+  ReportUndelivered(results_.pages());
   RunOutput output;
-  output.pages = results.pages();
+  output.pages = results_.pages();
   return output;
 }
 

@@ -107,6 +107,7 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kLogonRefused: return "logon refused: " + verdict.words;
     case Cause::kClosedByServer: return "connection closed by the server at " + After(verdict.command);
     case Cause::kResetByServer: return "connection reset by the server at " + After(verdict.command);
+    case Cause::kRunEnded: return verdict.command.empty() ? "its run ended" : "its run ended after " + verdict.command;
   }
   return "";
 }

@@ -43,6 +43,7 @@ enum class Cause {
   kLogonRefused,         // the far end refused the logon at `command` with `words`: the password is wrong
   kClosedByServer,       // the server closed the connection at `command`, before its reply
   kResetByServer,        // the server reset the connection at `command`, before its reply
+  kRunEnded,        // the run that sent it ended before it knew (after `command`, when one is named)
 };
 
 struct PageVerdict {
@@ -129,6 +130,15 @@ enum class Fate {
   kDropped,  // not kept: it was refused for good, or cannot be sent as it is
   kNotKept,  // the outbox could not keep it
   kGivenUp,  // its hours of tries are over; it left the outbox
+  // Its result could not be written (a full disk): it waits in the outbox
+  // as it was before this try.
+  kAsBefore,
+  // Its result could not be written: the outbox holds it as being sent, and
+  // the next run takes it as of unknown delivery.
+  kInFlight,
+  // Delivered, or refused for good, but its entry (`entry_file`) could not
+  // be removed: it stays as being sent, so that it never goes again unasked.
+  kNotRemoved,
 };
 
 // One page's result.
@@ -139,6 +149,7 @@ struct PageResult {
   PageVerdict verdict;
   PageValues resend;     // everything needed to send this page again
   Fate fate = Fate::kNone;
+  std::string entry_file = "";  // with kNotRemoved: the entry that stays
 };
 
 // "SNPP 1001 2/3" as the log and the boxes name a page: the route in capitals.

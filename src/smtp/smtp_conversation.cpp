@@ -29,8 +29,10 @@ DeliveryRule MailRule() {
   return rule;
 }
 
-// The dialogue; true when it ran to its end.
-bool Dialogue(const SmtpMessage& message, ConversationTrace* trace) {
+// The dialogue; true when it ran to its end. Before the data, whose end may
+// make the mail reach its pager, the outbox notes so; the data does not go
+// when it could not.
+bool Dialogue(const SmtpMessage& message, ConversationTrace* trace, SendResults& results, bool* unmarked) {
   // A CR or LF in any value would end its line early and let the rest pass
   // for a command of its own.
   const std::string pager_id = OneLine(message.pager_id);
@@ -48,6 +50,7 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace) {
          trace->Add("MAIL", ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">", timing)) &&
          trace->Add("RCPT", ConversationStep("RCPT TO:<" + recipient + ">", timing)) &&
          trace->Add("DATA", ConversationStep("DATA", timing)) &&
+         !(*unmarked = !results.Reaching(0, 1, kSmtpDataEnd)) &&
          // The log names the Text alone, as typed: not the preamble and sign
          // around it in the mail, nor the doubled dot of the data.
          trace->Add(kSmtpDataEnd,
@@ -57,8 +60,9 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace) {
                                       OneLine(message.text), timing));
 }
 
-// The mail with its Date, Message-ID and charset, made now when it has none.
-SmtpMessage Dated(SmtpMessage mail) {
+}  // namespace
+
+SmtpMessage DatedMail(SmtpMessage mail) {
   if (mail.charset.empty()) mail.charset = MailCharset(CP1251);
   if (!mail.date.empty() && !mail.message_id.empty()) return mail;
   platform::Platform& os = platform::Current();
@@ -69,19 +73,20 @@ SmtpMessage Dated(SmtpMessage mail) {
   return mail;
 }
 
-}  // namespace
-
 void SmtpConversation(const SmtpMessage& to_send, const std::string& part, SendResults& results) {
-  const SmtpMessage message = Dated(to_send);
+  const SmtpMessage message = DatedMail(to_send);
   ConversationTrace trace;
+  bool unmarked = false;
   {
     ConversationScope conversation;  // no client outlives the call, whatever happens
-    if (Dialogue(message, &trace)) {
+    if (Dialogue(message, &trace, results, &unmarked)) {
       EndConversation();
       SendLog(std::string(kLogClosing) + kClosingLog);
     }
   }
-  results.Add(OneLine(message.pager_id), part, Decide(trace, MailRule()), SmtpPageValues(message));
+  PageVerdict verdict = Decide(trace, MailRule());
+  if (unmarked && verdict.outcome == Outcome::kNotSent) verdict = {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""};
+  results.Add(OneLine(message.pager_id), part, verdict, SmtpPageValues(message));
 }
 
 }  // namespace velqo

@@ -37,6 +37,10 @@ inline constexpr const char kSmtpDataEnd[] = "end of data";
 // connection is closed. Reports its own failures; then the result of the
 // page, the page `part` of its send ("2/3" or ""), goes into `results` with
 // what sends it again.
+// The mail with its Date, Message-ID and charset, made now when it has none
+// (a mail kept by the outbox has them already).
+SmtpMessage DatedMail(SmtpMessage mail);
+
 void SmtpConversation(const SmtpMessage& message, const std::string& part, SendResults& results);
 
 }  // namespace velqo

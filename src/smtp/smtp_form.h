@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/form_again.h"
+#include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 #include "smtp/smtp_dialog.h"
@@ -21,8 +22,7 @@ RunOutput SendSmtp(SmtpFields fields);
 // The same, with a check that keeps the page from going told in `check`.
 RunOutput SendSmtp(SmtpFields fields, FailedCheck* check);
 
-// Sends one mail kept by the outbox again, with the same conversation; its
-// result goes into `results`. False when the kept values do not make a mail.
-bool ResendSmtp(const PageValues& page, const std::string& part, SendResults& results);
+// How the outbox sends mails again, with the same conversations.
+Resender SmtpResender();
 
 }  // namespace velqo

@@ -1,5 +1,6 @@
 #include "snpp/snpp_conversation.h"
 
+#include <functional>
 #include <vector>
 
 #include "conversation/conversation.h"
@@ -38,8 +39,10 @@ bool LogIn(const SnppValues& values, const ConversationTiming& timing, Conversat
   return trace->Add("LOGI", ConversationStep(line, shown, kLogInner, timing));
 }
 
+// Before SEND, which may make every page of the conversation reach its
+// pager, the outbox notes so; false when SEND must not go.
 void Steps(const SnppValues& values, const std::vector<std::string>& ids, const ConversationTiming& timing,
-           ConversationTrace* trace) {
+           ConversationTrace* trace, const std::function<bool()>& before_send) {
   if (!LogIn(values, timing, trace)) return;
   const std::string password = OneLine(values.password);
   bool queue = values.queue;
@@ -62,6 +65,7 @@ void Steps(const SnppValues& values, const std::vector<std::string>& ids, const 
   const std::string mess =
       "MESS " + OneLine(values.preamble) + " " + OneLine(values.text) + " " + OneLine(values.sign);
   if (!Step(trace, "MESS", mess, timing)) return;
+  if (!before_send()) return;
   if (!Step(trace, "SEND", "SEND", timing)) return;
   trace->Add("QUIT", ConversationStep("QUIT", "QUIT", kQuitPrefix, timing));
 }
@@ -79,14 +83,23 @@ DeliveryRule PageRule(int nth, bool logs_in) {
 
 }  // namespace
 
-void SnppConversation(const SnppValues& values, const std::string& part, SendResults& results) {
+std::vector<std::string> SnppPagerIds(const SnppValues& values) {
   // A CR or LF in a value would end the protocol line early and start a
   // command of its own: each becomes a blank before anything is built.
   const std::string ids_text = OneLine(values.pager_ids);
   const Delimiters commas = CommaSet();
   std::vector<std::string> ids;
   for (int n = 1; n <= ListCount(ids_text, commas); ++n) ids.push_back(ListItem(n, ids_text, commas));
+  return ids;
+}
 
+void SnppConversation(const SnppValues& values, const std::string& part, SendResults& results) {
+  const std::vector<std::string> ids = SnppPagerIds(values);
+  bool unmarked = false;
+  const auto before_send = [&] {
+    unmarked = !results.Reaching(0, ids.size(), "SEND");
+    return !unmarked;
+  };
   ConversationTrace trace;
   {
     ConversationScope scope;  // disconnects and releases the client on every way out
@@ -95,14 +108,16 @@ void SnppConversation(const SnppValues& values, const std::string& part, SendRes
                                                "Connecting to SMPP server",
                                                std::string(kLogOpening) +
                                                    "Connecting to SNPP Server. Server response: "))) {
-      Steps(values, ids, timing, &trace);
+      Steps(values, ids, timing, &trace, before_send);
     }
   }
   const bool logs_in = !values.login.empty();
   for (std::size_t k = 0; k < ids.size(); ++k) {
     SnppValues page = values;
     page.pager_ids = ids[k];
-    results.Add(ids[k], part, Decide(trace, PageRule(static_cast<int>(k) + 1, logs_in)), SnppPageValues(page));
+    PageVerdict verdict = Decide(trace, PageRule(static_cast<int>(k) + 1, logs_in));
+    if (unmarked && verdict.outcome == Outcome::kNotSent) verdict = {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""};
+    results.Add(ids[k], part, verdict, SnppPageValues(page));
   }
 }
 

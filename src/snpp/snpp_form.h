@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/form_again.h"
+#include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 #include "snpp/snpp_dialog.h"
@@ -22,8 +23,7 @@ RunOutput SnppForm();
 RunOutput SendSnpp(SnppFields fields, FailedCheck* check);
 RunOutput SendSnpp(SnppFields fields);
 
-// Sends one page kept by the outbox again, with the same conversation; its
-// result goes into `results`. False when the kept values do not make a page.
-bool ResendSnpp(const PageValues& page, const std::string& part, SendResults& results);
+// How the outbox sends SNPP pages again, with the same conversations.
+Resender SnppResender();
 
 }  // namespace velqo

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/form_again.h"
+#include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 #include "tap/tap_dialog.h"
@@ -22,8 +23,8 @@ RunOutput SendTap(TapFields fields);
 // The same, with a check that keeps the page from going told in `check`.
 RunOutput SendTap(TapFields fields, FailedCheck* check);
 
-// Sends one page kept by the outbox again, in a call of its own; its result
-// goes into `results`. False when the kept values do not make a page.
-bool ResendTap(const PageValues& page, const std::string& part, SendResults& results);
+// How the outbox sends TAP pages again: the pages of one COM port and number
+// in one call.
+Resender TapResender();
 
 }  // namespace velqo
