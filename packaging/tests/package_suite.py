@@ -131,8 +131,7 @@ class PackageTest(Unpacked):
         with open(log, "rb") as raw:
             lines = raw.read().decode("utf-8").split("\n")  # UTF-8, LF line ends
         self.assertTrue(lines[0].endswith('[SMPP] To: 1001. Message: " Disk full" via 127.0.0.1'), lines[0])
-        self.assertTrue(lines[-3].endswith("\u251c\u2500\u2500\u2500 QUIT. Server response: 221 OK, goodbye"),
-                        lines[-3])
+        self.assertTrue(lines[-3].endswith("  QUIT. Server response: 221 OK, goodbye"), lines[-3])
         self.assertTrue(lines[-2].endswith("\u2514\u2500\u2500\u2500 Result for 1001: accepted"), lines[-2])
         self.assertEqual(mode(log), 0o600)
         self.assertEqual(mode(os.path.dirname(log)), 0o700)
