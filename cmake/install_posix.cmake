@@ -21,13 +21,22 @@ install(FILES ${VELQO_PACKAGING_DIR}/man/ru/velqo.1 DESTINATION share/man/ru/man
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VELQO_PACKAGING_DIR}/copyright DESTINATION ${VELQO_INSTALL_DOC_DIR})
 install(FILES ${VELQO_PACKAGING_DIR}/bash-completion/velqo DESTINATION share/bash-completion/completions)
 
-# The retry service names the program by its full path, and both units go
-# where systemd's user manager looks for the prefix: both are worked out when
-# installing (packaging/systemd/configure_units.cmake).
+# The units name the program by its full path, written when installing
+# (packaging/systemd/configure_units.cmake): the retry service and the
+# gateway's user unit for each user, the gateway's system unit for the
+# machine. None is enabled by installing. The user units go where systemd's
+# user manager looks for the prefix, also worked out when installing
+# (packaging/systemd/install_user_units.cmake).
 set(VELQO_UNIT_STAGE ${PROJECT_BINARY_DIR}/packaging/systemd)
+foreach(unit velqo-retry.service velqo-gateway.service system/velqo-gateway.service)
+  install(CODE "
+    set(VELQO_UNIT_SOURCE \"${VELQO_PACKAGING_DIR}/systemd/${unit}.in\")
+    set(VELQO_UNIT_OUTPUT \"${VELQO_UNIT_STAGE}/${unit}\")
+  ")
+  install(SCRIPT ${VELQO_PACKAGING_DIR}/systemd/configure_units.cmake)
+endforeach()
 install(CODE "
-  set(VELQO_UNIT_SOURCE \"${VELQO_PACKAGING_DIR}/systemd/velqo-retry.service.in\")
-  set(VELQO_UNIT_TIMER \"${VELQO_PACKAGING_DIR}/systemd/velqo-retry.timer\")
-  set(VELQO_UNIT_OUTPUT \"${VELQO_UNIT_STAGE}/velqo-retry.service\")
+  set(VELQO_USER_UNITS \"${VELQO_UNIT_STAGE}/velqo-retry.service;${VELQO_PACKAGING_DIR}/systemd/velqo-retry.timer;${VELQO_UNIT_STAGE}/velqo-gateway.service\")
 ")
-install(SCRIPT ${VELQO_PACKAGING_DIR}/systemd/configure_units.cmake)
+install(SCRIPT ${VELQO_PACKAGING_DIR}/systemd/install_user_units.cmake)
+install(FILES ${VELQO_UNIT_STAGE}/system/velqo-gateway.service DESTINATION lib/systemd/system)

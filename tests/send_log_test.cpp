@@ -163,11 +163,12 @@ TEST(LogLineTest, EachLogWritesTheTextAndAServersWordsInItsOwnWay) {
       {"a\r\nb", std::nullopt, "a\r\nb\r\n", "a\\r\\nb\n"},
       {"PAGE 1. Server response: ", "250 OK\r\n", "PAGE 1. Server response: 250 OK\r\r\n",
        "PAGE 1. Server response: 250 OK\n"},
-      {"Reply: ", "250-first\r\n250 Gr\xc3\xbc\xc3\x9f\x65\r\n", "Reply: 250-first\r\n250 Gr\xc3\xbc\xc3\x9f\x65\r\r\n",
+      {"Reply: ", "250-first\r\n250 Gr\xc3\xbc\xc3\x9f\x65\r\n", "Reply: 250-first\\r\\n250 Gr\xc3\xbc\xc3\x9f\x65\r\r\n",
        "Reply: 250-first\\r\\n250 Gr\xc3\xbc\xc3\x9f\x65\n"},
       // Words that are no UTF-8 (here code page 866) show their bytes.
       {"Reply: ", "250 \x8f\xe0\r\n", "Reply: 250 \x8f\xe0\r\r\n", "Reply: 250 \\x8f\\xe0\n"},
-      {"Reply: ", "250 \x1b[2J\xc2\x9b\n", "Reply: 250 \x1b[2J\xc2\x9b\r\n", "Reply: 250 \\x1b[2J\\xc2\\x9b\n"},
+      // Controls as escapes; in code page 866 the bytes 0x80 to 0x9F are letters.
+      {"Reply: ", "250 \x1b[2J\xc2\x9b\n", "Reply: 250 \\x1b[2J\xc2\x9b\r\n", "Reply: 250 \\x1b[2J\\xc2\\x9b\n"},
       // The text before the words is the plugin's whatever bytes it holds.
       {"PAGE \x01\x02: ", "250 OK\r\n", "PAGE \x01\x02: 250 OK\r\r\n", "PAGE \x01\x02: 250 OK\n"},
   };

@@ -247,18 +247,24 @@ enum MsgId : int {
   MRunEnded = 227,                // why: the run that sent it ended before it knew
   MRunEndedAfter = 228,           // the same, after a step named after it
   MOutboxBeingSent = 229,         // in an outbox line: a page another run is sending now
+  // Replies read whole, and WCTP's security code kept off plain HTTP.
+  MErrReplyTooLong = 230,         // error: a reply past its limits of lines or bytes
+  MErrUnasked = 231,              // error: the server sent what no command asked for
+  MWctpCodeUnencrypted = 232,     // box: the security code would travel unencrypted (Cancel, Send)
+  MErrWctpCredentials = 233,      // error: the URL holds a user name or password
+  MOptPlainHttp = 234,            // --plain-http
   // A TAP logon refused: the way to the password, as for dial-up.
-  MDetailTapPassword = 230,               // followed by the command that sets it
-  MDetailTapPasswordConfiguration = 231,  // the same where the host's own menu opens the configuration
+  MDetailTapPassword = 235,               // followed by the command that sets it
+  MDetailTapPasswordConfiguration = 236,  // the same where the host's own menu opens the configuration
   // A connection the server ended, told apart from a silence.
-  MErrClosedByServer = 232,       // error: the server closed the connection
-  MErrResetByServer = 233,        // error: the server reset the connection
+  MErrClosedByServer = 237,       // error: the server closed the connection
+  MErrResetByServer = 238,        // error: the server reset the connection
   // The send log made over into UTF-8, once.
-  MLogTitle = 234,                // title of the box that says so
-  MLogConverted = 235,            // its text, above the log's path
+  MLogTitle = 239,                // title of the box that says so
+  MLogConverted = 240,            // its text, above the log's path
 };
 
-inline constexpr int kMsgCount = 236;
+inline constexpr int kMsgCount = 241;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

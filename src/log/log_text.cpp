@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "log/server_words.h"
 #include "text/utf8.h"
 
 namespace velqo {
@@ -18,32 +19,6 @@ std::string ShownControl(unsigned char byte) {
   if (byte == '\r') return "\\r";
   if (byte == '\n') return "\\n";
   return Hex(byte);
-}
-
-// The words of a reply in a UTF-8 log: one line, valid UTF-8, no control.
-std::string Utf8Words(std::string_view words) {
-  if (!words.empty() && words.back() == '\n') words.remove_suffix(1);
-  if (!words.empty() && words.back() == '\r') words.remove_suffix(1);
-  std::string out;
-  if (!IsValidUtf8(words)) {
-    for (const char c : words) {
-      const auto byte = static_cast<unsigned char>(c);
-      out += byte > 0x7F ? Hex(byte) : byte < 0x20 || byte == 0x7F ? ShownControl(byte) : std::string(1, c);
-    }
-    return out;
-  }
-  for (std::size_t at = 0; at < words.size();) {
-    const std::size_t start = at;
-    const char32_t code_point = *NextCodePoint(words, &at);
-    if (code_point < 0x20 || code_point == 0x7F) {
-      out += ShownControl(static_cast<unsigned char>(code_point));
-    } else if (code_point >= 0x80 && code_point <= 0x9F) {
-      for (std::size_t i = start; i < at; ++i) out += Hex(static_cast<unsigned char>(words[i]));
-    } else {
-      out.append(words.substr(start, at - start));
-    }
-  }
-  return out;
 }
 
 // The plugin's own text in a UTF-8 log: converted, and on one line.
@@ -75,11 +50,7 @@ std::string LogLineBytes(std::string_view stamp, std::string_view text, const st
   const bool utf8 = encoding == platform::LogEncoding::kUtf8;
   std::string line(stamp);
   line += utf8 ? Utf8Text(text) : std::string(text);
-  if (words) {
-    // The Windows log keeps the reply's last line end as it always has: its
-    // very last character goes, whatever it is.
-    line += utf8 ? Utf8Words(*words) : std::string(words->substr(0, words->empty() ? 0 : words->size() - 1));
-  }
+  if (words) line += ServerWordsForLog(*words, utf8 ? LogText::kUtf8 : LogText::kCodePage866);
   return line + (utf8 ? "\n" : "\r\n");
 }
 

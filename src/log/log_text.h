@@ -16,11 +16,10 @@ namespace velqo {
 
 // One line of the log: `stamp`, `text`, a server's `words` when there are
 // any, and the line end. In code page 866 the text is written as it is, the
-// words less their last character (the LF of a reply's CR LF), and CR LF ends
-// the line. In UTF-8 the text is converted from code page 866, a CR or LF in
-// it written "\r" or "\n" so that every line stays one line; the words lose
-// their final CR LF and stay UTF-8 when they are valid UTF-8 (else each byte
-// above 0x7F is "\xNN"), their controls written as escapes; LF ends the line.
+// words as log/server_words.h keeps them in code page 866 text, and CR LF
+// ends the line. In UTF-8 the text is converted from code page 866, a CR or
+// LF in it written "\r" or "\n" so that every line stays one line; the words
+// as log/server_words.h keeps them in UTF-8 text; LF ends the line.
 std::string LogLineBytes(std::string_view stamp, std::string_view text, const std::optional<std::string_view>& words,
                          platform::LogEncoding encoding);
 

@@ -44,6 +44,8 @@ enum class Cause {
   kClosedByServer,       // the server closed the connection at `command`, before its reply
   kResetByServer,        // the server reset the connection at `command`, before its reply
   kRunEnded,        // the run that sent it ended before it knew (after `command`, when one is named)
+  kReplyTooLong,         // the reply to `command` passed its limits of lines or bytes
+  kUnasked,              // after the reply to `command` came bytes that no command asked for
 };
 
 struct PageVerdict {
@@ -95,8 +97,11 @@ struct DeliveryRule {
 
 // The first refusal among the decisive replies decides; else the page was
 // not sent when the conversation stopped before its last decisive step went
-// out, unknown when that step went out and no reply came, accepted when every
-// decisive reply passes, and unknown when one is unclear.
+// out, unknown when that step went out and no whole reply came (none in time,
+// one past its limits, or bytes unasked after it or after any later step),
+// accepted when every decisive reply passes, and unknown when one is unclear.
+// Unasked bytes before a step count against the step before it, whose reply
+// they followed.
 PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule);
 
 // How far a modem sequence got.
@@ -149,7 +154,9 @@ struct PageResult {
   PageVerdict verdict;
   PageValues resend;     // everything needed to send this page again
   Fate fate = Fate::kNone;
-  std::string entry_file = "";  // with kNotRemoved: the entry that stays
+  // The entry the page stands in: one that stays (kNotRemoved), one the
+  // outbox sent again, one a send only kept.
+  std::string entry_file = "";
 };
 
 // "SNPP 1001 2/3" as the log and the boxes name a page: the route in capitals.
