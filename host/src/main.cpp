@@ -26,6 +26,7 @@
 #include "run_report.h"
 #include "serve.h"
 #include "scripted_frontend.h"
+#include "stop_signals.h"
 #include "terminal/terminal_frontend.h"
 #include "transcript.h"
 #include "unattended_frontend.h"
@@ -108,14 +109,14 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript, 
     // A page whose entry could not be taken out of the outbox: a file not written.
     file_error = file_error || page.fate == "not-removed";
     std::vector<std::pair<std::string, std::string>> members = {{"result", JsonString("page")},
-                      {"route", JsonCp866(page.route.c_str())},
-                      {"pager", JsonCp866(page.pager.c_str())},
-                      {"part", JsonCp866(page.part.c_str())},
-                      {"outcome", JsonString(page.outcome)},
-                      {"cause", JsonString(page.cause)},
-                      {"command", JsonCp866(page.command.c_str())},
-                      {"words", JsonCp866(page.words.c_str())},
-                      {"fate", JsonString(page.fate)}};
+                                                                {"route", JsonCp866(page.route.c_str())},
+                                                                {"pager", JsonCp866(page.pager.c_str())},
+                                                                {"part", JsonCp866(page.part.c_str())},
+                                                                {"outcome", JsonString(page.outcome)},
+                                                                {"cause", JsonString(page.cause)},
+                                                                {"command", JsonCp866(page.command.c_str())},
+                                                                {"words", JsonCp866(page.words.c_str())},
+                                                                {"fate", JsonString(page.fate)}};
     if (!page.entry.empty()) members.push_back({"entry", JsonCp866(page.entry.c_str())});
     transcript.Write(members);
   }
@@ -288,8 +289,9 @@ int Run(int argc, char** argv) {
 
   if (terminal) {
     terminal->Open();
-  } else if (options.answers != "-") {
-    EnterKeyMode();
+  } else {
+    if (options.answers != "-") EnterKeyMode();
+    CatchStopSignals(module.stop);
   }
   // What an opening did, while the module is still loaded.
   auto latest_report = [&]() -> std::optional<RunReport> {
@@ -334,6 +336,8 @@ int Run(int argc, char** argv) {
     PrintError(std::to_string(script.Left()) + " answer(s) were not used, the first on line " +
                std::to_string(script.Next().line) + ": " + script.Next().Describe());
   }
+  // A run stopped by a signal ends as that signal asked, its pages told.
+  if (StopSignal() != 0) return 128 + StopSignal();
   return status;
 }
 

@@ -36,6 +36,7 @@ bool PluginModule::Bind(bool need_configure, std::string* error) {
   set_run_kind = reinterpret_cast<int (*)(const char*)>(find("VelqoSetRunKind"));
   set_log_echo = reinterpret_cast<void (*)(void (*)(const char*))>(find("VelqoSetLogEcho"));
   set_outbox = reinterpret_cast<int (*)(const char*, int)>(find("VelqoSetOutbox"));
+  stop = reinterpret_cast<void (*)()>(find("VelqoStop"));
   const char* missing = nullptr;
   if (set_startup_info == nullptr) {
     missing = "SetStartupInfo";
@@ -62,6 +63,7 @@ void PluginModule::Unload() {
   set_run_kind = nullptr;
   set_log_echo = nullptr;
   set_outbox = nullptr;
+  stop = nullptr;
 }
 
 std::string ModulePathFor(const std::string& program_path) {

@@ -37,6 +37,9 @@ class PluginModule {
   // from now on, and whether a one-line send only keeps its pages there,
   // due at once, without sending them (the paging gateway); 1 when taken.
   int (*set_outbox)(const char* folder, int keep_only) = nullptr;
+  // And the one that asks the run under way to stop, safe in a signal
+  // handler. Null for a module without it.
+  void (*stop)() = nullptr;
 
   void Unload();
 

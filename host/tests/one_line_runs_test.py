@@ -98,7 +98,7 @@ class SnppLineTest(HostCase):
 
     def test_a_server_that_closes_or_resets_is_said_to_have_done_so(self):
         # (what the server does to PAGE, the error's text, the cause of the run report)
-        for ending, error, cause in ((PagingServer.CLOSE, msg(237), "closed"), (PagingServer.RESET, msg(238), "reset")):
+        for ending, error, cause in ((PagingServer.CLOSE, msg(238), "closed"), (PagingServer.RESET, msg(239), "reset")):
             with PagingServer(refuse={b"PAGE 1001": [ending]}) as server:
                 run = self.velqo(*self.line(server, "-p", "1001", "Disk", "full"))
             self.assertStatus(run, NOT_DELIVERED)
@@ -308,7 +308,7 @@ class TapLineTest(HostCase):
             self.assertEqual(terminal.pages, [])
             err = run.stderr.decode()
             # The error once, with the way to put it right; then the pages, none of them kept.
-            self.assertIn("velqo: %s: %s\n  %svelqo --configure\n" % (msg(22), msg(176), msg(235)), err)
+            self.assertIn("velqo: %s: %s\n  %svelqo --configure\n" % (msg(22), msg(176), msg(236)), err)
             self.assertEqual(err.count("velqo --configure"), 1, err)
             self.assertEqual([(r["pager"], r["outcome"], r["cause"], r["fate"]) for r in self.transcript()
                               if r.get("result") == "page"],

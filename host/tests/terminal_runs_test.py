@@ -235,8 +235,8 @@ class LogViewerTerminalTest(HostCase):
         with open(self.log_path(), "wb") as log:
             log.write(cp866("\r\r\n".join(lines) + "\r\n"))
         term = Terminal(self, ["pager:logfile"], terminal_env(self))
-        screen = term.wait_for(msg(240))
-        self.assertIn(msg(239), screen)
+        screen = term.wait_for(msg(241))
+        self.assertIn(msg(240), screen)
         term.keys("Enter")
         screen = term.wait_for("line 0 " + PRIVET)
         self.assertNotIn("line 59 ", screen)
@@ -247,7 +247,7 @@ class LogViewerTerminalTest(HostCase):
         term.wait_for("Velqo 1.2")  # the verb's viewer closes onto the main menu
         term.keys("Down", "Down", "Down", "Enter")  # the viewer again: nothing more to convert
         term.wait_for("line 0 " + PRIVET)
-        self.assertNotIn(msg(240), term.screen())
+        self.assertNotIn(msg(241), term.screen())
         term.keys("F10")
         term.wait_for("Velqo 1.2")
         term.keys("Escape")

@@ -253,18 +253,19 @@ enum MsgId : int {
   MWctpCodeUnencrypted = 232,     // box: the security code would travel unencrypted (Cancel, Send)
   MErrWctpCredentials = 233,      // error: the URL holds a user name or password
   MOptPlainHttp = 234,            // --plain-http
+  MErrStopped = 235,              // error: a signal stopped the send, as Esc does
   // A TAP logon refused: the way to the password, as for dial-up.
-  MDetailTapPassword = 235,               // followed by the command that sets it
-  MDetailTapPasswordConfiguration = 236,  // the same where the host's own menu opens the configuration
+  MDetailTapPassword = 236,               // followed by the command that sets it
+  MDetailTapPasswordConfiguration = 237,  // the same where the host's own menu opens the configuration
   // A connection the server ended, told apart from a silence.
-  MErrClosedByServer = 237,       // error: the server closed the connection
-  MErrResetByServer = 238,        // error: the server reset the connection
+  MErrClosedByServer = 238,       // error: the server closed the connection
+  MErrResetByServer = 239,        // error: the server reset the connection
   // The send log made over into UTF-8, once.
-  MLogTitle = 239,                // title of the box that says so
-  MLogConverted = 240,            // its text, above the log's path
+  MLogTitle = 240,                // title of the box that says so
+  MLogConverted = 241,            // its text, above the log's path
 };
 
-inline constexpr int kMsgCount = 241;
+inline constexpr int kMsgCount = 242;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127
