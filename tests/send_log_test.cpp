@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/notices.h"
 #include "log/log_text.h"
 #include "log/send_log.h"
 #include "platform/posix/posix_layers.h"
@@ -50,6 +55,7 @@ TEST_F(SendLogTest, StampsPadEveryNumberToTwoDigits) {
 
 TEST_F(SendLogTest, AppendsToAnExistingLogAndRecreatesARemovedOne) {
   WriteFile(host->LogPath(), "old line\r\n");
+  ::chmod(host->LogPath().c_str(), 0600);
   SendLog("new");
   EXPECT_EQ(host->ReadLog(), "old line\r\n05/03  14:07:09  new\r\n");
   std::remove(host->LogPath().c_str());
@@ -79,6 +85,66 @@ TEST_F(SendLogTest, UnwritableFolderIsNoFailureForTheSend) {
   SendLog("nowhere");
   ReportError(MErrNoMessage);
   EXPECT_EQ(host->CallsOf(HostCall::kMessage).size(), 1u);
+}
+
+std::vector<std::string> Notices;
+void KeepNotice(const char* text) { Notices.emplace_back(text); }
+
+// A log planted by someone else, or one that others may read, gets nothing:
+// the run says so once, and its send goes on.
+TEST_F(SendLogTest, ALogThatIsALinkSomeoneElsesOrOpenToOthersIsNotWritten) {
+  const std::string target = dir.File("elsewhere.txt");
+  const struct {
+    const char* name;
+    std::function<void(const std::string& log)> plant;
+    std::string why;
+  } cases[] = {
+      {"a symbolic link", [&](const std::string& log) { ::symlink(target.c_str(), log.c_str()); },
+       "is a symbolic link"},
+      // Said once already: the notice is not repeated.
+      {"a link to nothing yet", [&](const std::string& log) { ::symlink(dir.File("nothing").c_str(), log.c_str()); },
+       ""},
+      {"open to group and others", [](const std::string& log) {
+         WriteFile(log, "");
+         ::chmod(log.c_str(), 0644);
+       },
+       "is open to group or others (mode 0644)"},
+      {"a pipe", [](const std::string& log) { ::mkfifo(log.c_str(), 0600); }, ""},
+      {"someone else's (as root: only root gives a file away)", [](const std::string& log) {
+         WriteFile(log, "");
+         ::chmod(log.c_str(), 0600);
+         ::chown(log.c_str(), 65534, 65534);
+       },
+       "belongs to another user"},
+  };
+  SetNoticeSink(KeepNotice);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.why == "belongs to another user" && ::geteuid() != 0) continue;
+    std::remove(host->LogPath().c_str());
+    WriteFile(target, "theirs\n");
+    Notices.clear();
+    c.plant(host->LogPath());
+    SendLog("first");
+    SendLog("second");
+    EXPECT_EQ(ReadFile(target), "theirs\n");
+    EXPECT_FALSE(FileExists(dir.File("nothing")));
+    if (c.why.empty()) {
+      EXPECT_TRUE(Notices.empty());
+    } else {
+      EXPECT_EQ(Notices, std::vector<std::string>{"the send log " + host->LogPath() + " " + c.why +
+                                                  ": it is not written"});
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(host->LogPath().c_str(), &info), 0);
+    if (S_ISREG(info.st_mode)) EXPECT_EQ(info.st_size, 0);
+  }
+  SetNoticeSink(nullptr);
+  std::remove(host->LogPath().c_str());
+  const mode_t umask_before = ::umask(0);
+  SendLog("made anew");
+  ::umask(umask_before);
+  EXPECT_EQ(Mode(host->LogPath()), 0600);  // whatever the umask
 }
 
 // A module installed for everyone has a marker beside it, and logs to the
@@ -217,6 +283,13 @@ class Utf8LogTest : public SendLogTest {
  protected:
   Utf8LogTest() { UsePlatform({.files = platform::DefaultPlatform().files}); }
 
+  // A log as an earlier version left it: the user's alone.
+  void WriteOldLog(const std::string& content) {
+    WriteFile(host->LogPath(), content);
+    std::filesystem::permissions(host->LogPath(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+
   // The boxes that said the log was converted.
   std::size_t ConvertedBoxes() const {
     std::size_t boxes = 0;
@@ -228,8 +301,7 @@ class Utf8LogTest : public SendLogTest {
 };
 
 TEST_F(Utf8LogTest, AnOldLogIsConvertedOnceBeforeTheFirstLineAndTheRunSaysSo) {
-  WriteFile(host->LogPath(), "01/02  03:04:05  \xC0\xC4\xC4\xC4 Result for 1: accepted\r\n");
-  std::filesystem::permissions(host->LogPath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  WriteOldLog("01/02  03:04:05  \xC0\xC4\xC4\xC4 Result for 1: accepted\r\n");
   SendLog("\x8f\xe0\xa8\xa2\xa5\xe2");
   SendLog("again");
   EXPECT_EQ(host->ReadLog(),
@@ -250,7 +322,7 @@ TEST_F(Utf8LogTest, AnOldLogIsConvertedOnceBeforeTheFirstLineAndTheRunSaysSo) {
 }
 
 TEST_F(Utf8LogTest, TheViewerGetsAnOldLogConverted) {
-  WriteFile(host->LogPath(), "a \x8f\r\n");
+  WriteOldLog("a \x8f\r\n");
   ViewLog();
   EXPECT_EQ(host->ReadLog(), "a \xd0\x9f\n");
   EXPECT_EQ(host->CallsOf(HostCall::kViewer).size(), 1u);
@@ -263,7 +335,7 @@ TEST_F(Utf8LogTest, WritersAtTheMomentOfTheConversionLoseNoLine) {
   const std::string old_line = "01/02  03:04:05  \xC3\xC4\xC4\xC4 an old line of code page 866\r\n";
   std::string old;
   while (old.size() < (8u << 20)) old += old_line;
-  WriteFile(host->LogPath(), old);
+  WriteOldLog(old);
   constexpr int kWriters = 4, kLines = 50;
   std::vector<pid_t> writers;
   for (int w = 0; w < kWriters; ++w) {
@@ -300,6 +372,18 @@ TEST_F(Utf8LogTest, WritersAtTheMomentOfTheConversionLoseNoLine) {
   EXPECT_EQ(old_lines * old_line.size(), old.size());
 }
 
+// A log open to others is refused (it may not be the user's own to rewrite):
+// neither written nor made over.
+TEST_F(Utf8LogTest, ALogThatIsNotWrittenIsNotConvertedEither) {
+  WriteFile(host->LogPath(), "old \x8f\r\n");
+  std::filesystem::permissions(host->LogPath(), std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::owner_write |
+                                                    std::filesystem::perms::others_read);
+  SendLog("new");
+  EXPECT_EQ(host->ReadLog(), "old \x8f\r\n");
+  EXPECT_EQ(ConvertedBoxes(), 0u);
+}
+
 // A log that cannot be converted now (no room for the new file, say) goes on
 // in its own text, so that it never holds two; the next line tries again.
 TEST_F(Utf8LogTest, AnOldLogThatCannotBeConvertedGoesOnInItsOwnText) {
@@ -314,7 +398,7 @@ TEST_F(Utf8LogTest, AnOldLogThatCannotBeConvertedGoesOnInItsOwnText) {
     }
   } files;
   UsePlatform({.files = &files});
-  WriteFile(host->LogPath(), "old\r\n");
+  WriteOldLog("old\r\n");
   SendLog("\x8f");
   EXPECT_EQ(host->ReadLog(), "old\r\n05/03  14:07:09  \x8f\r\n");
   EXPECT_EQ(ConvertedBoxes(), 0u);

@@ -22,6 +22,7 @@
 #include "language_file.h"
 #include "options.h"
 #include "piped_message.h"
+#include "platform/posix/config_folder_posix.h"
 #include "plugin_module.h"
 #include "run_report.h"
 #include "serve.h"
@@ -70,6 +71,9 @@ int Combined(int a, int b) {
 // Each line of the send log as the module writes it (velqo --verbose).
 // A server's reply keeps the CR of its line end in the log line; shown, it
 // would be a "?" at the end.
+// A notice of the module: a log it does not write, say.
+void NoticeFromModule(const char* text) { PrintError(text != nullptr ? text : ""); }
+
 void EchoLogLine(const char* line) {
   std::string_view text = line != nullptr ? line : "";
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
@@ -216,11 +220,35 @@ int Run(int argc, char** argv) {
     return Fail(kFileError, "cannot write the transcript " + options.transcript + ": " + error);
   }
 
+  // Velqo's own folders: what is sent comes from the settings (and the
+  // outbox) and the protection key, so someone else's hand in either stops
+  // the run before anything is sent; a state folder that is not the user's
+  // own only gets nothing written to it.
+  const struct {
+    const char* what;
+    std::string path;
+  } kept_folders[] = {{"settings folder", platform::posix::ConfigFolderPath()},
+                      {"data folder (the protection key)", platform::posix::DataFolderPath()}};
+  for (const auto& folder : kept_folders) {
+    const std::string wrong = platform::posix::FolderRefusal(folder.path);
+    if (!wrong.empty()) {
+      return Fail(kFileError, std::string("the ") + folder.what + " " + folder.path + " " + wrong +
+                                  ": nothing is sent until it is the user's own, closed to others (chmod 700)");
+    }
+  }
+  const std::string state = HistoryStore::DefaultDir();
+  const std::string state_wrong = platform::posix::FolderRefusal(state);
+  if (!state_wrong.empty()) {
+    Note("the state folder " + state + " " + state_wrong +
+         ": nothing is written there (no histories, nor the send log of an installed velqo)");
+  }
+
   PluginModule module;
   if (!module.Load(module_path, &error)) return Fail(kModuleWontLoad, "cannot load the module: " + error);
   if (!module.Bind(options.opening == Options::kConfigure, &error)) return Fail(kEntryPointMissing, error);
+  if (module.set_notices != nullptr) module.set_notices(NoticeFromModule);
 
-  HistoryStore history(HistoryStore::DefaultDir(), Note);
+  HistoryStore history(state_wrong.empty() ? state : std::string(), Note);
   std::unique_ptr<TerminalFrontend> terminal;
   std::unique_ptr<ScriptedFrontend> script_frontend;
   std::unique_ptr<UnattendedFrontend> unattended_frontend;

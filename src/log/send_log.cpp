@@ -8,6 +8,7 @@
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
 #include "log/log_text.h"
+#include "host_interface/notices.h"
 #include "platform/platform.h"
 
 namespace velqo {
@@ -46,7 +47,9 @@ bool ReadyForUtf8(platform::FileSystem& files, const std::string& path) {
 void WriteLine(platform::FileSystem& files, const std::string& path, const std::string& stamp,
                const std::string& text, const std::optional<std::string_view>& words,
                platform::LogEncoding encoding) {
-  std::unique_ptr<platform::AppendFile> file = files.OpenForAppend(path);
+  std::string refused;
+  std::unique_ptr<platform::AppendFile> file = files.OpenForAppend(path, &refused);
+  if (!refused.empty()) NoticeOnce("the send log " + path + " " + refused + ": it is not written");
   if (file == nullptr) return;
   const std::string line = LogLineBytes(stamp, text, words, encoding);
   file->Write(line.data(), line.size());

@@ -21,9 +21,10 @@ std::string SendLogPath();
 
 // Appends the timestamp, `text` (code page 866) and the line end, in the
 // log's text on this system (log/log_text.h). A log that cannot be opened,
-// written or closed loses the line; the send goes on. A UTF-8 log is written
-// under its lock, and a log of code page 866 with CR LF found there is made
-// over into UTF-8 first, once, and the run says so.
+// written or closed loses the line; the send goes on. A log that is refused
+// (a link, someone else's, open to group or others) is said once as a notice.
+// A UTF-8 log is written under its lock, and a log of code page 866 with CR
+// LF found there is made over into UTF-8 first, once, and the run says so.
 void SendLog(const std::string& text);
 // The same with a server's reply after the text, written in the log's own
 // way for a server's words (log/log_text.h).

@@ -60,7 +60,7 @@ class FakeTimer : public platform::Timer {
 // Real files that fail on demand: at opening, at the Nth write or at closing.
 class FaultyFiles : public platform::FileSystem {
  public:
-  std::unique_ptr<platform::AppendFile> OpenForAppend(const std::string& path) override;
+  std::unique_ptr<platform::AppendFile> OpenForAppend(const std::string& path, std::string* refused) override;
   char DirectorySeparator() const override { return '/'; }
   bool LogFolder(const std::string& module_folder, std::string* folder) override;
   std::string FullPath(const std::string& path) override;
@@ -78,8 +78,8 @@ class FaultyFiles : public platform::FileSystem {
 // (UTF-8, LF) has tests of its own and is what the host's tests read.
 class Cp866LogFiles : public platform::FileSystem {
  public:
-  std::unique_ptr<platform::AppendFile> OpenForAppend(const std::string& path) override {
-    return platform::DefaultPlatform().files->OpenForAppend(path);
+  std::unique_ptr<platform::AppendFile> OpenForAppend(const std::string& path, std::string* refused) override {
+    return platform::DefaultPlatform().files->OpenForAppend(path, refused);
   }
   char DirectorySeparator() const override { return '/'; }
   bool LogFolder(const std::string& module_folder, std::string* folder) override {

@@ -77,10 +77,28 @@ std::string FolderOf(const std::string& path) {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  // A new log is the user's alone: it holds the pages and where they went.
-  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
+  // The log is the user's alone: it holds the pages and where they went. A
+  // link planted in its place is never followed, and a log that someone else
+  // owns or may read or write gets nothing more.
+  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path, std::string* refused) override {
+    refused->clear();
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), kAppend | O_CREAT | O_EXCL, 0600);
+    const bool made = fd >= 0;
+    // Not blocking, so that a pipe planted in its place cannot hold the run.
+    if (!made && errno == EEXIST) fd = ::open(path.c_str(), kAppend | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ELOOP) *refused = "is a symbolic link";
+      return nullptr;
+    }
+    if (made) ::fchmod(fd, 0600);  // exactly, whatever the umask
+    *refused = FileRefusal(fd);
+    if (!refused->empty()) {
+      ::close(fd);
+      return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::make_unique<PosixAppendFile>(fd);
   }
   char DirectorySeparator() const override { return '/'; }
@@ -128,7 +146,8 @@ class PosixFileSystem final : public FileSystem {
     const int from = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (from < 0) return false;
     struct stat info {};
-    if (::fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
+    // A log that is not written is not made over either.
+    if (::fstat(from, &info) != 0 || !S_ISREG(info.st_mode) || !FileRefusal(from).empty()) {
       ::close(from);
       return false;
     }
@@ -190,7 +209,8 @@ class PosixFileSystem final : public FileSystem {
       return true;
     }
     const std::string state = StateFolderPath();
-    if (!MakePrivateFolders(state)) return false;
+    // A state folder that is not the user's own keeps no log; the host says so.
+    if (!FolderRefusal(state).empty() || !MakePrivateFolders(state)) return false;
     *folder = state + "/";
     return true;
   }
