@@ -109,6 +109,7 @@ bool AskWctpFields(const std::string& stored_code, TypedDialog* typed, int focus
 int WctpCheckItem(int error) {
   switch (error) {
     case MErrNoWctpUrl:
+    case MErrWctpCredentials:
     case MErrWctpBadUrl:
     case MErrBadPort: return kWctpUrl;
     case MErrNoPagerId: return kWctpPagerIds;
