@@ -24,6 +24,7 @@
 #include "piped_message.h"
 #include "plugin_module.h"
 #include "run_report.h"
+#include "serve.h"
 #include "scripted_frontend.h"
 #include "terminal/terminal_frontend.h"
 #include "transcript.h"
@@ -246,6 +247,10 @@ int Run(int argc, char** argv) {
 
   // The module learns the kind of run before anything else, so that it
   // never pauses for boxes that nobody sees.
+  if (!options.outbox_folder.empty() &&
+      (module.set_outbox == nullptr || module.set_outbox(options.outbox_folder.c_str(), 0) != 1)) {
+    return Fail(kBadOptions, "the module takes no outbox folder " + options.outbox_folder);
+  }
   if (module.set_run_kind != nullptr) {
     module.set_run_kind(unattended ? "unattended" : scripted ? "answers" : "interactive");
   }
@@ -337,6 +342,10 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
+    // The paging gateway is a command of its own (README, "The paging gateway").
+    if (argc > 1 && std::strcmp(argv[1], "serve") == 0) {
+      return velqo::gateway::ServeMain(std::vector<std::string>(argv + 2, argv + argc), argv[0]);
+    }
     return velqo::host::Run(argc, argv);
   } catch (const std::exception& error) {
     velqo::host::PrintError(error.what());

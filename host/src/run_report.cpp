@@ -34,10 +34,11 @@ std::optional<RunReport> ReadRunReport(const std::string& text) {
       if (!plain) return std::nullopt;
       field = *plain;
     }
-    // A page's words, then its text (a module before the text gives none).
-    if (fields[0] == "page" && (fields.size() == 9 || fields.size() == 10)) {
+    // A page's words, then its text (a module before the text gives none),
+    // then the outbox entry it stands in, when it has one.
+    if (fields[0] == "page" && fields.size() >= 9 && fields.size() <= 11) {
       ReportedPage page{fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8],
-                        fields.size() == 10 ? fields[9] : fields[4], ""};
+                        fields.size() >= 10 ? fields[9] : fields[4], fields.size() == 11 ? fields[10] : ""};
       // "not-removed:FILE": the page's entry stayed in the outbox.
       if (const std::size_t colon = page.fate.find(':'); colon != std::string::npos) {
         page.entry = page.fate.substr(colon + 1);

@@ -13,7 +13,10 @@ struct ReportedPage {
   // Texts in CP866, as the plugin gave them; the words as written.
   std::string route, pager, part, outcome, cause, command, words, fate;
   std::string text;  // the outcome and why, as the log's result line says them
-  std::string entry;  // with the fate not-removed: the outbox entry that stayed
+  // The outbox entry the page stands in, when it has one: with the fate
+  // not-removed the one that stayed, else one the outbox sent again or a
+  // send only kept (the file's name).
+  std::string entry;
   // True for the outcomes that need nothing more: accepted, and sent.
   bool Delivered() const { return outcome == "accepted" || outcome == "sent"; }
 };

@@ -122,7 +122,7 @@ RunOutput SendDtmf(DtmfFields fields) {
   ApplyDefaults(&fields);
   SendResults results(kDtmfVerb, false);
   KeptSend kept(results, PagesOf(fields));
-  DialEveryId(fields, results);
+  if (!kept.KeepsOnly()) DialEveryId(fields, results);
   return kept.Finish();
 }
 

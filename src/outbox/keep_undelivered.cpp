@@ -1,5 +1,6 @@
 #include "outbox/keep_undelivered.h"
 
+#include "host_interface/outbox_place.h"
 #include "platform/platform.h"
 #include "results/delivery.h"
 #include "results/send_report.h"
@@ -8,6 +9,10 @@ namespace velqo {
 
 KeptSend::KeptSend(SendResults& results, const std::vector<PlannedPage>& pages)
     : results_(results), hold_(platform::Current().protection->Hold()) {
+  if (KeepingOnly()) {
+    KeepOnly(pages);
+    return;
+  }
   const int64_t now = platform::Current().clock->EpochSeconds();
   const bool kept = outbox_.Open() && flight_.Start(*outbox_.folder());
   std::vector<KeptPage> held;
@@ -45,9 +50,51 @@ KeptSend::KeptSend(SendResults& results, const std::vector<PlannedPage>& pages)
   results_.set_keeper(keeper_.get());
 }
 
+void KeptSend::KeepOnly(const std::vector<PlannedPage>& pages) {
+  keeps_only_ = true;
+  const int64_t now = platform::Current().clock->EpochSeconds();
+  const bool opened = outbox_.Open();
+  for (const PlannedPage& planned : pages) {
+    PageResult page;
+    page.route = results_.route();
+    page.pager_id = planned.pager_id;
+    page.part = planned.part;
+    page.verdict = {Outcome::kNotSent, Cause::kNone, "", ""};
+    page.resend = results_.Resend(planned.resend);
+    page.fate = Fate::kNotKept;
+    OutboxEntry entry;
+    entry.route = page.route;
+    entry.pager_id = page.pager_id;
+    entry.part = page.part;
+    entry.created = now;
+    entry.due = now;
+    entry.tries = 0;
+    entry.state = EntryState::kWaiting;
+    entry.last = page.verdict;
+    entry.values = page.resend;
+    const std::optional<OutboxEntry> sealed =
+        opened && !page.resend.all().empty() ? outbox_.Sealed(entry) : std::nullopt;
+    std::string file;
+    if (sealed && outbox_.folder()->Create(kEntrySuffix, EncodeEntry(*sealed), &file, platform::Durable::kAtSync)) {
+      page.fate = Fate::kQueued;
+      page.entry_file = file;
+    }
+    results_.pages().push_back(std::move(page));
+  }
+  // One sync for all of them; kept only once they are on the disk.
+  if (opened && !outbox_.Sync()) {
+    for (PageResult& page : results_.pages()) page.fate = Fate::kNotKept;
+  }
+}
+
 KeptSend::~KeptSend() { results_.set_keeper(nullptr); }
 
 RunOutput KeptSend::Finish() {
+  if (keeps_only_) {
+    RunOutput output;
+    output.pages = results_.pages();
+    return output;
+  }
   results_.set_keeper(nullptr);
   if (flight_.started()) {
     // The results on the disk before the record goes: else a crash could

@@ -38,7 +38,15 @@ class KeptSend {
   // the send, for the host.
   RunOutput Finish();
 
+  // A send that only keeps its pages (host_interface/outbox_place.h): each
+  // is written as waiting, due at once and never tried, and its result is
+  // that it was kept (its file named); the route sends nothing.
+  bool KeepsOnly() const { return keeps_only_; }
+
  private:
+  void KeepOnly(const std::vector<PlannedPage>& pages);
+
+  bool keeps_only_ = false;
   SendResults& results_;
   Outbox outbox_;
   FlightRecord flight_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host_interface/outbox_place.h"
 #include "outbox/outbox_entry.h"
 #include "platform/data_folder.h"
 #include "platform/data_protection.h"
@@ -54,7 +55,9 @@ struct OutboxScan {
 
 class Outbox {
  public:
-  explicit Outbox(std::string folder_name = kOutboxFolder) : folder_name_(std::move(folder_name)) {}
+  // By default the folder the host named for the runs (the user's outbox
+  // unless it named another).
+  explicit Outbox(std::string folder_name = OutboxFolderName()) : folder_name_(std::move(folder_name)) {}
 
   // The outbox folder, made when missing; false when it can be neither
   // opened nor made.

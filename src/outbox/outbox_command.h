@@ -27,6 +27,6 @@ RunOutput OutboxCommand(const std::string& args, const Resenders& resenders);
 // The listing of what waits: every entry, then every file that holds no page
 // that can be sent. Nothing is changed, no secret opened, and the user's
 // protection key read at most once.
-RunOutput ListOutbox(const Resenders& resenders, const std::string& folder = kOutboxFolder);
+RunOutput ListOutbox(const Resenders& resenders, const std::string& folder = OutboxFolderName());
 
 }  // namespace velqo

@@ -184,7 +184,7 @@ bool GivenUp(Session& session, Session::Found& found, int hours, RunOutput* outp
   LogGivenUp(entry, hours);
   PageResult page{entry.route, entry.pager_id, entry.part, entry.last, {}};
   page.fate = session.outbox.Remove(found.stored.file, kAtSync) ? Fate::kGivenUp : Fate::kNotRemoved;
-  if (page.fate == Fate::kNotRemoved) page.entry_file = found.stored.file;
+  page.entry_file = found.stored.file;
   output->pages.push_back(std::move(page));
   return true;
 }

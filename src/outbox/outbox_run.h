@@ -25,11 +25,11 @@ enum class RetryScope {
 
 // Sends again what `scope` takes, then reports what was not delivered. A
 // run that could not do its work at all ends kFileError.
-RunOutput RetryOutbox(RetryScope scope, const Resenders& resenders, const std::string& folder = kOutboxFolder);
+RunOutput RetryOutbox(RetryScope scope, const Resenders& resenders, const std::string& folder = OutboxFolderName());
 // Sends the page of one entry again, whatever its state.
-RunOutput RetryEntry(const std::string& file, const Resenders& resenders, const std::string& folder = kOutboxFolder);
+RunOutput RetryEntry(const std::string& file, const Resenders& resenders, const std::string& folder = OutboxFolderName());
 // Takes a page out of the outbox unsent.
-void RemoveEntry(const std::string& file, const std::string& folder = kOutboxFolder);
+void RemoveEntry(const std::string& file, const std::string& folder = OutboxFolderName());
 
 // One box for each kind of entry that cannot be sent (damaged, newer, can
 // never be sent as it is) with the files, and a log line for each; the files

@@ -147,7 +147,8 @@ void OutboxKeeper::Settle(std::size_t index, PageResult& page) {
   page.fate = Delivered(outcome) || outcome == Outcome::kRefusedPermanent || page.resend.all().empty()
                   ? Removed(kept, page)
                   : Write(kept, page);
-  if (page.fate == Fate::kNotRemoved) page.entry_file = kept.file;
+  // A page sent again names its entry (the first send's are new).
+  if (page.fate == Fate::kNotRemoved || !kept.first_send) page.entry_file = kept.file;
 }
 
 bool OutboxKeeper::Done() const {

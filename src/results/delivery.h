@@ -146,7 +146,9 @@ struct PageResult {
   PageVerdict verdict;
   PageValues resend;     // everything needed to send this page again
   Fate fate = Fate::kNone;
-  std::string entry_file = "";  // with kNotRemoved: the entry that stays
+  // The entry the page stands in: one that stays (kNotRemoved), one the
+  // outbox sent again, one a send only kept.
+  std::string entry_file = "";
 };
 
 // "SNPP 1001 2/3" as the log and the boxes name a page: the route in capitals.

@@ -35,6 +35,8 @@ std::string RunReportText(const RunOutput& output) {
                                   EscapedText(OutcomeLogText(page.verdict))};
     text += "page";
     for (const std::string& field : fields) text += "\t" + field;
+    // The outbox entry, when the page stands in one.
+    if (!page.entry_file.empty()) text += "\t" + EscapedText(page.entry_file);
     text += "\n";
   }
   for (const std::string& line : output.listing) text += "list\t" + EscapedText(line) + "\n";

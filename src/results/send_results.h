@@ -66,6 +66,11 @@ class SendResults {
   PageKeeper* keeper_ = nullptr;
 };
 
+// What a page of a send that only keeps its pages comes to (see
+// host_interface/outbox_place.h): not sent, yet. Each route hands its pages
+// over so, with the values that send them, in place of its conversation.
+inline PageVerdict KeptVerdict() { return {Outcome::kNotSent, Cause::kNone, "", ""}; }
+
 // How a one-line send ended when it sent no page: its values were refused
 // (an option, or a check of the form), or it stopped before its first page
 // (the dial-up or the ping failed, a stored password could not be read).

@@ -151,7 +151,7 @@ RunOutput SendSmtp(SmtpFields fields) {
   const std::vector<Mail> mails = MailsOf(fields, CutLength(fields));
   SendResults results(kSmtpVerb, fields.dial_up);
   KeptSend kept(results, PagesOf(mails));
-  SendToEveryPager(mails, results);
+  if (!kept.KeepsOnly()) SendToEveryPager(mails, results);
   return kept.Finish();
 }
 

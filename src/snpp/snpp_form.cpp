@@ -151,7 +151,7 @@ RunOutput SendSnpp(SnppFields fields) {
   const std::vector<Conversation> conversations = ConversationsOf(fields);
   SendResults results(kSnppVerb, fields.dial_up);
   KeptSend kept(results, PagesOf(conversations));
-  SendAll(conversations, results);
+  if (!kept.KeepsOnly()) SendAll(conversations, results);
   return kept.Finish();
 }
 

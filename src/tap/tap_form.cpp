@@ -179,7 +179,7 @@ RunOutput SendTap(TapFields fields) {
   SendResults results(kTapVerb, false);
   const std::vector<CallPage> pages = PagesOf(fields, *shared.values);
   KeptSend kept(results, Planned(pages));
-  if (!pages.empty()) Call(*CallOf(*shared.values), pages, results);
+  if (!pages.empty() && !kept.KeepsOnly()) Call(*CallOf(*shared.values), pages, results);
   return kept.Finish();
 }
 

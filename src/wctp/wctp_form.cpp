@@ -167,7 +167,7 @@ RunOutput SendWctp(WctpFields fields) {
   const std::vector<WctpValues> operations = OperationsOf(fields, pages);
   SendResults results(kWctpVerb, fields.dial_up);
   KeptSend kept(results, Planned(pages, operations));
-  SendPages(pages, operations, results);
+  if (!kept.KeepsOnly()) SendPages(pages, operations, results);
   return kept.Finish();
 }
 
