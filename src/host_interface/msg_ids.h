@@ -247,9 +247,15 @@ enum MsgId : int {
   MRunEnded = 227,                // why: the run that sent it ended before it knew
   MRunEndedAfter = 228,           // the same, after a step named after it
   MOutboxBeingSent = 229,         // in an outbox line: a page another run is sending now
+  // Replies read whole, and WCTP's security code kept off plain HTTP.
+  MErrReplyTooLong = 230,         // error: a reply past its limits of lines or bytes
+  MErrUnasked = 231,              // error: the server sent what no command asked for
+  MWctpCodeUnencrypted = 232,     // box: the security code would travel unencrypted (Cancel, Send)
+  MErrWctpCredentials = 233,      // error: the URL holds a user name or password
+  MOptPlainHttp = 234,            // --plain-http
 };
 
-inline constexpr int kMsgCount = 230;
+inline constexpr int kMsgCount = 235;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

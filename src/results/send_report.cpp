@@ -45,6 +45,8 @@ std::string ReasonText(const PageVerdict& verdict) {
     case Cause::kUnusableAddress: return GetText(MErrWctpUnusable);
     case Cause::kRunEnded:
       return verdict.command.empty() ? LocalText(MRunEnded) : std::string(LocalText(MRunEndedAfter)) + " " + verdict.command;
+    case Cause::kReplyTooLong: return GetText(MErrReplyTooLong);
+    case Cause::kUnasked: return GetText(MErrUnasked);
     case Cause::kNone: break;
   }
   return "";
