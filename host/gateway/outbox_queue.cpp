@@ -78,7 +78,10 @@ bool OutboxQueue::Open(const GatewayConfig& config, std::string* why) {
   if (!intake_.Load(program_, plugin_, kGatewayOutbox, why)) return false;
   outbox_path_ = platform::posix::ConfigFolderPath() + "/" + kGatewayOutbox;
   transcript_path_ = config.state_folder + "/delivery.jsonl";
-  more_ = true;  // what a run before this one left
+  // What a run before this gateway's start left: its results, if it told
+  // them, and the pages still waiting.
+  Follow(ReadFinals(), true);
+  more_ = true;
   thread_ = std::thread([this] { Deliver(); });
   return true;
 }
@@ -186,37 +189,44 @@ bool OutboxQueue::RunOnce() {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       // A long run shows its pages as being sent.
       if (std::chrono::steady_clock::now() - looked > std::chrono::milliseconds(500)) {
-        Follow({});
+        Follow({}, false);
         looked = std::chrono::steady_clock::now();
       }
     }
-    // The results of the run's pages, by the entries they stood in.
-    if (const std::optional<std::string> text = ReadText(transcript_path_)) {
-      std::istringstream lines(*text);
-      for (std::string line; std::getline(lines, line);) {
-        const nlohmann::json item = nlohmann::json::parse(line, nullptr, false);
-        if (!item.is_object()) continue;
-        // Calls have results of their own (numbers); a page's are texts.
-        auto text = [&](const char* name) {
-          const auto found = item.find(name);
-          return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
-        };
-        if (text("result") != "page" || text("entry").empty()) continue;
-        const std::string outcome = text("outcome");
-        const std::string fate = text("fate");
-        std::string state;
-        if (outcome == "accepted" || outcome == "sent") state = outcome;
-        if (outcome == "refused-permanent") state = "refused";
-        if (fate == "given-up") state = "given-up";
-        if (!state.empty()) final_of_entry[text("entry")] = state + "\t" + text("words");
-      }
-    }
+    final_of_entry = ReadFinals();
   }
-  Follow(final_of_entry);
+  Follow(final_of_entry, true);
   return due;
 }
 
-void OutboxQueue::Follow(const std::map<std::string, std::string>& final_of_entry) {
+std::map<std::string, std::string> OutboxQueue::ReadFinals() const {
+  // What the last run said of its pages, by the entries they stood in: the
+  // state it left them in and the far end's words.
+  std::map<std::string, std::string> finals;
+  const std::optional<std::string> text = ReadText(transcript_path_);
+  if (!text) return finals;
+  std::istringstream lines(*text);
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json item = nlohmann::json::parse(line, nullptr, false);
+    if (!item.is_object()) continue;
+    // Calls have results of their own (numbers); a page's are texts.
+    auto field = [&](const char* name) {
+      const auto found = item.find(name);
+      return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    if (field("result") != "page" || field("entry").empty()) continue;
+    const std::string outcome = field("outcome");
+    const std::string fate = field("fate");
+    std::string state;
+    if (outcome == "accepted" || outcome == "sent") state = outcome;
+    if (outcome == "refused-permanent") state = "refused";
+    if (fate == "given-up") state = "given-up";
+    if (!state.empty()) finals[field("entry")] = state + "\t" + field("words");
+  }
+  return finals;
+}
+
+void OutboxQueue::Follow(const std::map<std::string, std::string>& final_of_entry, bool settled) {
   const std::map<std::string, OutboxEntry> entries = Entries(outbox_path_);
   std::map<std::string, int64_t> waiting;
   const int64_t now = Now();
@@ -235,9 +245,16 @@ void OutboxQueue::Follow(const std::map<std::string, std::string>& final_of_entr
       }
       const auto entry = entries.find(file);
       if (entry == entries.end()) {
-        // Gone without a result this gateway saw (taken by hand, or a run
-        // it did not follow): it stays as it was.
-        known = false;
+        // Gone without a result the gateway heard of: while a run goes, its
+        // result comes when the run ends; once no run goes (a run that was
+        // killed with the gateway, an entry taken out by hand) nobody can
+        // say whether it arrived.
+        if (!settled) {
+          known = false;
+        } else {
+          states.push_back("unknown");
+          record.words = "its run ended before it told what became of it";
+        }
         continue;
       }
       const OutboxEntry& kept = entry->second;

@@ -43,8 +43,10 @@ class OutboxQueue final : public PageQueue {
   void Deliver();
   // One run of the child over what is due; true when it ran.
   bool RunOnce();
-  // What the outbox and the run's results say of the open pages.
-  void Follow(const std::map<std::string, std::string>& final_of_entry);
+  // What the last run's results and the outbox say of the open pages;
+  // `settled` once no run goes.
+  void Follow(const std::map<std::string, std::string>& final_of_entry, bool settled);
+  std::map<std::string, std::string> ReadFinals() const;
   void RemoveEntries(const std::vector<std::string>& entries);
 
   std::string program_;

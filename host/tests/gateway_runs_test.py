@@ -60,6 +60,7 @@ class Gateway:
         many bytes, as on a disk that is full (raised again with room())."""
         self.errors_path = os.path.join(self.case.root, "serve-%d.log" % time.monotonic_ns())
         self.errors = open(self.errors_path, "wb")
+        self.case.addCleanup(self.errors.close)
 
         def full_disk():
             if largest_file is not None:
@@ -477,6 +478,24 @@ class KillTest(GatewayCase):
         self.assertEqual(gateway.stop(), 0)
 
 
+    def test_a_page_whose_send_may_have_gone_is_never_sent_again_unasked(self):
+        server = StallingServer(stall_at=b"SEND")
+        self.addCleanup(server.close)
+        gateway = self.gateway(self.config_text(server.port)).start()
+        status, answer = self.post_page(["1001"], "Disk full")
+        self.assertEqual(status, 202)
+        page = answer["pages"][0]["id"]
+        self.assertTrue(until(lambda: server.stalled), gateway.log())
+        gateway.process.kill()
+        gateway.process.wait(10)
+        gateway.start()
+        state = until(lambda: (lambda s: s if s.get("state") == "unknown" else None)(self.state_of(page)))
+        self.assertTrue(state, gateway.log())
+        time.sleep(1.5)
+        self.assertEqual([c for c in server.conversations if c], [[b"PAGE 1001"]])
+        self.assertEqual(gateway.stop(), 0)
+
+
 @unittest.skipUnless(CURL, "curl is not installed")
 class SignalsTest(GatewayCase):
     def test_sigterm_during_a_delivery_keeps_the_page_and_exits_within_its_time(self):
@@ -509,16 +528,19 @@ class SignalsTest(GatewayCase):
 class StallingServer:
     """An SNPP server on loopback that takes connections and never greets,
     until answer(): from then on it serves new ones at once (greeting, 250
-    to everything), keeping the PAGE lines of each."""
+    to everything), keeping the PAGE lines of each. With `stall_at` it
+    serves from the start and answers nothing from that command on."""
 
-    def __init__(self):
+    def __init__(self, stall_at=None):
+        self.stall_at = stall_at
         self.socket = socket.socket()
         self.socket.bind(("127.0.0.1", 0))
         self.socket.listen(16)
         self.port = self.socket.getsockname()[1]
         self.connections = []
-        self.answering = False
+        self.answering = stall_at is not None
         self.conversations = []  # the PAGE lines of each connection served
+        self.stalled = False
         self.thread = threading.Thread(target=self.accept, daemon=True)
         self.thread.start()
 
@@ -544,6 +566,9 @@ class StallingServer:
             for line in reader:
                 if line.startswith(b"PAGE "):
                     pages.append(line.strip())
+                if self.stall_at and line.upper().startswith(self.stall_at):
+                    self.stalled = True
+                    continue
                 connection.sendall(b"221 bye\r\n" if line.upper().startswith(b"QUIT") else b"250 OK\r\n")
         except OSError:
             pass
