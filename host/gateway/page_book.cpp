@@ -83,6 +83,14 @@ bool PageBook::Open(const std::string& folder, std::string* why) {
     *why = "cannot make the gateway's state folder " + folder;
     return false;
   }
+  // Velqo's own folders' rule: the user's own, no link, closed to others.
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & 077) != 0) {
+    *why = "the gateway's state folder " + folder +
+           " is refused: it must be a folder of this user's own, no link, closed to group and others (chmod 700)";
+    return false;
+  }
   const std::string path = folder + "/" + kJournal;
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd_ < 0) {

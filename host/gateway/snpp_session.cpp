@@ -64,24 +64,37 @@ std::string SnppSession::Greeting() { return "220 Velqo SNPP Gateway Ready\r\n";
 
 std::string SnppSession::Feed(std::string_view bytes) {
   std::string out;
-  if (closed_) return out;
-  lines_.Feed(bytes);
-  std::string line;
-  for (;;) {
-    const LineSplitter::Next next = lines_.Take(&line);
-    if (next == LineSplitter::Next::kNone) break;
+  // The reader is handed a line at a time (up to and with its LF), so that
+  // a line that is too long costs no line after it.
+  while (!closed_ && !bytes.empty()) {
+    if (skipping_) {
+      // What is left of a line that was too long goes, up to its end.
+      const std::size_t end = bytes.find('\n');
+      if (end == std::string_view::npos) break;
+      skipping_ = false;
+      bytes.remove_prefix(end + 1);
+      continue;
+    }
+    const std::size_t end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+    bytes.remove_prefix(piece.size());
+    lines_.Feed(piece);
+    std::string line;
+    const LineReader::Next next = lines_.Take(&line);
+    if (next == LineReader::Next::kNone) continue;
     SnppReply reply;
-    if (next == LineSplitter::Next::kTooLong) {
+    if (next == LineReader::Next::kTooLong) {
+      lines_.Clear();
+      skipping_ = piece.back() != '\n';
       if (in_data_) {
         data_too_long_ = true;
         continue;
       }
       reply = Refused(500, "Error, line longer than 65536 bytes");
-    } else if (in_data_) {
-      reply = DataLine(line);
-      if (reply.code == 0) continue;  // a line of the message
     } else {
-      reply = Command(line);
+      line = std::string(LineReader::WithoutLineEnd(line));
+      reply = in_data_ ? DataLine(line) : Command(line);
+      if (reply.code == 0) continue;  // a line of the message
     }
     if (reply.code == 214) {
       for (const char* help : kHelp) out += "214 " + std::string(help) + "\r\n";
@@ -91,10 +104,7 @@ std::string SnppSession::Feed(std::string_view bytes) {
     if (errors_ >= kMostErrors && !reply.close) reply = Refused(421, "Too Many Errors, Goodbye");
     if (reply.code == 421) reply.close = true;
     out += std::to_string(reply.code) + " " + reply.text + "\r\n";
-    if (reply.close) {
-      closed_ = true;
-      break;
-    }
+    if (reply.close) closed_ = true;
   }
   return out;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "line_splitter.h"
+#include "line_protocol/line_reader.h"
 #include "page_request.h"
 
 namespace velqo::gateway {
@@ -50,7 +50,7 @@ class SnppSession {
   // QUIT, a 421, or too many errors: nothing more is read.
   bool Closed() const { return closed_; }
   // A command or DATA line has begun and not ended.
-  bool Partial() const { return lines_.Partial(); }
+  bool Partial() const { return !lines_.pending().empty() || skipping_; }
 
  private:
   SnppReply Command(const std::string& line);
@@ -60,7 +60,10 @@ class SnppSession {
 
   SnppGate& gate_;
   std::string peer_;
-  LineSplitter lines_{kSnppLineLimit};
+  // The client's lines, as the line protocols' reader reads a server's
+  // replies: with their line end, at most 64 KiB of text.
+  LineReader lines_{kSnppLineLimit + 2};
+  bool skipping_ = false;  // the rest of a line that was too long
   bool closed_ = false;
   bool in_data_ = false;
   bool data_too_long_ = false;

@@ -182,6 +182,20 @@ class CheckTest(GatewayCase):
         done = self.velqo_run("serve", "--check", "--config", os.path.join(self.root, "none.toml"))
         self.assertEqual(done.returncode, 2)
 
+    def test_an_unsafe_state_folder_is_refused(self):
+        open_to_all = os.path.join(self.root, "open")
+        os.makedirs(open_to_all)
+        os.chmod(open_to_all, 0o777)
+        link = os.path.join(self.root, "link")
+        private = os.path.join(self.root, "private")
+        os.makedirs(private, mode=0o700)
+        os.symlink(private, link)
+        for folder in (open_to_all, link):
+            gateway = self.gateway(self.config_text(9).replace(os.path.join(self.root, "gateway-state"), folder))
+            done = self.velqo_run("serve", "--config", gateway.path)
+            self.assertEqual(done.returncode, 1, folder)
+            self.assertIn("state folder " + folder + " is refused", done.stderr.decode())
+
     def test_tokens_and_logins_are_sealed(self):
         first = self.velqo_run("serve", "--add-token", "alerts")
         self.assertEqual(first.returncode, 0, first.stderr)
