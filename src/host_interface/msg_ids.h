@@ -253,9 +253,10 @@ enum MsgId : int {
   MWctpCodeUnencrypted = 232,     // box: the security code would travel unencrypted (Cancel, Send)
   MErrWctpCredentials = 233,      // error: the URL holds a user name or password
   MOptPlainHttp = 234,            // --plain-http
+  MErrStopped = 235,              // error: a signal stopped the send, as Esc does
 };
 
-inline constexpr int kMsgCount = 235;
+inline constexpr int kMsgCount = 236;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -43,6 +43,7 @@ enum class Cause {
   kRunEnded,        // the run that sent it ended before it knew (after `command`, when one is named)
   kReplyTooLong,         // the reply to `command` passed its limits of lines or bytes
   kUnasked,              // after the reply to `command` came bytes that no command asked for
+  kStopped,         // a signal that ends the process stopped the send, after `command`
 };
 
 struct PageVerdict {
