@@ -181,7 +181,16 @@ TEST_F(OutboxRunTest, PagesOfAServerThatWasDownAreEachDeliveredOnceWhenItIsBack)
   clock.epoch += 61;
   Run("outbox --retry");
   for (const char* id : {"1001", "1002", "1003"}) EXPECT_EQ(Paged(server, id), 1) << id;
-  EXPECT_EQ(server.Connections(), 3);
+  // One conversation, and the pages of one message in one transaction, as they first went.
+  ASSERT_EQ(server.Connections(), 1);
+  EXPECT_EQ(server.Received(0), "PAGE 1001\r\nPAGE 1002\r\nPAGE 1003\r\nMESS  Disk full \r\nSEND\r\nQUIT\r\n");
+  const std::vector<std::string> log = host->LogTexts();
+  for (const char* id : {"1002", "1003"}) {
+    // Each page's line comes before its steps.
+    const auto again = std::find(log.begin(), log.end(), std::string("[OUTBOX] Sending again: SNPP ") + id + ", try 2");
+    ASSERT_NE(again, log.end()) << id;
+    EXPECT_TRUE((again + 1)->find(std::string("PAGE ") + id) != std::string::npos) << *(again + 1);
+  }
   EXPECT_TRUE(Kept().empty());
   EXPECT_EQ(LastRunOutput().pages.size(), 3u);
 }

@@ -144,9 +144,20 @@ class GatewayCase(HostCase):
 
     @staticmethod
     def messages(server):
-        """The texts of the MESS lines that reached `server`, as the SNPP
-        route writes them (the preamble and signature around them blank)."""
-        return [line[5:].strip() for c in server.conversations for line in c if line.startswith(b"MESS ")]
+        """The text each page that reached `server` went with, as the SNPP
+        route writes it (the preamble and signature around it blank): a MESS
+        line serves the PAGEs before it, as pages of one message share a
+        transaction."""
+        texts = []
+        for conversation in server.conversations:
+            pages = 0
+            for line in conversation:
+                if line.startswith(b"PAGE "):
+                    pages += 1
+                elif line.startswith(b"MESS "):
+                    texts += [line[5:].strip()] * pages
+                    pages = 0
+        return texts
 
     def snpp_session(self, lines):
         """The replies of a raw SNPP client that sends `lines` one by one."""
@@ -441,7 +452,7 @@ class AlertmanagerTest(GatewayCase):
             with open(os.path.join(folder, "alertmanager.yml"), "w", encoding="utf-8") as config:
                 config.write(
                     "route:\n  receiver: pagers\n  group_by: ['alertname']\n  group_wait: 0s\n"
-                    "  group_interval: 1s\n  repeat_interval: 1h\n"
+                    "  group_interval: 5m\n  repeat_interval: 1h\n"
                     "receivers:\n  - name: pagers\n    webhook_configs:\n"
                     "      - url: '%s/v1/alertmanager?to=1001,1002'\n        send_resolved: true\n" % self.base)
             manager = subprocess.Popen(

@@ -39,9 +39,9 @@ std::string SmtpUnsendable(const PageValues& page) {
 }
 
 std::string SmtpConversationKey(const PageValues& page) {
-  const std::optional<SmtpMessage> message = Layout().Read(page);
-  if (!message) return "";
-  return message->host + "\n" + std::to_string(message->port) + "\n" + std::to_string(message->timeout);
+  // Everything but what each mail carries of its own.
+  return ConversationKey(page, {"pager", "text", "preamble", "sign", "hold", "gateway", "sender", "charset", "date",
+                                "message_id", "mode"});
 }
 
 }  // namespace velqo
