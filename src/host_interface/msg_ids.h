@@ -254,9 +254,18 @@ enum MsgId : int {
   MErrWctpCredentials = 233,      // error: the URL holds a user name or password
   MOptPlainHttp = 234,            // --plain-http
   MErrStopped = 235,              // error: a signal stopped the send, as Esc does
+  // A TAP logon refused: the way to the password, as for dial-up.
+  MDetailTapPassword = 236,               // followed by the command that sets it
+  MDetailTapPasswordConfiguration = 237,  // the same where the host's own menu opens the configuration
+  // A connection the server ended, told apart from a silence.
+  MErrClosedByServer = 238,       // error: the server closed the connection
+  MErrResetByServer = 239,        // error: the server reset the connection
+  // The send log made over into UTF-8, once.
+  MLogTitle = 240,                // title of the box that says so
+  MLogConverted = 241,            // its text, above the log's path
 };
 
-inline constexpr int kMsgCount = 236;
+inline constexpr int kMsgCount = 242;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127
