@@ -77,6 +77,7 @@ class PosixDataFolder final : public DataFolder {
       const std::string candidate = RandomStem() + suffix;
       if (!UsableFileName(candidate)) return false;
       if (WriteFileAtomically(fd_, candidate, Bytes(content), posix::Replace::kNever, ops_, Now(durable))) {
+        if (durable == Durable::kAtSync) written_.push_back(candidate);
         *name = candidate;
         return true;
       }
@@ -86,8 +87,12 @@ class PosixDataFolder final : public DataFolder {
   }
 
   bool Replace(const std::string& name, const std::string& content, Durable durable) override {
-    return UsableFileName(name) &&
-           WriteFileAtomically(fd_, name, Bytes(content), posix::Replace::kAlways, ops_, Now(durable));
+    if (!UsableFileName(name) ||
+        !WriteFileAtomically(fd_, name, Bytes(content), posix::Replace::kAlways, ops_, Now(durable))) {
+      return false;
+    }
+    if (durable == Durable::kAtSync) written_.push_back(name);
+    return true;
   }
 
   // Three calls a file (open, read, close), as a folder of many small files
@@ -156,9 +161,23 @@ class PosixDataFolder final : public DataFolder {
 
   bool Sync() override {
     if (!unsynced_) return true;
-    // One sync of the file system makes every file written since durable,
-    // with its name in the folder: far cheaper than a sync for each.
-    if (ops_.SyncFileSystem(fd_) != 0) return false;
+    bool synced = true;
+    if (written_.size() > kFilesSyncedOneByOne) {
+      // One sync of the file system makes every file written since durable,
+      // with its name in the folder: far cheaper than a sync for each.
+      synced = ops_.SyncFileSystem(fd_) == 0;
+    } else {
+      // A few files each on their own, then the folder: a sync of the whole
+      // file system would wait for whatever else is being written on it.
+      for (const std::string& name : written_) {
+        FdCloser file(::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // A file gone meanwhile (removed by its result) needs nothing.
+        if (file.get() >= 0 && ops_.Sync(file.get()) != 0) synced = false;
+      }
+      if (ops_.Sync(fd_) != 0) synced = false;
+    }
+    if (!synced) return false;
+    written_.clear();
     unsynced_ = false;
     return true;
   }
@@ -217,9 +236,13 @@ class PosixDataFolder final : public DataFolder {
     return false;
   }
 
+  // Up to this many files written since the last sync are synced one by one.
+  static constexpr std::size_t kFilesSyncedOneByOne = 16;
+
   int fd_;
   StoreFileOps& ops_;
   bool unsynced_ = false;
+  std::vector<std::string> written_;  // the files written since the last sync, to be made durable at it
 };
 
 }  // namespace
