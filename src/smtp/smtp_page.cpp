@@ -1,5 +1,7 @@
 #include "smtp/smtp_page.h"
 
+#include "settings/settings.h"
+
 namespace velqo {
 namespace {
 
@@ -15,9 +17,13 @@ const PageLayout<SmtpMessage>& Layout() {
        {"sender", &SmtpMessage::sender},
        {"charset", &SmtpMessage::charset, false, true},
        {"date", &SmtpMessage::date, false, true},
-       {"message_id", &SmtpMessage::message_id, false, true}},
+       {"message_id", &SmtpMessage::message_id, false, true},
+       {"login", &SmtpMessage::login, false, true},
+       {"password", &SmtpMessage::password, true, true},
+       {"ca_file", &SmtpMessage::trusted_certificates, false, true}},
       {{"port", &SmtpMessage::port}, {"timeout", &SmtpMessage::timeout}, {"mode", &SmtpMessage::mode},
-       {"wait", &SmtpMessage::wait_seconds, true}},
+       {"wait", &SmtpMessage::wait_seconds, true},
+       {"tls", &SmtpMessage::tls, true}},
   };
   return layout;
 }
@@ -26,6 +32,11 @@ const PageLayout<SmtpMessage>& Layout() {
 
 PageValues SmtpPageValues(const SmtpMessage& message) { return Layout().Keep(message); }
 
-std::optional<SmtpMessage> SmtpMessageFrom(const PageValues& page) { return Layout().Read(page); }
+std::optional<SmtpMessage> SmtpMessageFrom(const PageValues& page) {
+  std::optional<SmtpMessage> message = Layout().Read(page);
+  // A page kept before TLS came reads offered, as a fresh configuration does.
+  if (message && (message->tls < 0 || message->tls >= kSmtpTlsCount)) return std::nullopt;
+  return message;
+}
 
 }  // namespace velqo
