@@ -11,6 +11,9 @@
 #include "results/send_report.h"
 #include "support/fake_dialup.h"
 #include "support/memory_folders.h"
+#include "host_interface/run_kind.h"
+#include "plugin/open_plugin.h"
+#include "results/run_report.h"
 #include "support/plugin_fixture.h"
 #include "support/script_server.h"
 
@@ -82,6 +85,19 @@ TEST_F(SendReportTest, OneRefusedIdOfThreeIsReportedAloneAndKeptWhenTheRefusalIs
   EXPECT_EQ(entry.values.Get("text"), "Disk full");
   EXPECT_EQ(entry.values.Get("password"), "Zq9secret");
   EXPECT_EQ(entry.values.GetFlag("dial_up"), false);
+}
+
+TEST_F(SendReportTest, ARunThatNobodyWatchesLogsTheReportWithoutItsBoxAndGivesTheWholeWords) {
+  SetRunKind(RunKind::kUnattended);
+  const std::string busy = "450 Busy, try later: every line of this gateway is taken, call again in five minutes";
+  server.On("PAGE 1002", Reply::Text(busy + "\r\n"));
+  host->OpenFromCommandLine("snpp -p 1001,1002 -s " + server.host() + " --port " + std::to_string(server.port()) +
+                            " Disk full");
+  EXPECT_TRUE(host->Reports().empty());
+  EXPECT_EQ(host->LogTexts().back(), host->Msg(MReportTitle) + ": " + host->Msg(MReportHeader) + " 1/2");
+  const std::string report = RunReportText(LastRunOutput());
+  EXPECT_NE(report.find("\tqueued\trefused for now (PAGE: " + busy + ")\n"), std::string::npos) << report;
+  EXPECT_EQ(Kept().size(), 1u);
 }
 
 TEST_F(SendReportTest, APermanentRefusalIsReportedButNotKept) {

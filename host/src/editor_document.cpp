@@ -30,6 +30,12 @@ EditorDocument EditorDocument::FromContent(const std::string& content, std::size
   return doc;
 }
 
+EditorDocument EditorDocument::OfLine(std::string cp866) {
+  EditorDocument doc;
+  doc.lines_.push_back({std::move(cp866), ""});
+  return doc;
+}
+
 std::optional<std::string> EditorDocument::Place(int cursor_line, int sel_start, int sel_end) {
   if (cursor_line < 0 || cursor_line >= LineCount()) {
     return "line " + std::to_string(cursor_line) + " is not in the file, which has " + std::to_string(LineCount()) +

@@ -22,6 +22,8 @@ class EditorDocument {
   // outside text is (see Cp866FromOutside); `lacking`, when given, receives
   // how many characters became "?".
   static EditorDocument FromContent(const std::string& content, std::size_t* lacking = nullptr);
+  // One line of text already in code page 866, the cursor in it, nothing selected.
+  static EditorDocument OfLine(std::string cp866);
 
   int LineCount() const { return static_cast<int>(lines_.size()); }
   const EditorLineText& Line(int n) const { return lines_[static_cast<std::size_t>(n)]; }

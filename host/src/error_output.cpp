@@ -36,14 +36,21 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-void PrintError(std::string_view message) {
-  const std::string line = "velqo: " + Printable(message) + "\n";
+namespace {
+
+void Print(const std::string& line) {
   if (g_held) {
     g_waiting.push_back(line);
   } else {
     Emit(line);
   }
 }
+
+}  // namespace
+
+void PrintError(std::string_view message) { Print("velqo: " + Printable(message) + "\n"); }
+
+void PrintLine(std::string_view text) { Print(Printable(text) + "\n"); }
 
 void HoldErrors(bool hold) {
   g_held = hold;

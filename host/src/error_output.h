@@ -16,6 +16,10 @@ std::string Printable(std::string_view text);
 // Writes "velqo: MESSAGE" as one line of the error output.
 void PrintError(std::string_view message);
 
+// Writes `text` as one line of the error output as it stands, controls
+// replaced, with no "velqo: " before it.
+void PrintLine(std::string_view text);
+
 // While the terminal's screen is up, lines wait, and come out in order when
 // it is given back (HoldErrors(false)).
 void HoldErrors(bool hold);

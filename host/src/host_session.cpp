@@ -125,8 +125,8 @@ std::vector<std::string> TextsJson(const std::vector<std::string>& texts) {
 }  // namespace
 
 HostSession::HostSession(Frontend& frontend, Transcript& transcript, HistoryStore& history,
-                         const LanguageFile& language, const EditorDocument* editor)
-    : frontend_(frontend), transcript_(transcript), history_(history), language_(language), editor_(editor) {
+                         const LanguageFile& language, EditorSource editor)
+    : frontend_(frontend), transcript_(transcript), history_(history), language_(language), editor_(std::move(editor)) {
   g_session = this;
 }
 
@@ -267,7 +267,8 @@ int HostSession::Viewer(const char* path, const char* title, int x1, int y1, int
 }
 
 int HostSession::EditorControl(int command, void* param) const {
-  return editor_ != nullptr ? editor_->Control(command, param) : 0;
+  const EditorDocument* editor = editor_ ? editor_() : nullptr;
+  return editor != nullptr ? editor->Control(command, param) : 0;
 }
 
 void HostSession::EndRun(const RunEnd& end) {

@@ -15,10 +15,14 @@
 
 namespace velqo::host {
 
+// The editor that the plugin reads its text from, found when it first asks;
+// null for none.
+using EditorSource = std::function<const EditorDocument*()>;
+
 class HostSession {
  public:
   HostSession(Frontend& frontend, Transcript& transcript, HistoryStore& history, const LanguageFile& language,
-              const EditorDocument* editor);
+              EditorSource editor);
   ~HostSession();
   HostSession(const HostSession&) = delete;
   HostSession& operator=(const HostSession&) = delete;
@@ -56,7 +60,7 @@ class HostSession {
   Transcript& transcript_;
   HistoryStore& history_;
   const LanguageFile& language_;
-  const EditorDocument* editor_;
+  EditorSource editor_;
   std::intptr_t next_screen_ = 1;
   // Of the opening that runs: whether it asked anything (a menu, dialog,
   // box with buttons or viewer), and whether the last answer left its main menu.

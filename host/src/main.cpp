@@ -21,6 +21,7 @@
 #include "key_mode.h"
 #include "language_file.h"
 #include "options.h"
+#include "piped_message.h"
 #include "plugin_module.h"
 #include "run_report.h"
 #include "scripted_frontend.h"
@@ -64,10 +65,40 @@ int Combined(int a, int b) {
   return std::max(a, b);
 }
 
+// Each line of the send log as the module writes it (velqo --verbose).
+// A server's reply keeps the CR of its line end in the log line; shown, it
+// would be a "?" at the end.
+void EchoLogLine(const char* line) {
+  std::string_view text = line != nullptr ? line : "";
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  PrintLine(text);
+}
+
+// velqo's version, and the module's as its plugins menu names it.
+int TellVersion(const Options& options) {
+  std::printf("velqo %s\n", VELQO_VERSION);
+  std::fflush(stdout);
+  const std::string path = options.plugin.empty() ? DefaultModulePath() : options.plugin;
+  PluginModule module;
+  std::string error;
+  if (!module.Load(path, &error) || !module.Bind(false, &error)) {
+    return Fail(kModuleWontLoad, "cannot load the module " + path + ": " + error);
+  }
+  PluginInfo info{};
+  module.get_plugin_info(&info);
+  const std::string name = info.PluginMenuStringsNumber > 0 && info.PluginMenuStrings != nullptr &&
+                                   info.PluginMenuStrings[0] != nullptr
+                               ? Cp866ToUtf8(info.PluginMenuStrings[0])
+                               : "no name";
+  std::printf("module %s: %s\n", Printable(path).c_str(), Printable(name).c_str());
+  return kDone;
+}
+
 // Writes the results of the run's pages to the transcript, and the outbox
-// listing and a usage text asked for to the standard output; the status
-// that the run's pages and end give.
-int TellResults(const std::optional<RunReport>& report, Transcript& transcript) {
+// listing and a usage text asked for to the standard output; a run that
+// draws no boxes (`unattended`) tells the pages not delivered on the error
+// output. The status that the run's pages and end give.
+int TellResults(const std::optional<RunReport>& report, Transcript& transcript, bool unattended) {
   if (!report) return kDone;
   bool delivered = true;
   for (const ReportedPage& page : report->pages) {
@@ -91,6 +122,16 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript) 
     std::printf("%s\n", Printable(Cp866ToUtf8(line)).c_str());
   }
   std::fflush(stdout);
+  if (unattended) {
+    const std::vector<std::string> undelivered = UndeliveredLines(*report);
+    for (std::size_t i = 0; i < undelivered.size(); ++i) {
+      if (i == 0) {
+        PrintError(undelivered[i]);
+      } else {
+        PrintLine("  " + undelivered[i]);
+      }
+    }
+  }
   if (!report->stopped.empty()) transcript.Write({{"result", JsonString("stopped")}, {"how", JsonString(report->stopped)}});
   // A one-line send whose options or values were refused ran on bad options.
   if (report->stopped == "refused") return kBadOptions;
@@ -106,6 +147,7 @@ int Run(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return kDone;
   }
+  if (options.version) return TellVersion(options);
   const bool scripted = !options.answers.empty();
   // pager:logfile into a pipe or a file writes the log there, as cat would.
   const bool log_to_output = options.opening == Options::kCommandLine && !scripted &&
@@ -186,7 +228,14 @@ int Run(int argc, char** argv) {
                                                   LowerAscii(language->language) == "russian");
     frontend = terminal.get();
   }
-  HostSession session(*frontend, transcript, history, *language, editor ? &*editor : nullptr);
+  // Without an editor's file, the message "-" of a page in one line comes
+  // from the standard input.
+  PipedMessage piped(STDIN_FILENO, options.answers == "-", Note);
+  const bool pipes_in = !editor && OneLineSend(options);
+  HostSession session(*frontend, transcript, history, *language, [&]() -> const EditorDocument* {
+    if (editor) return &*editor;
+    return pipes_in ? piped.Document() : nullptr;
+  });
   if (terminal) session.before_exit = [&] { terminal->Close(); };
 
   // The module learns the kind of run before anything else, so that it
@@ -194,6 +243,7 @@ int Run(int argc, char** argv) {
   if (module.set_run_kind != nullptr) {
     module.set_run_kind(unattended ? "unattended" : scripted ? "answers" : "interactive");
   }
+  if (options.verbose && module.set_log_echo != nullptr) module.set_log_echo(EchoLogLine);
   const StartupInfo block = session.Block(module_path, 0);
   module.set_startup_info(&block);
   PluginInfo info{};
@@ -255,7 +305,7 @@ int Run(int argc, char** argv) {
       report = latest_report();
       if (!again || session.UserLeft()) break;
       transcript.Write({{"entry", JsonString("returned")}});
-      status = Combined(status, TellResults(report, transcript));
+      status = Combined(status, TellResults(report, transcript, unattended));
       terminal->NextOpening(report);
       // The editor's plugins menu opens it from the editor again; the
       // command line was the way in only once.
@@ -265,7 +315,7 @@ int Run(int argc, char** argv) {
   if (terminal) terminal->Close();
   LeaveKeyMode();
   transcript.Write({{"entry", JsonString("returned")}});
-  status = Combined(status, TellResults(report, transcript));
+  status = Combined(status, TellResults(report, transcript, unattended));
   transcript.Close();
   module.Unload();
 

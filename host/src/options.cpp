@@ -14,24 +14,32 @@ const char kUsage[] =
     "       velqo [OPTIONS] --configure\n"
     "       velqo [OPTIONS] --retry [--all]\n"
     "       velqo [OPTIONS] --outbox\n"
+    "       velqo --version\n"
     "\n"
     "Opens the pager plugin in this terminal: as from the plugins menu, from the\n"
-    "command line with VERB (snpp, smtp, dtmf, logfile, outbox), from the editor\n"
-    "on FILE, or its configuration.\n"
+    "command line with VERB, from the editor on FILE, or its configuration. The\n"
+    "verbs: snpp (a paging server), smtp (a mail gateway), dtmf (tones by modem),\n"
+    "tap (text by modem), wctp (a carrier over HTTPS) open their forms; logfile\n"
+    "shows the send log, outbox what waits to be sent again.\n"
     "\n"
-    "A send in one line: pager:snpp, pager:smtp or pager:dtmf followed by options\n"
-    "and the message sends at once, with no form, no terminal and no answers:\n"
+    "A send in one line: pager:snpp, pager:smtp, pager:dtmf, pager:tap or\n"
+    "pager:wctp followed by options and the message sends at once, with no\n"
+    "form, no terminal, no answers and no pause for boxes that nobody sees:\n"
     "    velqo pager:snpp -p 1001 -s pager.example.net Disk full\n"
+    "    df -h /var | tail -n 1 | velqo pager:snpp -p 1001 -\n"
     "The arguments after pager:VERB are the plugin's, joined into one command\n"
     "text (one argument may also hold them all); velqo's own options come\n"
     "before it. pager:VERB --help prints the options of a route. A server,\n"
     "gateway, sender, COM port or phone number not given is the one that the\n"
     "route's last send used; the SNPP password is the one --configure stored.\n"
-    "With --editor FILE, the message - is the editor's text.\n"
+    "The message - is the editor's text with --editor FILE, else the standard\n"
+    "input. Nothing is printed on success; pages not delivered are listed on\n"
+    "the error output.\n"
     "\n"
     "  --editor FILE        the editor's text is FILE (UTF-8, or code page 866)\n"
     "  --line N             the cursor line, counted from 0 (default 0)\n"
-    "  --select START:END   the selection in the cursor line; END -1 runs past its end\n"
+    "  --select START:END   the selection in the cursor line; END -1 runs past its\n"
+    "                       end\n"
     "  --configure          the plugin's configuration\n"
     "  --retry              send again every page of the outbox that is due, with no\n"
     "                       question and no terminal (for cron or a systemd timer)\n"
@@ -40,11 +48,15 @@ const char kUsage[] =
     "  --outbox             print what waits in the outbox, one page a line\n"
     "  --plugin PATH        the module to load (default: ../lib/velqo/velqo.so from\n"
     "                       velqo's folder, else velqo.so beside velqo)\n"
-    "  --lang en|ru         the language of the plugin's texts (default: the locale's)\n"
+    "  --lang en|ru         the language of the plugin's texts (default: the\n"
+    "                       locale's)\n"
     "  --answers FILE       answer menus, dialogs and boxes from FILE (- for standard\n"
     "                       input), with no terminal\n"
     "  --transcript FILE    write every call of the host's services to FILE, one JSON\n"
     "                       object a line\n"
+    "  -v, --verbose        write each line of the send log to the error output as\n"
+    "                       it is written\n"
+    "  --version            velqo's version and the module's\n"
     "  --help               this text\n"
     "\n"
     "Answers, one a line: menu N | menu esc | set I TEXT | check I 0|1 | radio I |\n"
@@ -133,6 +145,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (arg == "--help" || arg == "-h") {
       options.help = true;
       return options;
+    }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
+    if (arg == "--verbose" || arg == "-v") {
+      if (inline_value) return fail(arg + " takes no value");
+      options.verbose = true;
+      continue;
     }
     if (arg == "--configure" || arg == "--retry" || arg == "--outbox" || arg == "--all") {
       if (inline_value) return fail(arg + " takes no value");

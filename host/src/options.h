@@ -26,6 +26,8 @@ struct Options {
   std::string answers;      // empty: the terminal; "-" standard input
   std::string transcript;
   bool help = false;
+  bool version = false;  // velqo's version and the module's, then nothing more
+  bool verbose = false;  // each line of the send log on the error output as well
 };
 
 // The command text that kRetry and kOutbox open the plugin with.

@@ -34,6 +34,7 @@ bool PluginModule::Bind(bool need_configure, std::string* error) {
   configure = reinterpret_cast<PluginConfigure>(find("Configure"));
   run_report = reinterpret_cast<const char* (*)()>(find("VelqoRunReport"));
   set_run_kind = reinterpret_cast<int (*)(const char*)>(find("VelqoSetRunKind"));
+  set_log_echo = reinterpret_cast<void (*)(void (*)(const char*))>(find("VelqoSetLogEcho"));
   const char* missing = nullptr;
   if (set_startup_info == nullptr) {
     missing = "SetStartupInfo";
@@ -58,6 +59,7 @@ void PluginModule::Unload() {
   configure = nullptr;
   run_report = nullptr;
   set_run_kind = nullptr;
+  set_log_echo = nullptr;
 }
 
 std::string ModulePathFor(const std::string& program_path) {

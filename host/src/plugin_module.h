@@ -30,6 +30,9 @@ class PluginModule {
   // The Linux module's own export that learns the kind of run: "interactive",
   // "answers" or "unattended"; 1 when taken. Null for a module without it.
   int (*set_run_kind)(const char* kind) = nullptr;
+  // And the one that has each line of the send log echoed as it is written
+  // (UTF-8, no line end); null to stop. Null for a module without it.
+  void (*set_log_echo)(void (*echo)(const char* line)) = nullptr;
 
   void Unload();
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "cp866_text.h"
 #include "text/escaped_text.h"
 
 namespace velqo::host {
@@ -33,8 +34,10 @@ std::optional<RunReport> ReadRunReport(const std::string& text) {
       if (!plain) return std::nullopt;
       field = *plain;
     }
-    if (fields[0] == "page" && fields.size() == 9) {
-      report.pages.push_back({fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8]});
+    // A page's words, then its text (a module before the text gives none).
+    if (fields[0] == "page" && (fields.size() == 9 || fields.size() == 10)) {
+      report.pages.push_back({fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8],
+                              fields.size() == 10 ? fields[9] : fields[4]});
     } else if (fields[0] == "list" && fields.size() == 2) {
       report.listing.push_back(fields[1]);
     } else if (fields[0] == "usage" && fields.size() == 2) {
@@ -46,6 +49,42 @@ std::optional<RunReport> ReadRunReport(const std::string& text) {
     }
   }
   return std::nullopt;  // no end line: cut short
+}
+
+namespace {
+
+std::string FateText(const std::string& fate) {
+  if (fate == "queued") return "kept in the outbox";
+  if (fate == "dropped") return "not kept";
+  if (fate == "not-kept") return "could not be kept in the outbox";
+  if (fate == "given-up") return "given up";
+  return "";
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> UndeliveredLines(const RunReport& report) {
+  std::vector<std::string> lines;
+  for (const ReportedPage& page : report.pages) {
+    if (page.Delivered()) continue;
+    std::string line = Upper(page.route) + " " + page.pager + (page.part.empty() ? "" : " " + page.part) + ": " +
+                       page.text;
+    const std::string fate = FateText(page.fate);
+    if (!fate.empty()) line += ", " + fate;
+    lines.push_back(Cp866ToUtf8(line));
+  }
+  if (lines.empty()) return lines;
+  const std::size_t all = report.pages.size();
+  lines.insert(lines.begin(), std::to_string(lines.size()) + " of " + std::to_string(all) +
+                                  (all == 1 ? " page" : " pages") + " not delivered");
+  return lines;
 }
 
 }  // namespace velqo::host

@@ -12,6 +12,7 @@ namespace velqo::host {
 struct ReportedPage {
   // Texts in CP866, as the plugin gave them; the words as written.
   std::string route, pager, part, outcome, cause, command, words, fate;
+  std::string text;  // the outcome and why, as the log's result line says them
   // True for the outcomes that need nothing more: accepted, and sent.
   bool Delivered() const { return outcome == "accepted" || outcome == "sent"; }
 };
@@ -25,5 +26,11 @@ struct RunReport {
 
 // Nothing when the text is no report of this version.
 std::optional<RunReport> ReadRunReport(const std::string& text);
+
+// What a run that draws no boxes tells of the pages that were not delivered
+// (UTF-8): "N of M pages not delivered", then one line a page, "SNPP 1002:
+// refused for now (PAGE: 450 Busy), kept in the outbox". Nothing when every
+// page went.
+std::vector<std::string> UndeliveredLines(const RunReport& report);
 
 }  // namespace velqo::host

@@ -19,6 +19,7 @@
 #include "help_file.h"
 #include "language_file.h"
 #include "options.h"
+#include "piped_message.h"
 #include "plugin_module.h"
 #include "run_report.h"
 #include "support/temp_dir.h"
@@ -116,6 +117,35 @@ TEST(CappedReadTest, ReadsUpToTheLimitAndSaysItWhenPassed) {
   EXPECT_NE(error.find("4 MiB"), std::string::npos) << error;
   EXPECT_FALSE(ReadCapped(dir.File("missing"), 1024, &error));
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+TEST(PipedMessageTest, LineEndsBecomeBlanksTheLastGoesAndTheTextIsCut) {
+  const std::string privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";  // UTF-8
+  const std::string privet866 = "\x8f\xe0\xa8\xa2\xa5\xe2";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool more;
+    std::size_t capacity;
+    std::string cp866;
+    bool cut;
+  } cases[] = {
+      {"LF, CR LF and CR each one blank, the last dropped", "a\nb\r\nc\rd\r\n", false, 511, "a b c d", false},
+      {"only the last line end goes", "a\n\n", false, 511, "a ", false},
+      {"a lone CR at the end", "a\r", false, 511, "a", false},
+      {"cut to the capacity", "abcdef\n", false, 4, "abcd", true},
+      {"exactly the capacity and its line end", "abcd\n", false, 4, "abcd", false},
+      {"more to come: the line end is no last one", "ab\n", true, 511, "ab ", true},
+      // The read ended inside a letter: the letter goes, the rest stays UTF-8.
+      {"a letter cut by the read", privet.substr(0, privet.size() - 1), true, 511, privet866.substr(0, 5), true},
+      {"not UTF-8: code page 866 bytes", privet866 + "\n", false, 511, privet866, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PipedText piped = MessageFromInput(c.bytes, c.more, c.capacity);
+    EXPECT_EQ(piped.cp866, c.cp866);
+    EXPECT_EQ(piped.cut, c.cut);
+  }
 }
 
 TEST(EditorDocumentTest, SplitsLinesAsAnEditorShowsThem) {

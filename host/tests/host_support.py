@@ -114,7 +114,8 @@ class HostCase(unittest.TestCase):
         if transcript:
             command += ["--transcript", self.transcript_path]
         command += list(args)
-        return subprocess.run(command, input=(stdin_text or "").encode(), stdout=subprocess.PIPE,
+        stdin = stdin_text if isinstance(stdin_text, bytes) else (stdin_text or "").encode()
+        return subprocess.run(command, input=stdin, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=env or self.env(), timeout=RUN_TIMEOUT)
 
     def transcript(self):

@@ -3,10 +3,12 @@ needs no terminal and no answers, runs no menu, and exits with the delivery
 status; the words may come as one argument or as many; --help prints the
 route's usage; a bad option exits 2 with the usage on the error output."""
 import os
+import re
+import subprocess
 import unittest
 
-from host_support import (BAD_OPTIONS, DONE, NOT_DELIVERED, HostCase, MailSink, PagingServer, TapTerminal, linked_pty,
-                          msg, read_pending)
+from host_support import (BAD_OPTIONS, DONE, NOT_DELIVERED, VELQO, HostCase, MailSink, PagingServer, TapTerminal,
+                          linked_pty, msg, read_pending)
 
 PRIVET = "Привет"
 
@@ -49,8 +51,49 @@ class SnppLineTest(HostCase):
         self.assertStatus(run, NOT_DELIVERED)
         results = [(r["pager"], r["outcome"]) for r in self.transcript() if r.get("result") == "page"]
         self.assertEqual(results, [("1001", "accepted"), ("1002", "refused-permanent")])
-        # The report of what was not delivered, one page a line.
-        self.assertIn(("velqo: %s: %s 1/2\n  SNPP 1002: " % (msg(78), msg(79))).encode(), run.stderr)
+        # What was not delivered, one page a line, the server's words whole;
+        # nothing on the standard output.
+        self.assertEqual(run.stderr, b"velqo: 1 of 2 pages not delivered\n"
+                                     b"  SNPP 1002: refused for good (PAGE: 550 Unknown pager), not kept\n")
+        self.assertEqual(run.stdout, b"")
+
+    def test_the_pages_not_delivered_are_told_on_the_error_output_with_the_servers_words_whole(self):
+        busy = b"450 Busy, try later: every line of this gateway is taken, call again in five minutes"
+        with PagingServer(refuse={b"PAGE 1002": [busy, busy]}) as server:
+            run = self.velqo(*self.line(server, "-p", "1001,1002,1003", "--cut", "10", "Disk full on db1"))
+            bad = self.velqo("pager:snpp", "-s", "127.0.0.1", "--port", "99999", "-p", "1001", "x")
+        self.assertStatus(run, NOT_DELIVERED)
+        self.assertEqual(run.stdout, b"")
+        self.assertEqual(run.stderr.decode().splitlines(), [
+            "velqo: 2 of 6 pages not delivered",
+            "  SNPP 1002 1/2: refused for now (PAGE: %s), kept in the outbox" % busy.decode(),
+            "  SNPP 1002 2/2: refused for now (PAGE: %s), kept in the outbox" % busy.decode(),
+        ])
+        # A bad value: exit 2, its error, nothing more connected or kept.
+        self.assertStatus(bad, BAD_OPTIONS)
+        self.assertEqual(bad.stderr.decode().splitlines()[0], "velqo: %s: %s --port 99999 (1..65535)" % (msg(22), msg(218)))
+        self.assertEqual(len(server.conversations), 2)
+        self.assertEqual(len(os.listdir(os.path.join(self.config, "velqo", "outbox"))), 2)
+
+    def test_verbose_writes_each_log_line_to_the_error_output_as_it_is_written(self):
+        with PagingServer(refuse={b"PAGE 1002": [b"450 Busy"]}) as server:
+            run = self.velqo("-v", *self.line(server, "-p", "1001,1002", "Disk full"))
+            self.assertStatus(run, NOT_DELIVERED)
+            echoed = [line[17:] for line in run.stderr.decode().splitlines()[:-2]]
+            self.assertEqual(echoed, self.log_texts())
+            self.assertIn("├─── PAGE 1002. Server response: 450 Busy", echoed)
+            # The retry of the outbox shows its steps too.
+            for name in os.listdir(os.path.join(self.config, "velqo", "outbox")):
+                path = os.path.join(self.config, "velqo", "outbox", name)
+                with open(path, encoding="ascii") as entry:
+                    text = entry.read()
+                with open(path, "w", encoding="ascii") as entry:
+                    entry.write(re.sub(r"\ndue=\d+\n", "\ndue=0\n", text))
+            retry = self.velqo("--verbose", "--retry")
+            self.assertStatus(retry, DONE)
+        lines = retry.stderr.decode().splitlines()
+        self.assertEqual(lines[0][17:], "[OUTBOX] Sending again: SNPP 1002, try 2")
+        self.assertEqual(lines[-1][17:], "└─── Result for 1002: accepted")
 
     def test_help_prints_the_routes_usage_and_sends_nothing(self):
         for route in ("snpp", "smtp", "dtmf", "tap"):
@@ -123,6 +166,49 @@ class SnppLineTest(HostCase):
                              *self.line(server, "-p", "5", "--code-page", "none", "-"))
             self.assertStatus(run, DONE)
         self.assertEqual(server.conversations[0][1], b"MESS  03:00 ")
+
+    def test_the_message_dash_from_a_pipe(self):
+        long_line = ("x" * 600 + "\n").encode()
+        cases = [
+            (b"Disk full\non db1\n", "Disk full on db1".encode("cp1251"), ""),
+            (b"a\r\nb\rc\n\n", b"a b c ", ""),
+            (PRIVET.encode("utf-8") + b"\r\n", PRIVET.encode("cp1251"), ""),
+            # Not UTF-8: bytes of code page 866 as they stand.
+            (PRIVET.encode("cp866"), PRIVET.encode("cp1251"), ""),
+            ("10 € \U0001F600".encode("utf-8"), b"10 ? ?", "the standard input: 2 characters that code page 866 lacks became \"?\""),
+            (long_line * (10 * 1024 * 1024 // len(long_line)), b"x" * 511,
+             "the standard input holds more than 511 characters: the message is the first 511"),
+        ]
+        with PagingServer() as server:
+            for given, sent, note in cases:
+                with self.subTest(given=given[:20]):
+                    run = self.velqo(*self.line(server, "-p", "1001", "-"), stdin_text=given)
+                    self.assertStatus(run, DONE)
+                    self.assertEqual(server.conversations[-1][1], b"MESS  " + sent + b" ")
+                    self.assertEqual(run.stderr.decode(), "velqo: %s\n" % note if note else "")
+
+    def test_a_pipe_that_brings_no_message_exits_2_with_nothing_sent_or_kept(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        cases = [
+            ([], b"", "the message - reads the standard input, which is empty"),
+            ([], b"\n", "the message - reads the standard input, which is empty"),
+            ([], slave, "the message - reads the standard input, which is a terminal: pipe the message in, "
+                        "or give it as words"),
+            (["--answers", "-"], b"", "--answers - and the message - both read the standard input"),
+        ]
+        with PagingServer() as server:
+            for before, given, error in cases:
+                with self.subTest(error=error, given=given):
+                    command = [VELQO, "--plugin", self.module] + before + self.line(server, "-p", "1001", "-")
+                    run = subprocess.run(command, input=given if isinstance(given, bytes) else None,
+                                         stdin=given if isinstance(given, int) else None, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, env=self.env(), timeout=60)
+                    self.assertStatus(run, BAD_OPTIONS)
+                    self.assertEqual(run.stderr.decode(), "velqo: %s\n" % error)
+            self.assertEqual(server.conversations, [])
+        self.assertFalse(os.path.exists(os.path.join(self.config, "velqo", "outbox")))
 
 
 class MailAndModemLineTest(HostCase):

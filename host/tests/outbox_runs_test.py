@@ -126,7 +126,9 @@ class SnppOutboxTest(OutboxCase):
         self.make_due()
         run = self.velqo("--retry")
         self.assertStatus(run, NOT_DELIVERED)
-        self.assertIn(("velqo: %s: %s 1/1" % (msg(78), msg(79))).encode(), run.stderr)
+        # The pages not delivered on the error output, one a line, after the error's box.
+        self.assertTrue(run.stderr.endswith(b"velqo: 1 of 1 page not delivered\n"
+                                            b"  SNPP 1001: not sent (no connection), kept in the outbox\n"), run.stderr)
         self.assertRegex(self.outbox()[0], r"  tries 2  waiting  not sent \(no connection\)$")
 
     def test_a_page_that_may_have_arrived_goes_again_only_with_all(self):

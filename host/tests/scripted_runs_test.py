@@ -100,6 +100,18 @@ class ExitStatusTest(HostCase):
             out.write(b"this is no shared object\n")
         self.assertStatus(self.velqo("--plugin", garbage, answers="menu esc\n"), WONT_LOAD)
 
+    def test_version_and_help_name_everything(self):
+        run = self.velqo("--version", transcript=False)
+        self.assertStatus(run, DONE)
+        self.assertEqual(run.stdout.decode().splitlines(),
+                         ["velqo 1.2", "module %s: Velqo. Version 1.2" % self.module])
+        run = self.velqo("--help", transcript=False)
+        self.assertStatus(run, DONE)
+        text = run.stdout.decode()
+        for word in ("snpp", "smtp", "dtmf", "tap", "wctp", "logfile", "outbox", "--verbose", "--version"):
+            self.assertIn(word, text)
+        self.assertEqual([line for line in text.splitlines() if len(line) > 80], [])
+
     def test_a_missing_entry_point(self):
         stub = os.path.join(self.plugin_dir, "stub.so")
         with open(STUB, "rb") as src, open(stub, "wb") as dst:

@@ -265,7 +265,8 @@ class WctpLineTest(WctpCase):
         self.assertStatus(run, NOT_DELIVERED)
         self.assertEqual([(r["pager"], r["outcome"]) for r in self.results()],
                          [("1001", "accepted"), ("1002", "refused-permanent")])
-        self.assertIn(("velqo: %s: %s 1/2\n  WCTP 1002: " % (msg(78), msg(79))).encode(), run.stderr)
+        self.assertEqual(run.stderr, b"velqo: 1 of 2 pages not delivered\n"
+                                     b"  WCTP 1002: refused for good (SubmitRequest: 403 Invalid recipientID), not kept\n")
         url = self.carrier.url("/ok", port="other_ca")
         run = self.velqo("pager:wctp", "-u", url, "-f", SENDER, "--ca-file", self.carrier.trusted, "-p", "1", "x")
         self.assertStatus(run, NOT_DELIVERED)

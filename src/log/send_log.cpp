@@ -5,6 +5,7 @@
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
 #include "platform/platform.h"
+#include "text/utf8.h"
 
 namespace velqo {
 
@@ -22,13 +23,23 @@ std::string SendLogPath() {
   return folder + "send.log";
 }
 
+namespace {
+
+LogEcho Echo = nullptr;
+
+}  // namespace
+
+void SetLogEcho(LogEcho echo) { Echo = echo; }
+
 void SendLog(const std::string& text) {
+  std::string line = LogTimestamp();
+  line += text;
+  // Shown even when the log cannot be written: the steps still happen.
+  if (Echo != nullptr) Echo(Cp866ToUtf8(line).c_str());
   const std::string path = SendLogPath();
   if (path.empty()) return;
   std::unique_ptr<platform::AppendFile> file = platform::Current().files->OpenForAppend(path);
   if (file == nullptr) return;
-  std::string line = LogTimestamp();
-  line += text;
   line += "\r\n";
   file->Write(line.data(), line.size());
   file->Close();

@@ -22,6 +22,12 @@ std::string SendLogPath();
 // written or closed loses the line; the send goes on.
 void SendLog(const std::string& text);
 
+// Where each line goes as well once it is written, in UTF-8 without its line
+// end (the timestamp first), for a host that shows the steps as they happen;
+// null: nowhere.
+using LogEcho = void (*)(const char* line);
+void SetLogEcho(LogEcho echo);
+
 // "send.log" (beside the module, or in the user's folder for an installed
 // one) in the host's viewer; it is handed over even when it does not exist
 // yet.

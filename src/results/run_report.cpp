@@ -1,5 +1,6 @@
 #include "results/run_report.h"
 
+#include "results/delivery.h"
 #include "results/outcome_words.h"
 #include "text/escaped_text.h"
 
@@ -26,7 +27,8 @@ std::string RunReportText(const RunOutput& output) {
                                   CauseWord(page.verdict.cause),
                                   EscapedText(page.verdict.command),
                                   EscapedText(page.verdict.words),
-                                  FateWord(page.fate)};
+                                  FateWord(page.fate),
+                                  EscapedText(OutcomeLogText(page.verdict))};
     text += "page";
     for (const std::string& field : fields) text += "\t" + field;
     text += "\n";

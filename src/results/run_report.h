@@ -2,7 +2,7 @@
 // terminal host reads it to decide its exit status and to print the outbox).
 //
 //     velqo-run-report 1
-//     page<TAB>ROUTE<TAB>PAGER<TAB>PART<TAB>OUTCOME<TAB>CAUSE<TAB>COMMAND<TAB>WORDS<TAB>FATE
+//     page<TAB>ROUTE<TAB>PAGER<TAB>PART<TAB>OUTCOME<TAB>CAUSE<TAB>COMMAND<TAB>WORDS<TAB>FATE<TAB>TEXT
 //     list<TAB>LINE
 //     usage<TAB>LINE
 //     stopped<TAB>HOW
@@ -17,7 +17,10 @@
 // sent, refused-temporary, refused-permanent, not-sent or unknown; CAUSE is
 // none, server, unclear, no-connection, unresolved, no-reply, not-written, esc,
 // port-not-opened, port-write-failed, not-a-number, dial-up-failed,
-// outbox-unwritable, certificate or unusable-address; FATE is none, queued, dropped, not-kept or given-up. In
+// outbox-unwritable, certificate or unusable-address; FATE is none, queued,
+// dropped, not-kept or given-up; TEXT is the outcome and why in the words of
+// the log's result line ("refused for now (PAGE: 450 Busy)"), the server's
+// words whole. In
 // the texts (the route's verb, the pager id, the part, the command, the
 // server's words, the listing's line; bytes of code page 866) every byte
 // outside printable ASCII, and the backslash, is written \xNN, so no text

@@ -2,6 +2,7 @@
 
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/run_kind.h"
 #include "log/send_log.h"
 #include "results/delivery.h"
 #include "status/status.h"
@@ -96,7 +97,9 @@ void ReportUndelivered(const std::vector<PageResult>& pages) {
   for (std::size_t i = 0; i < listed; ++i) texts.push_back(PageLine(*failed[i]));
   if (listed < failed.size()) texts.push_back(std::string(GetMsg(MReportMore)) + " " + std::to_string(failed.size() - listed));
   texts.push_back(GetMsg(MOkButton));
-  ShowBox(FMSG_WARNING, texts, 1);
+  // Nobody would see the box: the host tells what was not delivered, from
+  // the run's report, in its own way.
+  if (CurrentRunKind() != RunKind::kUnattended) ShowBox(FMSG_WARNING, texts, 1);
   SendLog(std::string(GetMsg(MReportTitle)) + ": " + header);
 }
 
