@@ -21,13 +21,19 @@ install(FILES ${VELQO_PACKAGING_DIR}/man/ru/velqo.1 DESTINATION share/man/ru/man
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VELQO_PACKAGING_DIR}/copyright DESTINATION ${VELQO_INSTALL_DOC_DIR})
 install(FILES ${VELQO_PACKAGING_DIR}/bash-completion/velqo DESTINATION share/bash-completion/completions)
 
-# The retry service names the program by its full path, written when
-# installing (packaging/systemd/configure_units.cmake).
+# The units name the program by its full path, written when installing
+# (packaging/systemd/configure_units.cmake): the retry service and the
+# gateway's user unit for each user, the gateway's system unit for the
+# machine. None is enabled by installing.
 set(VELQO_UNIT_STAGE ${PROJECT_BINARY_DIR}/packaging/systemd)
-install(CODE "
-  set(VELQO_UNIT_SOURCE \"${VELQO_PACKAGING_DIR}/systemd/velqo-retry.service.in\")
-  set(VELQO_UNIT_OUTPUT \"${VELQO_UNIT_STAGE}/velqo-retry.service\")
-")
-install(SCRIPT ${VELQO_PACKAGING_DIR}/systemd/configure_units.cmake)
+foreach(unit velqo-retry.service velqo-gateway.service system/velqo-gateway.service)
+  install(CODE "
+    set(VELQO_UNIT_SOURCE \"${VELQO_PACKAGING_DIR}/systemd/${unit}.in\")
+    set(VELQO_UNIT_OUTPUT \"${VELQO_UNIT_STAGE}/${unit}\")
+  ")
+  install(SCRIPT ${VELQO_PACKAGING_DIR}/systemd/configure_units.cmake)
+endforeach()
 install(FILES ${VELQO_UNIT_STAGE}/velqo-retry.service ${VELQO_PACKAGING_DIR}/systemd/velqo-retry.timer
+        ${VELQO_UNIT_STAGE}/velqo-gateway.service
         DESTINATION lib/systemd/user)
+install(FILES ${VELQO_UNIT_STAGE}/system/velqo-gateway.service DESTINATION lib/systemd/system)

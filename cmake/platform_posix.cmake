@@ -6,11 +6,15 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 target_link_libraries(velqo_platform PUBLIC PkgConfig::SODIUM)
 list(APPEND VELQO_PLATFORM_LIBS PkgConfig::SODIUM)
 # libcurl carries the pages of the internet route over HTTPS; libxml2 reads
-# the carriers' answers.
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
-target_link_libraries(velqo_platform PUBLIC PkgConfig::CURL PkgConfig::LIBXML2)
-list(APPEND VELQO_PLATFORM_LIBS PkgConfig::CURL PkgConfig::LIBXML2)
+# the carriers' answers. Both are loaded when that route first needs them
+# (src/platform/posix/library_on_demand.h), so only their headers are used
+# here, and the package names them among its dependencies by hand.
+pkg_check_modules(CURL REQUIRED libcurl)
+pkg_check_modules(LIBXML2 REQUIRED libxml-2.0)
+add_library(velqo_route_headers INTERFACE)
+target_include_directories(velqo_route_headers INTERFACE ${CURL_INCLUDE_DIRS} ${LIBXML2_INCLUDE_DIRS})
+target_link_libraries(velqo_platform PUBLIC velqo_route_headers ${CMAKE_DL_LIBS})
+list(APPEND VELQO_PLATFORM_LIBS velqo_route_headers ${CMAKE_DL_LIBS})
 # OpenSSL carries the mail of the e-mail route over TLS (STARTTLS, or TLS
 # from the first byte).
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libssl libcrypto)

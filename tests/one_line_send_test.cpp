@@ -858,7 +858,9 @@ TEST_F(OneLineWctpTest, BadValuesAreRefusedBeforeAnythingGoesOrIsKept) {
     ASSERT_GT(boxes[0]->texts.size(), 2u);
     EXPECT_EQ(boxes[0]->texts[1].substr(0, c.error.size()), c.error);
     const std::size_t usage_at = c.named.empty() ? 2 : 3;
-    if (!c.named.empty()) EXPECT_EQ(boxes[0]->texts[2], c.named);
+    if (!c.named.empty()) {
+      EXPECT_EQ(boxes[0]->texts[2], c.named);
+    }
     EXPECT_EQ(boxes[0]->texts[usage_at].rfind("pager:", 0) == 0, c.usage) << boxes[0]->texts[usage_at];
   }
   // The port in the URL is named under the error.

@@ -25,6 +25,7 @@ OutboxEntry Sample() {
   entry.values.Put("text", std::string("\x8f\xe0\xa8\xa2\xa5\xe2 = ok\r\n\0end", 17));
   entry.values.Put("password", std::string("\x01sealed\xff", 8), true);
   entry.values.PutNumber("port", 444);
+  entry.key_tag = "3f9c0a11d2e4b5c6";
   return entry;
 }
 
@@ -41,12 +42,14 @@ void ExpectSame(const OutboxEntry& a, const OutboxEntry& b) {
   EXPECT_EQ(a.last.command, b.last.command);
   EXPECT_EQ(a.last.words, b.last.words);
   EXPECT_TRUE(a.values == b.values);
+  EXPECT_EQ(a.flight, b.flight);
+  EXPECT_EQ(a.key_tag, b.key_tag);
 }
 
 TEST(OutboxEntryTest, AnEntryIsPrintableTextThatReadsBackWhole) {
   const std::string text = EncodeEntry(Sample());
   EXPECT_EQ(text,
-            "velqo-outbox 1\n"
+            "velqo-outbox 2\n"
             "route=snpp\n"
             "pager= 1002\n"
             "part=2/3\n"
@@ -62,6 +65,7 @@ TEST(OutboxEntryTest, AnEntryIsPrintableTextThatReadsBackWhole) {
             "value.text=\\x8f\\xe0\\xa8\\xa2\\xa5\\xe2 = ok\\x0d\\x0a\\x00end\n"
             "sealed.password=017365616c6564ff\n"
             "value.port=444\n"
+            "key=3f9c0a11d2e4b5c6\n"
             "end\n");
 
   EntryProblem problem = EntryProblem::kDamaged;
@@ -71,6 +75,25 @@ TEST(OutboxEntryTest, AnEntryIsPrintableTextThatReadsBackWhole) {
   ExpectSame(*back, Sample());
   // Written again, it is the same text.
   EXPECT_EQ(EncodeEntry(*back), text);
+
+  // A page in flight names the record of the run that sends it.
+  OutboxEntry flying = Sample();
+  flying.state = EntryState::kInFlight;
+  flying.flight = ".flight-0123456789abcdef";
+  const std::string flying_text = EncodeEntry(flying);
+  EXPECT_NE(flying_text.find("\nstate=in-flight\n"), std::string::npos);
+  EXPECT_NE(flying_text.find("\nflight=.flight-0123456789abcdef\n"), std::string::npos);
+  ExpectSame(*DecodeEntry(flying_text, &problem), flying);
+
+  // An entry of the version before, which had neither, still reads; one
+  // that needs neither is written so, for earlier builds to read.
+  std::string older = text;
+  older.replace(0, std::string("velqo-outbox 2").size(), "velqo-outbox 1");
+  older.erase(older.find("key="), std::string("key=3f9c0a11d2e4b5c6\n").size());
+  OutboxEntry expected = Sample();
+  expected.key_tag.clear();
+  ExpectSame(*DecodeEntry(older, &problem), expected);
+  EXPECT_EQ(EncodeEntry(expected), older);
 }
 
 TEST(OutboxEntryTest, DamagedTruncatedAndNewerFilesAreRefused) {
@@ -86,10 +109,10 @@ TEST(OutboxEntryTest, DamagedTruncatedAndNewerFilesAreRefused) {
     EntryProblem problem;
   } cases[] = {
       {"empty", "", EntryProblem::kDamaged},
-      {"a newer version", replaced("velqo-outbox 1", "velqo-outbox 2"), EntryProblem::kNewer},
-      {"a much newer version", replaced("velqo-outbox 1", "velqo-outbox 37"), EntryProblem::kNewer},
-      {"another format", replaced("velqo-outbox 1", "velqo-inbox 1"), EntryProblem::kDamaged},
-      {"no version", replaced("velqo-outbox 1", "velqo-outbox x"), EntryProblem::kDamaged},
+      {"a newer version", replaced("velqo-outbox 2", "velqo-outbox 3"), EntryProblem::kNewer},
+      {"a much newer version", replaced("velqo-outbox 2", "velqo-outbox 37"), EntryProblem::kNewer},
+      {"another format", replaced("velqo-outbox 2", "velqo-inbox 2"), EntryProblem::kDamaged},
+      {"no version", replaced("velqo-outbox 2", "velqo-outbox x"), EntryProblem::kDamaged},
       {"no end line", good.substr(0, good.size() - 4), EntryProblem::kDamaged},
       {"a last line cut", good.substr(0, good.size() - 1), EntryProblem::kDamaged},
       {"an unknown name", replaced("tries=2", "retries=2"), EntryProblem::kDamaged},
@@ -104,6 +127,7 @@ TEST(OutboxEntryTest, DamagedTruncatedAndNewerFilesAreRefused) {
       {"sealed bytes that are no hex", replaced("sealed.password=01", "sealed.password=0z"), EntryProblem::kDamaged},
       {"an empty route", replaced("route=snpp", "route="), EntryProblem::kDamaged},
       {"a value without a name", replaced("value.host", "value."), EntryProblem::kDamaged},
+      {"version 0", replaced("velqo-outbox 2", "velqo-outbox 0"), EntryProblem::kDamaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "support/fake_dialup.h"
 #include "support/fault_platform.h"
+#include "support/outbox_pages.h"
 #include "support/plugin_fixture.h"
 #include "support/pty_port.h"
 #include "support/script_server.h"
@@ -57,8 +58,7 @@ class OutboxRunTest : public PluginTest {
   std::vector<StoredEntry> Kept(std::vector<BadEntry>* bad = nullptr) {
     Outbox outbox;
     EXPECT_TRUE(outbox.Open());
-    std::vector<BadEntry> ignored;
-    return outbox.Load(bad ? bad : &ignored);
+    return OpenedEntries(outbox, bad);
   }
 
   // How often the server was paged for `id`, over all its connections.
@@ -214,15 +214,17 @@ TEST_F(OutboxRunTest, APageFoundInFlightIsTakenAsUnknown) {
   kept[0].entry.state = EntryState::kInFlight;
   kept[0].entry.tries = 2;
   kept[0].entry.values.PutNumber("port", server.port());
-  ASSERT_TRUE(outbox.Update(kept[0]));
+  ASSERT_TRUE(outbox.Update({kept[0].file, *outbox.Sealed(kept[0].entry)}));
 
   clock.epoch += 7200;
   std::remove(host->LogPath().c_str());
   Run("outbox --retry");
   EXPECT_EQ(server.Connections(), 0);
   EXPECT_EQ(Kept()[0].entry.state, EntryState::kUnknown);
-  EXPECT_EQ(host->LogTexts(), std::vector<std::string>{
-                                  "[OUTBOX] SNPP 1001 was being sent when its run ended: it may have arrived"});
+  EXPECT_EQ(host->LogTexts()[0], "[OUTBOX] SNPP 1001 was being sent when its run ended: it may have arrived");
+  // The run that found it so reports it as not delivered.
+  ASSERT_EQ(LastRunOutput().pages.size(), 1u);
+  EXPECT_EQ(LastRunOutput().pages[0].verdict.outcome, Outcome::kUnknown);
   Run("outbox --retry --all");
   EXPECT_EQ(Paged(server, "1001"), 1);
   EXPECT_TRUE(Kept().empty());
@@ -392,13 +394,16 @@ TEST_F(OutboxRunTest, AMailRefusedForNowGoesAgainThroughTheSameConversation) {
   clock.epoch += 61;
   Run("outbox --retry");
   ASSERT_TRUE(server.WaitForClosed(2));
-  // The same bytes once more, a minute later: the mail keeps its Date and
-  // Message-ID, so that a mail that went twice is known for one.
-  EXPECT_EQ(server.Received(1), server.Received(0));
-  EXPECT_NE(server.Received(1).find("RCPT TO:<555@gate.example>\r\nDATA\r\nFrom: ops@example.org\r\n"),
-            std::string::npos);
+  // The same mail once more, a minute later: the refused RCPT ended the
+  // first before DATA, and the mail keeps its Date and Message-ID, so that a
+  // mail that went twice is known for one.
+  const std::string first = server.Received(0);
+  ASSERT_GE(first.size(), 6u);
+  EXPECT_EQ(first.substr(first.size() - 6), "QUIT\r\n");
+  EXPECT_EQ(server.Received(1).rfind(first.substr(0, first.size() - 6) + "DATA\r\nFrom: ops@example.org\r\n", 0),
+            0u);
   EXPECT_NE(server.Received(1).find("\r\nMessage-ID: <"), std::string::npos);
-  EXPECT_NE(server.Received(1).find("\r\n\r\nDisk full\r\n.\r\n"), std::string::npos);
+  EXPECT_NE(server.Received(1).find("\r\n\r\nDisk full\r\n.\r\nQUIT\r\n"), std::string::npos);
   EXPECT_TRUE(Kept().empty());
 }
 
@@ -422,8 +427,10 @@ TEST_F(OutboxRunTest, AModemPageThatFoundNoPortIsDialledOnceThePortIsThere) {
 }
 
 // A run cut short at any call of the platform (as by a crash or a kill)
-// never makes a page go out twice, and never loses one: the next run either
-// finds it delivered, or still in the outbox.
+// never makes a page go out twice, and never loses one: cut before the step
+// after which it may have arrived (SEND), it waits, due, and the next run of
+// cron sends it; cut after, the next run leaves it alone, and the user's
+// --retry --all finds it delivered, or sends it.
 TEST_F(OutboxRunTest, ARunCutShortAnywhereNeitherSendsAPageTwiceNorLosesIt) {
   ScriptServer server;
   Answer(server);
@@ -435,33 +442,60 @@ TEST_F(OutboxRunTest, ARunCutShortAnywhereNeitherSendsAPageTwiceNorLosesIt) {
   ASSERT_TRUE(outbox.Open());
   kept[0].entry.values.PutNumber("port", server.port());
   const StoredEntry original = kept[0];
+  auto sent = [&] {  // how often SEND reached the server
+    server.WaitForClosed(server.Connections());
+    int count = 0;
+    for (int i = 0; i < server.Connections(); ++i) {
+      const std::string received = server.Received(i);
+      for (std::size_t at = received.find("SEND\r\n"); at != std::string::npos; at = received.find("SEND\r\n", at + 1)) {
+        ++count;
+      }
+    }
+    return count;
+  };
 
   FaultyPlatform faults(services);
   UsePlatform(faults.services());
   clock.epoch += 61;
-  ASSERT_TRUE(outbox.Update(original));
+  ASSERT_TRUE(outbox.Update({original.file, *outbox.Sealed(original.entry)}));
   faults.plan.Clear();  // the calls of the run alone
   Run("outbox --retry");
-  ASSERT_EQ(Paged(server, "1001"), 1);
+  ASSERT_EQ(sent(), 1);
   const std::vector<std::string> calls = faults.plan.calls();
+  // The mark that SEND may go, in the run's record: the last write of it before SEND.
+  const std::size_t send_at = std::find(calls.rbegin(), calls.rend(), "send") - calls.rbegin();
+  const std::size_t mark = calls.size() - (std::find(calls.rbegin() + send_at, calls.rend(), "write held") - calls.rbegin());
+  ASSERT_LT(mark, calls.size());
   for (std::size_t n = 1; n <= calls.size(); ++n) {
     SCOPED_TRACE("call #" + std::to_string(n) + ": " + calls[n - 1]);
     // The entry as it waited before the run.
     for (const StoredEntry& stale : Kept()) ASSERT_TRUE(outbox.Remove(stale.file));
     ASSERT_TRUE(outbox.Add(original.entry));
-    const int start = Paged(server, "1001");
+    const int start = sent();
     faults.plan.ThrowAtCall(static_cast<int>(n));
     Run("outbox --retry");
     EXPECT_TRUE(faults.plan.fired());
     faults.plan.Clear();
-    const int cut = Paged(server, "1001") - start;
+    const int cut = sent() - start;
+    // Cut before SEND could go, the page is never taken as of unknown
+    // delivery; waiting and due, it goes with the next run of cron.
+    bool due = false;
+    for (const StoredEntry& stored : Kept()) {
+      if (n <= mark) {
+        EXPECT_NE(stored.entry.state, EntryState::kUnknown);
+      }
+      due = n <= mark && stored.entry.state == EntryState::kWaiting && stored.entry.due <= clock.epoch;
+    }
     // The next run of cron never sends a page that may have gone already.
     Run("outbox --retry");
-    const int cron = Paged(server, "1001") - start - cut;
+    const int cron = sent() - start - cut;
     EXPECT_LE(cut + cron, 1);
+    if (due) {
+      EXPECT_EQ(cron, 1);
+    }
     // Then the user asks for everything: the page is delivered, or it waits.
     Run("outbox --retry --all");
-    EXPECT_GE(Paged(server, "1001") - start, 1);
+    EXPECT_GE(sent() - start, 1);
     EXPECT_TRUE(Kept().empty());
   }
 }

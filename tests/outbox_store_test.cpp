@@ -17,6 +17,7 @@
 #include "outbox/outbox.h"
 #include "platform/posix/data_folder_posix.h"
 #include "support/fault_platform.h"
+#include "support/outbox_pages.h"
 #include "support/memory_folders.h"
 #include "support/plugin_fixture.h"
 
@@ -54,10 +55,18 @@ class OutboxStoreTest : public PluginTest {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // A plain file's bytes; what any other name is.
+  std::string Content(const std::string& name) const {
+    const fs::file_status status = fs::symlink_status(Folder() + "/" + name);
+    if (!fs::is_regular_file(status)) return "kind " + std::to_string(static_cast<int>(status.type()));
+    return ReadFile(Folder() + "/" + name);
+  }
   std::vector<StoredEntry> Load(std::vector<BadEntry>* bad) {
     Outbox outbox;
     EXPECT_TRUE(outbox.Open());
-    return outbox.Load(bad);
+    OutboxScan scan = outbox.Scan();
+    *bad = scan.bad;
+    return scan.entries;
   }
 };
 
@@ -81,27 +90,29 @@ TEST_F(OutboxStoreTest, EachPageIsAFileOfItsOwnBesideTheSettingsWithItsSecretSea
   }
 
   std::vector<BadEntry> bad;
-  const std::vector<StoredEntry> entries = Load(&bad);
+  const std::vector<StoredEntry> entries = OpenedEntries(outbox, &bad);
   EXPECT_TRUE(bad.empty());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].entry.pager_id, "1001");  // oldest first
   EXPECT_EQ(entries[1].entry.pager_id, "1002");
   EXPECT_EQ(entries[0].entry.values.Get("password"), "Zq9secret");
   EXPECT_EQ(entries[0].entry.last.words, "450 later");
+  // The scan itself opens no secret: what it holds is the sealed bytes.
+  EXPECT_NE(Load(&bad)[0].entry.values.Get("password"), "Zq9secret");
 
-  // Updated in place, then removed.
-  StoredEntry first = entries[0];
+  // Updated in place (its values as sealed), then removed.
+  StoredEntry first = Load(&bad)[0];
   first.entry.tries = 2;
-  first.entry.state = EntryState::kInFlight;
   EXPECT_TRUE(outbox.Update(first));
-  EXPECT_EQ(outbox.Reload(first.file)->state, EntryState::kInFlight);
+  EXPECT_EQ(outbox.Reload(first.file)->tries, 2);
+  EXPECT_EQ(OpenedEntries(outbox)[0].entry.values.Get("password"), "Zq9secret");
   EXPECT_EQ(Files().size(), 2u);
   EXPECT_TRUE(outbox.Remove(first.file));
   EXPECT_FALSE(outbox.Reload(first.file).has_value());
   EXPECT_EQ(Files().size(), 1u);
 }
 
-TEST_F(OutboxStoreTest, DamagedTruncatedAndNewerEntriesAreReportedAndKeptWhileTheRestLoad) {
+TEST_F(OutboxStoreTest, DamagedTruncatedNewerAndForeignFilesAreToldApartAndKeptWhileTheRestLoad) {
   Outbox outbox;
   ASSERT_TRUE(outbox.Open());
   for (const char* id : {"1", "2", "3", "4", "5"}) ASSERT_TRUE(outbox.Add(Page(id, 100)));
@@ -111,33 +122,41 @@ TEST_F(OutboxStoreTest, DamagedTruncatedAndNewerEntriesAreReportedAndKeptWhileTh
   WriteFile(Folder() + "/" + files[0], "garbage\x01\x02");
   WriteFile(Folder() + "/" + files[1], whole.substr(0, whole.size() / 2));
   std::string newer = ReadFile(Folder() + "/" + files[2]);
-  newer.replace(0, std::string("velqo-outbox 1").size(), "velqo-outbox 2");
+  newer.replace(0, std::string("velqo-outbox 2").size(), "velqo-outbox 3");
   WriteFile(Folder() + "/" + files[2], newer);
-  // A secret sealed for another user does not open.
-  std::string foreign = ReadFile(Folder() + "/" + files[3]);
-  const std::size_t sealed = foreign.find("sealed.password=") + std::string("sealed.password=").size();
-  foreign[sealed + 60] = foreign[sealed + 60] == '0' ? '1' : '0';
-  WriteFile(Folder() + "/" + files[3], foreign);
-  // Files that are no entries at all are left alone.
+  // An entry of the version before, which named no key and no flight, still reads.
+  std::string older = ReadFile(Folder() + "/" + files[3]);
+  older.replace(0, std::string("velqo-outbox 2").size(), "velqo-outbox 1");
+  older.erase(older.find("\nkey="), older.find('\n', older.find("\nkey=") + 1) - older.find("\nkey="));
+  WriteFile(Folder() + "/" + files[3], older);
+  // Names that are no entries at all: each is told for what it is, and left alone.
   WriteFile(Folder() + "/notes.txt", "mine");
+  fs::create_directory(Folder() + "/old.page");
+  fs::create_symlink(Folder() + "/" + files[4], Folder() + "/link.page");
+  ASSERT_EQ(::mkfifo((Folder() + "/pipe.page").c_str(), 0600), 0);
+  // The folder's own files are none of them.
   WriteFile(Folder() + "/.new-0123456789abcdef", "half written");
 
   std::map<std::string, std::string> before;
-  for (const std::string& file : Files()) before[file] = ReadFile(Folder() + "/" + file);
+  for (const std::string& file : Files()) before[file] = Content(file);
   std::vector<BadEntry> bad;
   const std::vector<StoredEntry> entries = Load(&bad);
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].file, files[4]);
-  ASSERT_EQ(bad.size(), 4u);
-  std::map<std::string, EntryProblem> problems;
-  for (const BadEntry& entry : bad) problems[entry.file] = entry.problem;
-  EXPECT_EQ(problems[files[0]], EntryProblem::kDamaged);
-  EXPECT_EQ(problems[files[1]], EntryProblem::kDamaged);
-  EXPECT_EQ(problems[files[2]], EntryProblem::kNewer);
-  EXPECT_EQ(problems[files[3]], EntryProblem::kDamaged);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].file == files[3] ? entries[1].file : entries[0].file, files[4]);
+  std::map<std::string, std::pair<BadEntry::Kind, std::string>> problems;
+  for (const BadEntry& entry : bad) problems[entry.file] = {entry.kind, entry.why};
+  using Kind = BadEntry::Kind;
+  EXPECT_EQ(problems, (std::map<std::string, std::pair<Kind, std::string>>{
+                          {files[0], {Kind::kDamaged, ""}},
+                          {files[1], {Kind::kDamaged, ""}},
+                          {files[2], {Kind::kNewer, ""}},
+                          {"notes.txt", {Kind::kNoEntry, "not named *.page"}},
+                          {"old.page", {Kind::kNoEntry, "a folder"}},
+                          {"link.page", {Kind::kNoEntry, "a symbolic link"}},
+                          {"pipe.page", {Kind::kNoEntry, "a device, FIFO or socket"}}}));
   // Nothing on the disk changed.
   std::map<std::string, std::string> after;
-  for (const std::string& file : Files()) after[file] = ReadFile(Folder() + "/" + file);
+  for (const std::string& file : Files()) after[file] = Content(file);
   EXPECT_EQ(after, before);
 }
 
@@ -176,8 +195,7 @@ TEST_F(OutboxStoreTest, EveryFolderCallThatFailsKeepsThePageExactlyWhenItSaysSo)
     bool added = false;
     if (outbox.Open()) {
       added = outbox.Add(Page("new", 300));
-      std::vector<BadEntry> bad;
-      for (StoredEntry& stored : outbox.Load(&bad)) {
+      for (StoredEntry& stored : outbox.Scan().entries) {
         stored.entry.tries += 1;
         outbox.Update(stored);
       }

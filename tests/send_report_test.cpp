@@ -9,6 +9,7 @@
 #include "log/send_log.h"
 #include "outbox/outbox.h"
 #include "results/send_report.h"
+#include "support/outbox_pages.h"
 #include "support/fake_dialup.h"
 #include "support/memory_folders.h"
 #include "host_interface/run_kind.h"
@@ -47,7 +48,7 @@ class SendReportTest : public PluginTest {
     Outbox outbox;
     EXPECT_TRUE(outbox.Open());
     std::vector<BadEntry> bad;
-    std::vector<StoredEntry> entries = outbox.Load(&bad);
+    std::vector<StoredEntry> entries = OpenedEntries(outbox, &bad);
     EXPECT_TRUE(bad.empty());
     return entries;
   }

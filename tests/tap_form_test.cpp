@@ -17,6 +17,7 @@
 #include "plugin/open_plugin.h"
 #include "settings/settings.h"
 #include "support/dialog_layouts.h"
+#include "support/outbox_pages.h"
 #include "support/plugin_fixture.h"
 #include "support/tap_terminal.h"
 #include "tap/tap_form.h"
@@ -66,7 +67,7 @@ class TapFormTest : public PluginTest {
     Outbox outbox;
     EXPECT_TRUE(outbox.Open());
     std::vector<BadEntry> bad;
-    return outbox.Load(&bad);
+    return OpenedEntries(outbox, &bad);
   }
 
   std::string Result(const std::string& id, const std::string& outcome) const {

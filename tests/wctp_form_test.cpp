@@ -24,6 +24,7 @@
 #include "settings/settings.h"
 #include "support/dialog_layouts.h"
 #include "support/fake_dialup.h"
+#include "support/outbox_pages.h"
 #include "support/plugin_fixture.h"
 #include "support/scoped_env.h"
 #include "support/wctp_server.h"
@@ -98,7 +99,7 @@ class WctpFormTest : public PluginTest {
     Outbox outbox;
     EXPECT_TRUE(outbox.Open());
     std::vector<BadEntry> bad;
-    return outbox.Load(&bad);
+    return OpenedEntries(outbox, &bad);
   }
 
   // Every byte of every file under the user's folders.
@@ -295,7 +296,7 @@ TEST_F(WctpFormTest, EveryWayTheCarrierAnswersGivesItsResult) {
     Outbox outbox;
     ASSERT_TRUE(outbox.Open());
     std::vector<BadEntry> bad;
-    for (const StoredEntry& stored : outbox.Load(&bad)) outbox.Remove(stored.file);
+    for (const StoredEntry& stored : OpenedEntries(outbox, &bad)) outbox.Remove(stored.file);
     std::remove(host->LogPath().c_str());
     host->ClearCalls();
     const std::size_t before = Arrived().size();
@@ -329,7 +330,7 @@ TEST_F(WctpFormTest, EveryWayTheCarrierAnswersGivesItsResult) {
     EXPECT_EQ(log[2].rfind(std::string(kLogInner) + c.response, 0), 0u) << log[2];
     const std::string result = std::string(kLogClosing) + "Result for 1001: " + OutcomeLogText(page.verdict);
     EXPECT_NE(std::find(log.begin(), log.end(), result), log.end()) << result;
-    const std::vector<StoredEntry> kept = outbox.Load(&bad);
+    const std::vector<StoredEntry> kept = OpenedEntries(outbox, &bad);
     ASSERT_EQ(kept.size(), c.kept ? 1u : 0u);
     if (c.kept) {
       EXPECT_EQ(kept[0].entry.route, "wctp");

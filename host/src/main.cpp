@@ -24,6 +24,7 @@
 #include "piped_message.h"
 #include "plugin_module.h"
 #include "run_report.h"
+#include "serve.h"
 #include "scripted_frontend.h"
 #include "terminal/terminal_frontend.h"
 #include "transcript.h"
@@ -101,9 +102,12 @@ int TellVersion(const Options& options) {
 int TellResults(const std::optional<RunReport>& report, Transcript& transcript, bool unattended) {
   if (!report) return kDone;
   bool delivered = true;
+  bool file_error = report->stopped == "file-error";
   for (const ReportedPage& page : report->pages) {
     delivered = delivered && page.Delivered();
-    transcript.Write({{"result", JsonString("page")},
+    // A page whose entry could not be taken out of the outbox: a file not written.
+    file_error = file_error || page.fate == "not-removed";
+    std::vector<std::pair<std::string, std::string>> members = {{"result", JsonString("page")},
                       {"route", JsonCp866(page.route.c_str())},
                       {"pager", JsonCp866(page.pager.c_str())},
                       {"part", JsonCp866(page.part.c_str())},
@@ -111,7 +115,9 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript, 
                       {"cause", JsonString(page.cause)},
                       {"command", JsonCp866(page.command.c_str())},
                       {"words", JsonCp866(page.words.c_str())},
-                      {"fate", JsonString(page.fate)}});
+                      {"fate", JsonString(page.fate)}};
+    if (!page.entry.empty()) members.push_back({"entry", JsonCp866(page.entry.c_str())});
+    transcript.Write(members);
   }
   for (const std::string& line : report->listing) {
     transcript.Write({{"result", JsonString("outbox")}, {"line", JsonCp866(line.c_str())}});
@@ -133,6 +139,7 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript, 
     }
   }
   if (!report->stopped.empty()) transcript.Write({{"result", JsonString("stopped")}, {"how", JsonString(report->stopped)}});
+  if (file_error) return kFileError;
   // A one-line send whose options or values were refused ran on bad options.
   if (report->stopped == "refused") return kBadOptions;
   return delivered && report->stopped.empty() ? kDone : kNotDelivered;
@@ -240,6 +247,10 @@ int Run(int argc, char** argv) {
 
   // The module learns the kind of run before anything else, so that it
   // never pauses for boxes that nobody sees.
+  if (!options.outbox_folder.empty() &&
+      (module.set_outbox == nullptr || module.set_outbox(options.outbox_folder.c_str(), 0) != 1)) {
+    return Fail(kBadOptions, "the module takes no outbox folder " + options.outbox_folder);
+  }
   if (module.set_run_kind != nullptr) {
     module.set_run_kind(unattended ? "unattended" : scripted ? "answers" : "interactive");
   }
@@ -331,6 +342,10 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
+    // The paging gateway is a command of its own (README, "The paging gateway").
+    if (argc > 1 && std::strcmp(argv[1], "serve") == 0) {
+      return velqo::gateway::ServeMain(std::vector<std::string>(argv + 2, argv + argc), argv[0]);
+    }
     return velqo::host::Run(argc, argv);
   } catch (const std::exception& error) {
     velqo::host::PrintError(error.what());

@@ -15,6 +15,8 @@ const char kUsage[] =
     "       velqo [OPTIONS] --retry [--all]\n"
     "       velqo [OPTIONS] --outbox\n"
     "       velqo --version\n"
+    "       velqo serve [--config FILE] [--system] [--check]\n"
+    "       velqo serve --add-token NAME | --add-login NAME\n"
     "\n"
     "Opens the pager plugin in this terminal: as from the plugins menu, from the\n"
     "command line with VERB, from the editor on FILE, or its configuration. The\n"
@@ -54,10 +56,15 @@ const char kUsage[] =
     "                       input), with no terminal\n"
     "  --transcript FILE    write every call of the host's services to FILE, one JSON\n"
     "                       object a line\n"
+    "  --outbox-folder NAME the outbox in the folder NAME beside the settings, in\n"
+    "                       place of outbox (gateway-outbox: velqo serve's)\n"
     "  -v, --verbose        write each line of the send log to the error output as\n"
     "                       it is written\n"
     "  --version            velqo's version and the module's\n"
     "  --help               this text\n"
+    "\n"
+    "velqo serve is the paging gateway: it takes pages over SNPP and HTTP and\n"
+    "delivers them by the routes (velqo serve --help, and the manual page).\n"
     "\n"
     "Answers, one a line: menu N | menu esc | set I TEXT | check I 0|1 | radio I |\n"
     "press I | esc | button N.  Blank lines and lines starting with # are skipped.\n"
@@ -71,13 +78,27 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 the plugin returned and every page of the run was accepted\n"
     "(a DTMF page: sent); 1 a file could not be read or written; 2 bad options\n"
-    "(of velqo, or of a one-line send: its options or values refused);\n"
+    "(of velqo, or of a one-line send: its options or values refused, or a\n"
+    "message - with no standard input to read);\n"
     "3 the module will not load; 4 an entry point is missing; 5 the answers ran\n"
     "out; 6 an answer does not fit the call; 7 a page was not delivered (refused,\n"
     "not sent, or of unknown delivery; a one-line send that stopped before its\n"
     "first page). 1 to 6 come before 7.\n";
 
 namespace {
+
+// A name that the module takes for a folder of its own: letters, digits,
+// "-", "_" and "." (not first).
+bool UsableFolderName(const std::string& name) {
+  if (name.empty() || name.size() > 100 || name[0] == '.') return false;
+  for (char c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
 
 constexpr char kOneOpening[] = "give only one of pager:VERB, --editor, --configure, --retry and --outbox";
 
@@ -167,7 +188,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       continue;
     }
     if (arg == "--editor" || arg == "--line" || arg == "--select" || arg == "--plugin" || arg == "--lang" ||
-        arg == "--answers" || arg == "--transcript") {
+        arg == "--answers" || arg == "--transcript" || arg == "--outbox-folder") {
       const std::optional<std::string> v = value();
       if (!v) return fail(arg + " needs a value");
       if (arg == "--editor") {
@@ -191,6 +212,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         options.lang = *v;
       } else if (arg == "--answers") {
         options.answers = *v;
+      } else if (arg == "--outbox-folder") {
+        if (!UsableFolderName(*v)) return fail("--outbox-folder takes a folder name (letters, digits, - _ .)");
+        options.outbox_folder = *v;
       } else {
         options.transcript = *v;
       }

@@ -25,6 +25,7 @@ struct Options {
   std::string lang;         // "en", "ru", or empty for the locale's
   std::string answers;      // empty: the terminal; "-" standard input
   std::string transcript;
+  std::string outbox_folder;  // empty: the user's outbox
   bool help = false;
   bool version = false;  // velqo's version and the module's, then nothing more
   bool verbose = false;  // each line of the send log on the error output as well

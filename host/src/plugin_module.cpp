@@ -35,6 +35,7 @@ bool PluginModule::Bind(bool need_configure, std::string* error) {
   run_report = reinterpret_cast<const char* (*)()>(find("VelqoRunReport"));
   set_run_kind = reinterpret_cast<int (*)(const char*)>(find("VelqoSetRunKind"));
   set_log_echo = reinterpret_cast<void (*)(void (*)(const char*))>(find("VelqoSetLogEcho"));
+  set_outbox = reinterpret_cast<int (*)(const char*, int)>(find("VelqoSetOutbox"));
   const char* missing = nullptr;
   if (set_startup_info == nullptr) {
     missing = "SetStartupInfo";
@@ -60,6 +61,7 @@ void PluginModule::Unload() {
   run_report = nullptr;
   set_run_kind = nullptr;
   set_log_echo = nullptr;
+  set_outbox = nullptr;
 }
 
 std::string ModulePathFor(const std::string& program_path) {

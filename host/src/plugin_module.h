@@ -33,6 +33,10 @@ class PluginModule {
   // And the one that has each line of the send log echoed as it is written
   // (UTF-8, no line end); null to stop. Null for a module without it.
   void (*set_log_echo)(void (*echo)(const char* line)) = nullptr;
+  // The Linux module's own export that names the outbox folder of the runs
+  // from now on, and whether a one-line send only keeps its pages there,
+  // due at once, without sending them (the paging gateway); 1 when taken.
+  int (*set_outbox)(const char* folder, int keep_only) = nullptr;
 
   void Unload();
 

@@ -13,6 +13,10 @@ struct ReportedPage {
   // Texts in CP866, as the plugin gave them; the words as written.
   std::string route, pager, part, outcome, cause, command, words, fate;
   std::string text;  // the outcome and why, as the log's result line says them
+  // The outbox entry the page stands in, when it has one: with the fate
+  // not-removed the one that stayed, else one the outbox sent again or a
+  // send only kept (the file's name).
+  std::string entry;
   // True for the outcomes that need nothing more: accepted, and sent.
   bool Delivered() const { return outcome == "accepted" || outcome == "sent"; }
 };
@@ -21,7 +25,9 @@ struct RunReport {
   std::vector<ReportedPage> pages;
   std::vector<std::string> listing;  // CP866
   std::vector<std::string> usage;    // CP866: a usage text asked for
-  std::string stopped;               // how a one-line send that sent nothing ended: refused, not-sent; or empty
+  // How a one-line send that sent nothing ended: refused, not-sent; or
+  // file-error, for a run of the outbox that could not do its work; or empty.
+  std::string stopped;
 };
 
 // Nothing when the text is no report of this version.

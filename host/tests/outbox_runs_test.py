@@ -139,7 +139,7 @@ class SnppOutboxTest(OutboxCase):
             self.make_due()
             self.assertStatus(self.velqo("--retry"), DONE)
             self.assertEqual(server.paged(b"1001"), 1)
-            self.assertRegex(self.outbox()[0], r"  unknown  unknown \(unclear reply to SEND: Accepted, maybe\)$")
+            self.assertRegex(self.outbox()[0], r"  unknown  may have arrived \(unclear reply to SEND: Accepted, maybe\)$")
             self.assertStatus(self.velqo("--retry", "--all"), DONE)
             self.assertEqual(server.paged(b"1001"), 2)
         self.assertEqual(self.outbox(), [])

@@ -40,6 +40,8 @@ PACKED = [
     "share/bash-completion/completions/velqo",
     "lib/systemd/user/velqo-retry.service",
     "lib/systemd/user/velqo-retry.timer",
+    "lib/systemd/user/velqo-gateway.service",
+    "lib/systemd/system/velqo-gateway.service",
 ]
 
 
@@ -110,10 +112,17 @@ class PackageTest(Unpacked):
         self.assertEqual(fields["Package"], "velqo")
         arch = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE).stdout.decode().strip()
         self.assertEqual(os.path.basename(DEB), "velqo_%s_%s.deb" % (fields["Version"], arch))
-        for library in ("libc6", "libstdc++6", "libncursesw6", "libsodium23"):
+        for library in ("libc6", "libstdc++6", "libncursesw6", "libsodium23", "libmicrohttpd12", "libtomlplusplus3"):
             self.assertIn(library, fields["Depends"])
         with open(os.path.join(self.usr, "lib/systemd/user/velqo-retry.service"), encoding="utf-8") as unit:
             self.assertIn("ExecStart=/usr/bin/velqo --retry\n", unit.read())
+        with open(os.path.join(self.usr, "lib/systemd/user/velqo-gateway.service"), encoding="utf-8") as unit:
+            self.assertIn("ExecStart=/usr/bin/velqo serve\n", unit.read())
+        with open(os.path.join(self.usr, "lib/systemd/system/velqo-gateway.service"), encoding="utf-8") as unit:
+            text = unit.read()
+        for line in ("ExecStart=/usr/bin/velqo serve --system\n", "User=velqo\n", "StateDirectory=velqo\n",
+                     "AmbientCapabilities=CAP_NET_BIND_SERVICE\n"):
+            self.assertIn(line, text)
         with gzip.open(os.path.join(self.usr, "share/doc/velqo/changelog.Debian.gz"), "rt") as changelog:
             self.assertTrue(changelog.readline().startswith("velqo (%s) " % fields["Version"]))
 
@@ -231,9 +240,13 @@ class CompletionTest(Unpacked):
         complete = Completion(self.usr, self.env()).offered
         offered = complete("velqo --")
         # --all goes with --retry, and is offered only after it.
-        for option in sorted(set(self.help_options()) - {"--all"} | {"--retry", "--outbox"}):
+        # The gateway's options follow velqo serve.
+        serve = {"--config", "--system", "--check", "--add-token", "--add-login"}
+        for option in sorted(set(self.help_options()) - {"--all"} - serve | {"--retry", "--outbox"}):
             self.assertIn(option, offered)
         self.assertNotIn("--all", offered)
+        self.assertEqual(sorted(set(complete("velqo serve --")) & serve), sorted(serve))
+        self.assertIn("serve", complete("velqo s"))
         self.assertIn("--all", complete("velqo --retry --"))
         self.assertEqual(complete("velqo pag"), ["pager:snpp", "pager:smtp", "pager:dtmf", "pager:logfile",
                                                  "pager:outbox", "pager:tap", "pager:wctp"])
@@ -297,7 +310,7 @@ class InstallRulesTest(unittest.TestCase):
             # The blank in the prefix needs the path quoted.
             self.assertIn('ExecStart="%s" --retry\n' % os.path.join(self.prefix, "bin", "velqo"), unit.read())
 
-    def test_systemd_accepts_the_user_units(self):
+    def test_systemd_accepts_the_units(self):
         analyze = shutil.which("systemd-analyze")
         if analyze is None:
             self.skipTest("systemd-analyze is not on this machine: the units are not verified")
@@ -306,8 +319,13 @@ class InstallRulesTest(unittest.TestCase):
         # The units' documentation is looked up with man, in this prefix.
         env = dict(os.environ, XDG_RUNTIME_DIR=runtime, MANPATH=os.path.join(self.prefix, "share", "man"))
         done = subprocess.run([analyze, "--user", "verify", os.path.join(units, "velqo-retry.timer"),
-                               os.path.join(units, "velqo-retry.service")], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, env=env, timeout=RUN_TIMEOUT)
+                               os.path.join(units, "velqo-retry.service"), os.path.join(units, "velqo-gateway.service")],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=RUN_TIMEOUT)
+        self.assertEqual((done.returncode, done.stdout.decode(errors="replace")), (0, ""))
+        # The gateway's system unit, as the machine's manager reads it.
+        system = os.path.join(self.prefix, "lib", "systemd", "system", "velqo-gateway.service")
+        done = subprocess.run([analyze, "verify", system], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                              timeout=RUN_TIMEOUT)
         self.assertEqual((done.returncode, done.stdout.decode(errors="replace")), (0, ""))
         with open(os.path.join(units, "velqo-retry.timer"), encoding="utf-8") as timer:
             text = timer.read()

@@ -16,6 +16,7 @@
 #include "command_line/command_words.h"
 #include "conversation/conversation.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/outbox_place.h"
 #include "results/send_results.h"
 #include "settings/settings.h"
 
@@ -169,9 +170,11 @@ std::vector<std::string> CommandUsage(const CommandRoute<Fields>& route) {
 
 // Keeps what a send of the route used in the fields that stand in for their
 // options next time. A value that cannot be kept is not reported: it is only
-// a default for later.
+// a default for later. A send that only keeps its pages (for a gateway,
+// whose rules name their values) keeps nothing of them.
 template <typename Fields>
 void RememberLastUsed(const std::vector<OptionRow<Fields>>& rows, const Fields& fields) {
+  if (KeepingOnly()) return;
   for (const OptionRow<Fields>& row : rows) {
     if (row.remembered == nullptr) continue;
     SaveSetting(row.remembered, fields.*std::get<std::string Fields::*>(row.member));

@@ -4,6 +4,7 @@
 
 #include "host_interface/host_services.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/outbox_place.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "status/error_detail.h"
@@ -65,6 +66,8 @@ bool DialUp(const std::string& name) {
 }
 
 bool PingHost(const std::string& host) {
+  // A send that only keeps its pages reaches no host.
+  if (KeepingOnly()) return true;
   switch (platform::Current().pinger->Ping(host, 2000)) {
     case platform::PingResult::kReply:
       return true;
@@ -79,7 +82,8 @@ bool PingHost(const std::string& host) {
 }
 
 bool EnsureDialUp(bool wanted) {
-  if (!wanted) return true;
+  // A send that only keeps its pages dials when they are sent.
+  if (!wanted || KeepingOnly()) return true;
   if (IsConnected()) return true;
   if (RasEntry.empty()) {
     ReportError(MErrNoRasEntry, DialUpDetail());

@@ -1,6 +1,7 @@
 #include "dtmf/dtmf_dial.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -91,7 +92,7 @@ bool PortWrite(const std::string& Text) {
   return ok && written == Text.size();
 }
 
-DialReport DtmfDial(const DtmfValues& values) {
+DialReport DtmfDial(const DtmfValues& values, const std::function<bool()>& before_message) {
   platform::SerialPorts& ports = *platform::Current().serial_ports;
   Device = DeviceDetail(ports.DeviceOf(values.com_port));
   PortHandle = ports.Open(values.com_port, platform::PortAccess::kWriteOnly);
@@ -118,6 +119,12 @@ DialReport DtmfDial(const DtmfValues& values) {
   };
   DialReport report;
   for (const Step& step : steps) {
+    if (step.keys_in_the_page && before_message && !before_message()) {
+      // The outbox could not note that the page goes: it does not.
+      if (!PortWrite(kHangUp)) StopAfterFailedWrite();
+      report.stop = Cause::kOutboxUnwritable;
+      return report;
+    }
     ShowStatus({GetMsg(MStatusTitle), step.text.c_str(), kDividerLine, GetMsg(MStatusBottom)});
     if (step.beep) platform::Current().timer->Beep(100, 100);
     SendLog(step.log_prefix + step.text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,8 +40,10 @@ struct DtmfValues {
 // the modem on its port. Reports its own failures; the port is closed on
 // every path that opened it. How far it got: the page counts as keyed in
 // once the message and its closing tone went out, so a hang-up that fails or
-// an Esc before it does not make it go out twice.
-DialReport DtmfDial(const DtmfValues& values);
+// an Esc before it does not make it go out twice. `before_message` is asked
+// before the message is keyed in, after which the page may reach its pager;
+// when it answers false the modem hangs up instead.
+DialReport DtmfDial(const DtmfValues& values, const std::function<bool()>& before_message = {});
 
 // The basic pause and the pause after the dial for `Timeout`, bounded as above.
 uint32_t BasicPause(int32_t Timeout);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command_line/route_command.h"
 #include "dtmf/dtmf_command.h"
@@ -71,8 +72,24 @@ bool DialOne(const DtmfFields& fields, const std::string& pager_id, SendResults&
     ReportError(MErrNotANumber, FieldDetail(unreadable));
     return false;
   }
-  results.Add(values->pager_id, "", DialVerdict(DtmfDial(*values)), DtmfPageValues(*values));
+  const auto before_message = [&] { return results.Reaching(0, 1, "message"); };
+  results.Add(values->pager_id, "", DialVerdict(DtmfDial(*values, before_message)), DtmfPageValues(*values));
   return true;
+}
+
+// The pages the send will dial: each id up to the first whose values do not
+// read (that one, and those after it, are not dialled and not kept).
+std::vector<PlannedPage> PagesOf(const DtmfFields& fields) {
+  std::vector<PlannedPage> pages;
+  const int count = ListCount(fields.pager_ids, CommaSet());
+  for (int i = 1; i <= count; ++i) {
+    int unreadable = MMessageBox;
+    const std::string id = ListItem(i, fields.pager_ids, CommaSet());
+    const std::optional<DtmfValues> values = ReadDialValues(fields, id, &unreadable);
+    if (!values) break;
+    pages.push_back({values->pager_id, "", DtmfPageValues(*values)});
+  }
+  return pages;
 }
 
 void DialEveryId(const DtmfFields& fields, SendResults& results) {
@@ -104,8 +121,9 @@ RunOutput SendDtmf(DtmfFields fields) {
                        .hold_closing = ""}));
   ApplyDefaults(&fields);
   SendResults results(kDtmfVerb, false);
-  DialEveryId(fields, results);
-  return FinishSend(results);
+  KeptSend kept(results, PagesOf(fields));
+  if (!kept.KeepsOnly()) DialEveryId(fields, results);
+  return kept.Finish();
 }
 
 RunOutput DtmfForm() {
@@ -114,13 +132,21 @@ RunOutput DtmfForm() {
   return SendDtmf(std::move(fields));
 }
 
-bool ResendDtmf(const PageValues& page, const std::string& part, SendResults& results) {
-  const std::optional<DtmfValues> values = DtmfValuesFrom(page);
-  if (!values) return false;
-  const SavedWholeScreen screen;
-  const DialReport report = DtmfDial(*values);
-  results.Add(values->pager_id, part, DialVerdict(report), page);
-  return true;
+namespace {
+
+void DialAgain(const std::vector<ResendPage>& pages, SendResults& results) {
+  for (const ResendPage& page : pages) {
+    const std::optional<DtmfValues> values = DtmfValuesFrom(page.values);
+    if (!values) continue;
+    results.Starting();
+    const SavedWholeScreen screen;
+    const DialReport report = DtmfDial(*values, [&] { return results.Reaching(0, 1, "message"); });
+    results.Add(values->pager_id, page.part, DialVerdict(report), page.values);
+  }
 }
+
+}  // namespace
+
+Resender DtmfResender() { return {kDtmfVerb, DialAgain, DtmfUnsendable, DtmfCallKey}; }
 
 }  // namespace velqo

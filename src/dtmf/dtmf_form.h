@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dtmf/dtmf_dialog.h"
+#include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 
@@ -21,6 +22,6 @@ RunOutput SendDtmf(DtmfFields fields);
 
 // Dials one page kept by the outbox again, with the same sequence; its
 // result goes into `results`. False when the kept values do not make a page.
-bool ResendDtmf(const PageValues& page, const std::string& part, SendResults& results);
+Resender DtmfResender();
 
 }  // namespace velqo

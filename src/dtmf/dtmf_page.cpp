@@ -22,4 +22,15 @@ PageValues DtmfPageValues(const DtmfValues& values) { return Layout().Keep(value
 
 std::optional<DtmfValues> DtmfValuesFrom(const PageValues& page) { return Layout().Read(page); }
 
+std::string DtmfUnsendable(const PageValues& page) {
+  if (std::string problem = Layout().Problem(page); !problem.empty()) return problem;
+  const DtmfValues values = *Layout().Read(page);
+  if (values.com_port < 1) return "COM port " + std::to_string(values.com_port) + " is none";
+  if (values.phone.empty() || values.pager_id.empty()) return "no phone number or pager id";
+  return "";
+}
+
+// A modem keys in one page a call; the pages go one call after another.
+std::string DtmfCallKey(const PageValues&) { return ""; }
+
 }  // namespace velqo

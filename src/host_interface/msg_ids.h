@@ -239,23 +239,37 @@ enum MsgId : int {
   MCmdUnreadableFile = 220,       // before the option that names a file that cannot be read
   MErrBadPort = 221,              // a form's check: the port is not from 1 to 65535
   MErrUnresolved = 222,           // the server's name does not resolve
+  // The outbox keeping pages in flight.
+  MErrOutboxUnsendable = 223,     // error: an entry that can never be sent as it is, kept as it is
+  MFateAsBefore = 224,            // its result could not be written: it waits as before the try
+  MFateInFlight = 225,            // its result could not be written: kept as being sent, taken as unknown
+  MFateNotRemoved = 226,          // delivered or refused for good, but its entry (named after it) stays
+  MRunEnded = 227,                // why: the run that sent it ended before it knew
+  MRunEndedAfter = 228,           // the same, after a step named after it
+  MOutboxBeingSent = 229,         // in an outbox line: a page another run is sending now
+  // Replies read whole, and WCTP's security code kept off plain HTTP.
+  MErrReplyTooLong = 230,         // error: a reply past its limits of lines or bytes
+  MErrUnasked = 231,              // error: the server sent what no command asked for
+  MWctpCodeUnencrypted = 232,     // box: the security code would travel unencrypted (Cancel, Send)
+  MErrWctpCredentials = 233,      // error: the URL holds a user name or password
+  MOptPlainHttp = 234,            // --plain-http
   // The SMTP route's mail server in the configuration dialog, its one-line options and its checks.
-  MConfigSmtpTls = 223,           // label of the TLS radio group
-  MConfigTlsOffered = 224,        // the four buttons, in the order of SmtpTls
-  MConfigTlsRequired = 225,
-  MConfigTlsImplicit = 226,
-  MConfigTlsNever = 227,
-  MConfigSmtpLogin = 228,         // label of the SMTP login name
-  MConfigSmtpPass = 229,          // label of the SMTP password
-  MConfigSmtpCaFile = 230,        // label of the SMTP trusted certificates file
-  MErrSmtpPassUnreadable = 231,   // error: the stored SMTP password cannot be turned back
-  MOptTls = 232,                  // --tls of SMTP
-  MOptSmtpLogin = 233,            // --login of SMTP
-  MUsageFreshSmtp = 234,          // SMTP usage note: options not given, and where TLS and the login come from
-  MErrSmtpLoginBad = 235,         // a form's check: the login name holds a blank or a line break
+  MConfigSmtpTls = 235,           // label of the TLS radio group
+  MConfigTlsOffered = 236,        // the four buttons, in the order of SmtpTls
+  MConfigTlsRequired = 237,
+  MConfigTlsImplicit = 238,
+  MConfigTlsNever = 239,
+  MConfigSmtpLogin = 240,         // label of the SMTP login name
+  MConfigSmtpPass = 241,          // label of the SMTP password
+  MConfigSmtpCaFile = 242,        // label of the SMTP trusted certificates file
+  MErrSmtpPassUnreadable = 243,   // error: the stored SMTP password cannot be turned back
+  MOptTls = 244,                  // --tls of SMTP
+  MOptSmtpLogin = 245,            // --login of SMTP
+  MUsageFreshSmtp = 246,          // SMTP usage note: options not given, and where TLS and the login come from
+  MErrSmtpLoginBad = 247,         // a form's check: the login name holds a blank or a line break
 };
 
-inline constexpr int kMsgCount = 236;
+inline constexpr int kMsgCount = 248;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

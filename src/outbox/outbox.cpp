@@ -10,10 +10,37 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-// The entry with each secret value sealed; nothing when one cannot be.
-std::optional<OutboxEntry> Sealed(const OutboxEntry& entry) {
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// What a name that is no entry file stands for, in the words of a listing.
+std::string WhatItIs(const platform::FolderName& name) {
+  switch (name.kind) {
+    case platform::FileKind::kLink: return "a symbolic link";
+    case platform::FileKind::kFolder: return "a folder";
+    case platform::FileKind::kOther: return "a device, FIFO or socket";
+    case platform::FileKind::kFile: break;
+  }
+  return "not named *" + std::string(kEntrySuffix);
+}
+
+}  // namespace
+
+bool Outbox::Open() {
+  folder_ = platform::Current().folders->Open(folder_name_);
+  return folder_ != nullptr;
+}
+
+const std::string& Outbox::KeyTag() {
+  if (!key_tag_) key_tag_ = platform::Current().protection->KeyTag();
+  return *key_tag_;
+}
+
+std::optional<OutboxEntry> Outbox::Sealed(const OutboxEntry& entry) {
   OutboxEntry sealed = entry;
   sealed.values = {};
+  bool any = false;
   for (const PageValue& value : entry.values.all()) {
     if (!value.secret) {
       sealed.values.Put(value.name, value.text);
@@ -22,14 +49,17 @@ std::optional<OutboxEntry> Sealed(const OutboxEntry& entry) {
     const std::optional<std::vector<uint8_t>> bytes = platform::Current().protection->Protect(Bytes(value.text));
     if (!bytes) return std::nullopt;
     sealed.values.Put(value.name, std::string(bytes->begin(), bytes->end()), true);
+    any = true;
   }
+  // Only a key that can be named is named; a refused or missing one sealed nothing.
+  const std::string& tag = KeyTag();
+  sealed.key_tag = any && tag != "missing" && tag != "refused" ? tag : "";
   return sealed;
 }
 
-// The entry with each secret value opened; nothing when one does not open.
-std::optional<OutboxEntry> Opened(OutboxEntry entry) {
+std::optional<PageValues> Outbox::Opened(const PageValues& sealed) {
   PageValues values;
-  for (const PageValue& value : entry.values.all()) {
+  for (const PageValue& value : sealed.all()) {
     if (!value.secret) {
       values.Put(value.name, value.text);
       continue;
@@ -38,73 +68,76 @@ std::optional<OutboxEntry> Opened(OutboxEntry entry) {
     if (!plain) return std::nullopt;
     values.Put(value.name, std::string(plain->begin(), plain->end()), true);
   }
-  entry.values = std::move(values);
-  return entry;
+  return values;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-}  // namespace
-
-bool Outbox::Open() {
-  folder_ = platform::Current().folders->Open(kOutboxFolder);
-  return folder_ != nullptr;
-}
-
-bool Outbox::Add(const OutboxEntry& entry) {
+bool Outbox::Add(const OutboxEntry& entry, std::string* file, platform::Durable durable) {
+  if (!folder_) return false;
   const std::optional<OutboxEntry> sealed = Sealed(entry);
-  std::string file;
-  return folder_ && sealed && folder_->Create(kEntrySuffix, EncodeEntry(*sealed), &file);
+  std::string name;
+  if (!sealed || !folder_->Create(kEntrySuffix, EncodeEntry(*sealed), &name, durable)) return false;
+  if (file != nullptr) *file = name;
+  return true;
 }
 
 std::optional<OutboxEntry> Outbox::Reload(const std::string& file) {
   EntryProblem problem = EntryProblem::kNone;
   std::string text;
   if (!folder_ || !folder_->Read(file, kMaxEntryFile, &text)) return std::nullopt;
-  std::optional<OutboxEntry> entry = DecodeEntry(text, &problem);
-  if (!entry) return std::nullopt;
-  return Opened(std::move(*entry));
+  return DecodeEntry(text, &problem);
 }
 
-std::vector<StoredEntry> Outbox::Load(std::vector<BadEntry>* bad) {
-  bad->clear();
-  std::vector<StoredEntry> entries;
-  std::vector<std::string> files;
-  if (!folder_ || !folder_->List(&files)) return entries;
-  for (const std::string& file : files) {
-    if (!EndsWith(file, kEntrySuffix)) continue;
+OutboxScan Outbox::Scan() {
+  OutboxScan scan;
+  std::vector<platform::FolderName> names;
+  if (!folder_ || !folder_->List(&names)) return scan;
+  for (const platform::FolderName& name : names) {
+    if (name.name[0] == '.') {
+      // The folder's own files: the lock, files being written, the records of runs.
+      if (name.kind == platform::FileKind::kFile && name.name.rfind(kFlightPrefix, 0) == 0 &&
+          platform::UsableOwnFileName(name.name)) {
+        scan.flights.push_back(name.name);
+      }
+      continue;
+    }
+    if (name.kind != platform::FileKind::kFile || !EndsWith(name.name, kEntrySuffix) ||
+        !platform::UsableFileName(name.name)) {
+      scan.bad.push_back({name.name, BadEntry::Kind::kNoEntry, WhatItIs(name)});
+      continue;
+    }
     std::string text;
     EntryProblem problem = EntryProblem::kDamaged;
     std::optional<OutboxEntry> entry;
-    if (folder_->Read(file, kMaxEntryFile, &text)) entry = DecodeEntry(text, &problem);
-    if (entry) entry = Opened(std::move(*entry));
+    if (folder_->Read(name.name, kMaxEntryFile, &text)) entry = DecodeEntry(text, &problem);
     if (!entry) {
-      bad->push_back({file, problem == EntryProblem::kNewer ? problem : EntryProblem::kDamaged});
+      scan.bad.push_back(
+          {name.name, problem == EntryProblem::kNewer ? BadEntry::Kind::kNewer : BadEntry::Kind::kDamaged, ""});
       continue;
     }
-    entries.push_back({file, std::move(*entry)});
+    scan.entries.push_back({name.name, std::move(*entry)});
   }
-  // Oldest first; the pages of one send in the order of their ids and parts.
-  std::sort(entries.begin(), entries.end(), [](const StoredEntry& a, const StoredEntry& b) {
+  std::sort(scan.entries.begin(), scan.entries.end(), [](const StoredEntry& a, const StoredEntry& b) {
     return std::tie(a.entry.created, a.entry.pager_id, a.entry.part, a.file) <
            std::tie(b.entry.created, b.entry.pager_id, b.entry.part, b.file);
   });
-  std::sort(bad->begin(), bad->end(), [](const BadEntry& a, const BadEntry& b) { return a.file < b.file; });
-  return entries;
+  std::sort(scan.bad.begin(), scan.bad.end(), [](const BadEntry& a, const BadEntry& b) { return a.file < b.file; });
+  std::sort(scan.flights.begin(), scan.flights.end());
+  return scan;
 }
 
-bool Outbox::Update(const StoredEntry& stored) {
-  const std::optional<OutboxEntry> sealed = Sealed(stored.entry);
-  return folder_ && sealed && folder_->Replace(stored.file, EncodeEntry(*sealed));
+bool Outbox::Update(const StoredEntry& stored, platform::Durable durable) {
+  return folder_ && folder_->Replace(stored.file, EncodeEntry(stored.entry), durable);
 }
 
-bool Outbox::Remove(const std::string& file) { return folder_ && folder_->Remove(file); }
+bool Outbox::Remove(const std::string& file, platform::Durable durable) {
+  return folder_ && folder_->Remove(file, durable);
+}
+
+bool Outbox::Sync() { return folder_ && folder_->Sync(); }
 
 platform::LockResult Outbox::Lock(std::unique_ptr<platform::FolderLock>* lock) {
   if (!folder_) return platform::LockResult::kFailed;
-  return folder_->Lock(lock);
+  return folder_->Lock(kOutboxLock, true, lock);
 }
 
 }  // namespace velqo

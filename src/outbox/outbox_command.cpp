@@ -1,11 +1,13 @@
 #include "outbox/outbox_command.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "host_interface/msg_ids.h"
 #include "outbox/outbox.h"
 #include "outbox/outbox_listing.h"
+#include "outbox/outbox_state.h"
 #include "platform/platform.h"
 #include "status/status.h"
 
@@ -25,18 +27,27 @@ std::optional<OutboxAction> ParseOutboxArgs(std::string_view args) {
   return std::nullopt;
 }
 
-RunOutput ListOutbox() {
-  Outbox outbox;
+RunOutput ListOutbox(const Resenders& resenders, const std::string& folder) {
+  Outbox outbox(folder);
+  RunOutput output;
   if (!outbox.Open()) {
     ReportError(MErrOutboxFolder);
-    return {};
+    output.end = RunEnd::kFileError;
+    return output;
   }
-  std::vector<BadEntry> bad;
-  RunOutput output;
-  for (const StoredEntry& stored : outbox.Load(&bad)) {
-    output.listing.push_back(
-        ListingLine(stored.entry, platform::Current().clock->LocalTimeAt(stored.entry.created)));
+  OutboxScan scan = outbox.Scan();
+  FlightRecords records;
+  records.Read(outbox, scan.flights);
+  std::vector<BadEntry> bad = std::move(scan.bad);
+  for (const StoredEntry& stored : scan.entries) {
+    const EntryView view = Resolve(stored, records);
+    if (const std::string why = WhyUnsendable(view.entry, resenders, outbox); !why.empty()) {
+      bad.push_back({stored.file, BadEntry::Kind::kCannotBeSent, why});
+      continue;
+    }
+    output.listing.push_back(ListingLine(view, platform::Current().clock->LocalTimeAt(view.entry.created)));
   }
+  std::sort(bad.begin(), bad.end(), [](const BadEntry& a, const BadEntry& b) { return a.file < b.file; });
   for (const BadEntry& entry : bad) output.listing.push_back(BadListingLine(entry));
   return output;
 }
@@ -52,7 +63,7 @@ RunOutput OutboxCommand(const std::string& args, const Resenders& resenders) {
     case OutboxAction::kRetryAll: return RetryOutbox(RetryScope::kAll, resenders);
     case OutboxAction::kList: break;
   }
-  return ListOutbox();
+  return ListOutbox(resenders);
 }
 
 }  // namespace velqo

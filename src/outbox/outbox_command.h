@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "outbox/outbox.h"
 #include "outbox/outbox_run.h"
 #include "results/send_results.h"
 
@@ -23,7 +24,9 @@ std::optional<OutboxAction> ParseOutboxArgs(std::string_view args);
 // Does what the words name; words it does not know are reported.
 RunOutput OutboxCommand(const std::string& args, const Resenders& resenders);
 
-// The listing of what waits: every entry, then every file that is no entry.
-RunOutput ListOutbox();
+// The listing of what waits: every entry, then every file that holds no page
+// that can be sent. Nothing is changed, no secret opened, and the user's
+// protection key read at most once.
+RunOutput ListOutbox(const Resenders& resenders, const std::string& folder = OutboxFolderName());
 
 }  // namespace velqo

@@ -122,6 +122,8 @@ bool Take(std::string_view name, std::string_view raw, OutboxEntry* entry) {
   const std::pair<const char*, std::string*> texts[] = {{"route", &entry->route},
                                                          {"pager", &entry->pager_id},
                                                          {"part", &entry->part},
+                                                         {"flight", &entry->flight},
+                                                         {"key", &entry->key_tag},
                                                          {"command", &entry->last.command},
                                                          {"words", &entry->last.words}};
   for (const auto& [known, member] : texts) {
@@ -168,8 +170,10 @@ bool Take(std::string_view name, std::string_view raw, OutboxEntry* entry) {
 std::string StateWord(EntryState state) { return WordOf(kStates, state); }
 
 std::string EncodeEntry(const OutboxEntry& entry) {
+  // An entry that needs nothing of version 2 is written as version 1, which
+  // earlier builds read.
   std::string out = kMagic;
-  out += std::to_string(kOutboxFormatVersion);
+  out += std::to_string(entry.flight.empty() && entry.key_tag.empty() ? 1 : kOutboxFormatVersion);
   out += '\n';
   Line(&out, "route", EscapedText(entry.route));
   Line(&out, "pager", EscapedText(entry.pager_id));
@@ -182,6 +186,7 @@ std::string EncodeEntry(const OutboxEntry& entry) {
   Line(&out, "cause", CauseWord(entry.last.cause));
   if (!entry.last.command.empty()) Line(&out, "command", EscapedText(entry.last.command));
   if (!entry.last.words.empty()) Line(&out, "words", EscapedText(entry.last.words));
+  if (!entry.flight.empty()) Line(&out, "flight", EscapedText(entry.flight));
   for (const PageValue& value : entry.values.all()) {
     if (value.secret) {
       Line(&out, kSealedPrefix + value.name, Hex(value.text));
@@ -189,6 +194,7 @@ std::string EncodeEntry(const OutboxEntry& entry) {
       Line(&out, kValuePrefix + value.name, EscapedText(value.text));
     }
   }
+  if (!entry.key_tag.empty()) Line(&out, "key", EscapedText(entry.key_tag));
   return out + kEnd + "\n";
 }
 
@@ -198,7 +204,7 @@ std::optional<OutboxEntry> DecodeEntry(const std::string& text, EntryProblem* pr
   if (!lines) return std::nullopt;
   const std::optional<int64_t> version = Version(lines->front());
   if (version && *version > kOutboxFormatVersion) *problem = EntryProblem::kNewer;
-  if (!version || *version != kOutboxFormatVersion) return std::nullopt;
+  if (!version || *version < 1 || *version > kOutboxFormatVersion) return std::nullopt;
   if (lines->size() < 2 || lines->back() != kEnd) return std::nullopt;
 
   OutboxEntry entry;

@@ -4,7 +4,7 @@
 // and its version, the last is "end", and between them every line is
 // NAME=VALUE, each name at most once:
 //
-//     velqo-outbox 1
+//     velqo-outbox 2
 //     route=snpp              the route's verb
 //     pager=1002              the pager id
 //     part=2/3                the page's place in its send (none for a page of its own)
@@ -12,18 +12,21 @@
 //     tries=1                 how often it was sent
 //     due=1700000060          when it is to be sent again
 //     state=waiting           waiting, unknown (it may have arrived) or in-flight
+//     flight=.flight-89ab...  with in-flight: the record of the run that sends it
 //     outcome=refused-temporary   what became of the last try, and why:
 //     cause=server                outcome, cause, command and the server's words
 //     command=PAGE
 //     words=450 Try again later
 //     value.host=pager.example    the route's values, as the route names them
 //     sealed.password=5651...     a secret value, sealed for the user, in hex
+//     key=3f9c0a...           the tag of the key that sealed them, when the protection names one
 //     end
 //
 // In a VALUE every byte outside printable ASCII, and the backslash, is
 // written \xNN (two hex digits), so any bytes fit on their line. A file that
 // does not follow this (a damaged or truncated one) is refused, and so is one
-// of a newer version, which this build cannot know.
+// of a newer version, which this build cannot know. An entry with neither
+// flight nor key is written as version 1, which had neither.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +38,12 @@
 
 namespace velqo {
 
-inline constexpr int kOutboxFormatVersion = 1;
+inline constexpr int kOutboxFormatVersion = 2;
 
 enum class EntryState {
   kWaiting,   // to be sent again when due
   kUnknown,   // it may have arrived: sent again only when the user asks
-  kInFlight,  // being sent right now; found so later, it is unknown
+  kInFlight,  // a first send is sending it: what became of it is in the record of that run
 };
 
 struct OutboxEntry {
@@ -53,6 +56,8 @@ struct OutboxEntry {
   EntryState state = EntryState::kWaiting;
   PageVerdict last;    // what became of the last try
   PageValues values;   // a secret value's text is its sealed bytes
+  std::string flight;  // in flight: the file of the record of the run that sends it
+  std::string key_tag;  // the tag of the key that sealed its secret values; "" when none is known
 };
 
 std::string EncodeEntry(const OutboxEntry& entry);

@@ -8,6 +8,7 @@
 #include "host_interface/msg_ids.h"
 #include "outbox/outbox.h"
 #include "outbox/outbox_listing.h"
+#include "outbox/outbox_state.h"
 #include "platform/platform.h"
 #include "results/send_report.h"
 #include "status/status.h"
@@ -40,8 +41,24 @@ RunOutput OutboxMenu(const Resenders& resenders) {
       ReportError(MErrOutboxFolder);
       return output;
     }
+    OutboxScan scan = outbox.Scan();
+    FlightRecords records;
+    records.Read(outbox, scan.flights);
     std::vector<BadEntry> bad;
-    const std::vector<StoredEntry> entries = outbox.Load(&bad);
+    for (const BadEntry& entry : scan.bad) {
+      if (entry.kind != BadEntry::Kind::kNoEntry) bad.push_back(entry);
+    }
+    std::vector<StoredEntry> entries;
+    std::vector<EntryView> views;
+    for (StoredEntry& stored : scan.entries) {
+      EntryView view = Resolve(stored, records);
+      if (const std::string why = WhyUnsendable(view.entry, resenders, outbox); !why.empty()) {
+        bad.push_back({stored.file, BadEntry::Kind::kCannotBeSent, why});
+        continue;
+      }
+      entries.push_back(std::move(stored));
+      views.push_back(std::move(view));
+    }
     if (first) ReportBadEntries(bad);
     if (entries.empty()) {
       ShowBox(0, {GetMsg(MOutboxTitle), GetMsg(MOutboxEmpty), GetMsg(MOkButton)}, 1);
@@ -51,7 +68,7 @@ RunOutput OutboxMenu(const Resenders& resenders) {
     std::vector<MenuItem> items(entries.size() + 1);
     CopyField(items[0].Text, sizeof items[0].Text, GetMsg(MOutboxSendAll));
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      lines.push_back(MenuLine(entries[i].entry, platform::Current().clock->LocalTimeAt(entries[i].entry.created)));
+      lines.push_back(MenuLine(views[i], platform::Current().clock->LocalTimeAt(views[i].entry.created)));
       CopyField(items[i + 1].Text, sizeof items[i + 1].Text, lines.back());
     }
     const int chosen = ShowMenu(GetMsg(MOutboxTitle), kMenuBottom, kOutboxHelpTopic, items.data(),

@@ -23,6 +23,8 @@ bool UsableFileName(const std::string& name) {
   return true;
 }
 
+bool UsableOwnFileName(const std::string& name) { return name.size() > 1 && name[0] == '.' && UsableFileName(name.substr(1)); }
+
 Platform& Current() {
   if (!g_initialised) {
     g_current = DefaultPlatform();

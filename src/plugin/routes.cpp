@@ -36,7 +36,7 @@ RunOutput ViewTheLog() {
 Resenders OutboxResenders() {
   Resenders resenders;
   for (const Route& route : Routes()) {
-    if (route.resend != nullptr) resenders.push_back({route.verb, route.resend});
+    if (route.resender != nullptr) resenders.push_back(route.resender());
   }
   return resenders;
 }
@@ -48,13 +48,13 @@ RunOutput OutboxWords(const std::string& words) { return OutboxCommand(words, Ou
 
 const std::vector<Route>& Routes() {
   static const std::vector<Route> rows = {
-      {kSnppVerb, MMenuSnpp, kSnppHelpTopic, SnppForm, ResendSnpp, SnppCommand},
-      {kSmtpVerb, MMenuSmtp, kSmtpHelpTopic, SmtpForm, ResendSmtp, SmtpCommand},
-      {kDtmfVerb, MMenuDtmf, kDtmfHelpTopic, DtmfForm, ResendDtmf, DtmfCommand},
+      {kSnppVerb, MMenuSnpp, kSnppHelpTopic, SnppForm, SnppResender, SnppCommand},
+      {kSmtpVerb, MMenuSmtp, kSmtpHelpTopic, SmtpForm, SmtpResender, SmtpCommand},
+      {kDtmfVerb, MMenuDtmf, kDtmfHelpTopic, DtmfForm, DtmfResender, DtmfCommand},
       {"logfile", MMenuLog, "Contents", ViewTheLog, nullptr, nullptr},
       {kOutboxVerb, MMenuOutbox, kOutboxHelpTopic, OpenOutbox, nullptr, OutboxWords},
-      {kTapVerb, MMenuTap, kTapHelpTopic, TapForm, ResendTap, TapCommand},
-      {kWctpVerb, MMenuWctp, kWctpHelpTopic, WctpForm, ResendWctp, WctpCommand},
+      {kTapVerb, MMenuTap, kTapHelpTopic, TapForm, TapResender, TapCommand},
+      {kWctpVerb, MMenuWctp, kWctpHelpTopic, WctpForm, WctpResender, WctpCommand},
   };
   return rows;
 }

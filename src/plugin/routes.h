@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 
@@ -17,9 +18,8 @@ struct Route {
   int menu_text;           // the MsgId of its main-menu item
   const char* help_topic;  // its topic in the help file
   RunOutput (*open)();     // the form, or the viewer; the results of what it sent
-  // Sends one page kept by the outbox again; false when the kept values do
-  // not make a page of this route. Null for rows that send nothing.
-  bool (*resend)(const PageValues& page, const std::string& part, SendResults& results);
+  // How the outbox sends the route's pages again. Null for rows that send nothing.
+  Resender (*resender)();
   // What the verb does when words follow it ("outbox --retry", "snpp -p
   // 1001 Disk full"): a run without menus, after which no main menu is
   // shown. Null for a verb that takes no words.

@@ -11,7 +11,7 @@ std::vector<std::string> RoutesUsage() {
   std::vector<std::string> lines = {std::string("pager:VERB ") + LocalText(MUsageSynopsis)};
   std::vector<UsageCell> cells;
   for (const Route& route : Routes()) {
-    if (route.resend != nullptr && route.command != nullptr) {
+    if (route.resender != nullptr && route.command != nullptr) {
       cells.push_back({std::string("pager:") + route.verb, LocalText(route.menu_text)});
     }
   }

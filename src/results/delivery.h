@@ -40,6 +40,9 @@ enum class Cause {
   kPortFailed,      // the COM port failed during a call, after `command`
   kCertificateRejected,  // the server's certificate did not check out: nothing was sent
   kUnusableAddress,      // the server's URL, or the file of certificates to trust, cannot be used
+  kRunEnded,        // the run that sent it ended before it knew (after `command`, when one is named)
+  kReplyTooLong,         // the reply to `command` passed its limits of lines or bytes
+  kUnasked,              // after the reply to `command` came bytes that no command asked for
 };
 
 struct PageVerdict {
@@ -91,8 +94,11 @@ struct DeliveryRule {
 
 // The first refusal among the decisive replies decides; else the page was
 // not sent when the conversation stopped before its last decisive step went
-// out, unknown when that step went out and no reply came, accepted when every
-// decisive reply passes, and unknown when one is unclear.
+// out, unknown when that step went out and no whole reply came (none in time,
+// one past its limits, or bytes unasked after it or after any later step),
+// accepted when every decisive reply passes, and unknown when one is unclear.
+// Unasked bytes before a step count against the step before it, whose reply
+// they followed.
 PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule);
 
 // How far a modem sequence got.
@@ -126,6 +132,15 @@ enum class Fate {
   kDropped,  // not kept: it was refused for good, or cannot be sent as it is
   kNotKept,  // the outbox could not keep it
   kGivenUp,  // its hours of tries are over; it left the outbox
+  // Its result could not be written (a full disk): it waits in the outbox
+  // as it was before this try.
+  kAsBefore,
+  // Its result could not be written: the outbox holds it as being sent, and
+  // the next run takes it as of unknown delivery.
+  kInFlight,
+  // Delivered, or refused for good, but its entry (`entry_file`) could not
+  // be removed: it stays as being sent, so that it never goes again unasked.
+  kNotRemoved,
 };
 
 // One page's result.
@@ -136,6 +151,9 @@ struct PageResult {
   PageVerdict verdict;
   PageValues resend;     // everything needed to send this page again
   Fate fate = Fate::kNone;
+  // The entry the page stands in: one that stays (kNotRemoved), one the
+  // outbox sent again, one a send only kept.
+  std::string entry_file = "";
 };
 
 // "SNPP 1001 2/3" as the log and the boxes name a page: the route in capitals.

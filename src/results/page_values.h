@@ -66,6 +66,22 @@ struct PageLayout {
     return page;
   }
 
+  // Why the values make no page: "value NAME is missing", "value NAME=TEXT
+  // is no number"; "" when they do.
+  std::string Problem(const PageValues& page) const {
+    for (const Text& text : texts) {
+      if (!text.may_be_missing && !page.Get(text.name)) return std::string("value ") + text.name + " is missing";
+    }
+    for (const Number& number : numbers) {
+      if (page.GetNumber(number.name)) continue;
+      const std::optional<std::string> kept = page.Get(number.name);
+      if (!kept && number.may_be_missing) continue;
+      if (!kept) return std::string("value ") + number.name + " is missing";
+      return std::string("value ") + number.name + "=" + kept->substr(0, 20) + " is no number";
+    }
+    return "";
+  }
+
   // Nothing when a value is missing or a number is no number.
   std::optional<Values> Read(const PageValues& page) const {
     Values values;

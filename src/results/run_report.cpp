@@ -13,6 +13,9 @@ std::string FateWord(Fate fate) {
     case Fate::kDropped: return "dropped";
     case Fate::kNotKept: return "not-kept";
     case Fate::kGivenUp: return "given-up";
+    case Fate::kAsBefore: return "as-before";
+    case Fate::kInFlight: return "in-flight";
+    case Fate::kNotRemoved: return "not-removed";
   }
   return "";
 }
@@ -27,16 +30,20 @@ std::string RunReportText(const RunOutput& output) {
                                   CauseWord(page.verdict.cause),
                                   EscapedText(page.verdict.command),
                                   EscapedText(page.verdict.words),
-                                  FateWord(page.fate),
+                                  FateWord(page.fate) +
+                                      (page.fate == Fate::kNotRemoved ? ":" + EscapedText(page.entry_file) : ""),
                                   EscapedText(OutcomeLogText(page.verdict))};
     text += "page";
     for (const std::string& field : fields) text += "\t" + field;
+    // The outbox entry, when the page stands in one.
+    if (!page.entry_file.empty()) text += "\t" + EscapedText(page.entry_file);
     text += "\n";
   }
   for (const std::string& line : output.listing) text += "list\t" + EscapedText(line) + "\n";
   for (const std::string& line : output.usage) text += "usage\t" + EscapedText(line) + "\n";
   if (output.end == RunEnd::kRefused) text += "stopped\trefused\n";
   if (output.end == RunEnd::kNotSent) text += "stopped\tnot-sent\n";
+  if (output.end == RunEnd::kFileError) text += "stopped\tfile-error\n";
   return text + "end\n";
 }
 

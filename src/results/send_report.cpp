@@ -43,17 +43,24 @@ std::string ReasonText(const PageVerdict& verdict) {
     case Cause::kPortFailed: return LocalText(MErrTapPortFailed);
     case Cause::kCertificateRejected: return GetText(MErrWctpCertificate);
     case Cause::kUnusableAddress: return GetText(MErrWctpUnusable);
+    case Cause::kRunEnded:
+      return verdict.command.empty() ? LocalText(MRunEnded) : std::string(LocalText(MRunEndedAfter)) + " " + verdict.command;
+    case Cause::kReplyTooLong: return GetText(MErrReplyTooLong);
+    case Cause::kUnasked: return GetText(MErrUnasked);
     case Cause::kNone: break;
   }
   return "";
 }
 
-std::string FateText(Fate fate) {
-  switch (fate) {
+std::string FateText(const PageResult& page) {
+  switch (page.fate) {
     case Fate::kQueued: return GetMsg(MFateQueued);
     case Fate::kDropped: return GetMsg(MFateDropped);
     case Fate::kNotKept: return GetMsg(MFateNotKept);
     case Fate::kGivenUp: return GetMsg(MFateGivenUp);
+    case Fate::kAsBefore: return LocalText(MFateAsBefore);
+    case Fate::kInFlight: return LocalText(MFateInFlight);
+    case Fate::kNotRemoved: return std::string(LocalText(MFateNotRemoved)) + " " + page.entry_file;
     case Fate::kNone: break;
   }
   return "";
@@ -72,7 +79,7 @@ namespace {
 // reason is cut to what room is left.
 std::string PageLine(const PageResult& page) {
   const std::string head = OneLine(PageName(page)) + ": " + OutcomeText(page.verdict.outcome);
-  const std::string fate = FateText(page.fate);
+  const std::string fate = FateText(page);
   const std::string tail = fate.empty() ? std::string() : ", " + fate;
   std::string reason = OneLine(ReasonText(page.verdict));
   const std::size_t used = head.size() + tail.size() + 3;  // " (" and ")"
@@ -84,7 +91,28 @@ std::string PageLine(const PageResult& page) {
 
 }  // namespace
 
+namespace {
+
+// A page that got through but whose entry stayed in the outbox: it is not
+// sent again unasked, and the user is told which file stayed.
+void ReportNotRemoved(const std::vector<PageResult>& pages) {
+  std::vector<std::string> texts = {GetMsg(MErrorTitle), GetMsg(MErrOutboxUnwritable)};
+  for (const PageResult& page : pages) {
+    if (!Delivered(page.verdict.outcome) || page.fate != Fate::kNotRemoved) continue;
+    const std::string line = OneLine(PageName(page)) + ": " + FateText(page);
+    texts.push_back(line.substr(0, kReportWidth));
+    SendLog(std::string(GetMsg(MErrorTitle)) + ": " + line);
+  }
+  if (texts.size() == 2) return;
+  if (texts.size() > 2 + static_cast<std::size_t>(kReportPageLines)) texts.resize(2 + kReportPageLines);
+  texts.push_back(GetMsg(MOkButton));
+  ShowBox(FMSG_WARNING, texts, 1);
+}
+
+}  // namespace
+
 void ReportUndelivered(const std::vector<PageResult>& pages) {
+  ReportNotRemoved(pages);
   std::vector<const PageResult*> failed;
   for (const PageResult& page : pages) {
     if (!Delivered(page.verdict.outcome)) failed.push_back(&page);

@@ -4,11 +4,24 @@
 
 namespace velqo {
 
+PageValues SendResults::Resend(PageValues values) const {
+  if (!values.all().empty() && !values.Get(kDialUpValue)) values.PutFlag(kDialUpValue, dial_up_);
+  return values;
+}
+
 void SendResults::Add(std::string pager_id, std::string part, PageVerdict verdict, PageValues resend) {
-  if (!resend.all().empty() && !resend.Get(kDialUpValue)) resend.PutFlag(kDialUpValue, dial_up_);
-  PageResult page{route_, std::move(pager_id), std::move(part), std::move(verdict), std::move(resend)};
+  PageResult page{route_, std::move(pager_id), std::move(part), std::move(verdict), Resend(std::move(resend))};
   SendLog(std::string(kLogClosing) + ResultLogText(page));
   pages_.push_back(std::move(page));
+  if (keeper_ != nullptr) keeper_->Settle(pages_.size() - 1, pages_.back());
+}
+
+void SendResults::Starting(std::size_t skip) {
+  if (keeper_ != nullptr) keeper_->Starting(pages_.size() + skip);
+}
+
+bool SendResults::Reaching(std::size_t skip, std::size_t count, const std::string& command) {
+  return keeper_ == nullptr || count == 0 || keeper_->Reaching(pages_.size() + skip, count, command);
 }
 
 RunOutput RunOutput::Ended(RunEnd end) {

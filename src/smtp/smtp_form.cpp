@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command_line/route_command.h"
 #include "conversation/conversation.h"
@@ -91,23 +92,53 @@ SmtpMessage MessageFor(const SmtpFields& fields) {
   return message;
 }
 
-void SendToEveryPager(const SmtpFields& fields, int cut, SendResults& results) {
+// One mail of the send: its message and the page it is of the send.
+struct Mail {
+  SmtpMessage message;
+  std::string part;
+};
+
+// One mail per pager id and part: every part to the first id, then to the next.
+std::vector<Mail> MailsOf(const SmtpFields& fields, int cut) {
+  std::vector<Mail> mails;
   SmtpMessage message = MessageFor(fields);
   const Delimiters commas = CommaSet();
-  SavedWholeScreen screen;  // the status boxes of all the sends go with it
   const int pagers = ListCount(fields.pager_ids, commas);
   for (int k = 1; k <= pagers; ++k) {
     message.pager_id = ListItem(k, fields.pager_ids, commas);
     if (cut == 0) {
       message.text = fields.message;
-      SmtpConversation(message, "", results);
+      mails.push_back({DatedMail(message), ""});
       continue;
     }
     const int parts = PartCount(fields.message, cut);
     for (int j = 1; j <= parts; ++j) {
       message.text = NumberedPart(fields.message, j, cut, fields.reverse);
-      SmtpConversation(message, std::to_string(j) + "/" + std::to_string(parts), results);
+      mails.push_back({DatedMail(message), std::to_string(j) + "/" + std::to_string(parts)});
     }
+  }
+  return mails;
+}
+
+std::vector<PlannedPage> PagesOf(const std::vector<Mail>& mails) {
+  std::vector<PlannedPage> pages;
+  for (const Mail& mail : mails) pages.push_back({OneLine(mail.message.pager_id), mail.part, SmtpPageValues(mail.message)});
+  return pages;
+}
+
+void SendToEveryPager(const std::vector<Mail>& mails, SendResults& results) {
+  SavedWholeScreen screen;  // the status boxes of all the sends go with it
+  for (const Mail& mail : mails) SmtpConversation(mail.message, mail.part, results);
+}
+
+void ResendMails(const std::vector<ResendPage>& pages, SendResults& results) {
+  for (const ResendPage& page : pages) {
+    const std::optional<SmtpMessage> message = SmtpMessageFrom(page.values);
+    if (!message) continue;
+    results.Starting();
+    if (!DialUpBeforeResend(page.values, {message->pager_id, page.part}, results)) continue;
+    SavedWholeScreen screen;
+    SmtpConversation(*message, page.part, results);
   }
 }
 
@@ -141,9 +172,11 @@ RunOutput SendSmtp(SmtpFields fields) {
     fields.sign = ConvertCodePage(fields.sign, *fields.code_page);
     fields.message = ConvertCodePage(fields.message, *fields.code_page);
   }
+  const std::vector<Mail> mails = MailsOf(fields, CutLength(fields));
   SendResults results(kSmtpVerb, fields.dial_up);
-  SendToEveryPager(fields, CutLength(fields), results);
-  return FinishSend(results);
+  KeptSend kept(results, PagesOf(mails));
+  if (!kept.KeepsOnly()) SendToEveryPager(mails, results);
+  return kept.Finish();
 }
 
 RunOutput SmtpForm() {
@@ -153,13 +186,6 @@ RunOutput SmtpForm() {
   return SendSmtp(std::move(fields));
 }
 
-bool ResendSmtp(const PageValues& page, const std::string& part, SendResults& results) {
-  const std::optional<SmtpMessage> message = SmtpMessageFrom(page);
-  if (!message) return false;
-  if (!DialUpBeforeResend(page, {message->pager_id, part}, results)) return true;
-  SavedWholeScreen screen;
-  SmtpConversation(*message, part, results);
-  return true;
-}
+Resender SmtpResender() { return {kSmtpVerb, ResendMails, SmtpUnsendable, SmtpConversationKey}; }
 
 }  // namespace velqo

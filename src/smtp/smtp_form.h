@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 #include "smtp/smtp_dialog.h"
@@ -18,8 +19,7 @@ RunOutput SmtpForm();
 // once its dialog has closed with Send; the results of its pages.
 RunOutput SendSmtp(SmtpFields fields);
 
-// Sends one mail kept by the outbox again, with the same conversation; its
-// result goes into `results`. False when the kept values do not make a mail.
-bool ResendSmtp(const PageValues& page, const std::string& part, SendResults& results);
+// How the outbox sends mails again, with the same conversations.
+Resender SmtpResender();
 
 }  // namespace velqo

@@ -39,4 +39,20 @@ std::optional<SmtpMessage> SmtpMessageFrom(const PageValues& page) {
   return message;
 }
 
+std::string SmtpUnsendable(const PageValues& page) {
+  if (std::string problem = Layout().Problem(page); !problem.empty()) return problem;
+  const SmtpMessage message = *Layout().Read(page);
+  if (message.host.empty()) return "no mail server";
+  if (message.port < 1 || message.port > 65535) return "port " + std::to_string(message.port) + " is no port";
+  if (message.mode < 1 || message.mode > 3) return "gateway mode " + std::to_string(message.mode) + " is none";
+  if (message.gateway.empty() || message.sender.empty()) return "no gateway or sender";
+  return "";
+}
+
+std::string SmtpConversationKey(const PageValues& page) {
+  const std::optional<SmtpMessage> message = Layout().Read(page);
+  if (!message) return "";
+  return message->host + "\n" + std::to_string(message->port) + "\n" + std::to_string(message->timeout);
+}
+
 }  // namespace velqo

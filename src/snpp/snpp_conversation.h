@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "results/send_results.h"
 
@@ -27,11 +28,15 @@ struct SnppValues {
   bool queue = false;  // SITE JQUEUE yes before each PAGE: the server answers SEND once it has queued the page
 };
 
+// The pager ids of a conversation, one page each, in the order of its PAGEs.
+std::vector<std::string> SnppPagerIds(const SnppValues& values);
+
 // Greeting, LOGI when a login is given, a PAGE per id, HOLD, COVER, SUBJ and CALLERID when given, MESS,
 // SEND and QUIT. Replies are shown and logged, and the conversation goes on
 // whatever they say; a failure or Esc ends it after its own report. Then the
 // result of each id, the page `part` of its send ("2/3", "repeat 2/5" or ""),
-// goes into `results` with what sends it again.
+// goes into `results` with what sends it again. Before SEND the outbox is
+// told that the pages may reach their pagers with it.
 void SnppConversation(const SnppValues& values, const std::string& part, SendResults& results);
 
 }  // namespace velqo

@@ -78,21 +78,58 @@ SnppValues ConversationValues(const SnppFields& fields) {
 
 std::string Numbered(int j, int n) { return std::to_string(j) + "/" + std::to_string(n); }
 
-void SendAll(const SnppFields& fields, SendResults& results) {
+// One conversation of the send: its values and the page it is of the send.
+struct Conversation {
+  SnppValues values;
+  std::string part;
+};
+
+// One conversation per part, or per repeat.
+std::vector<Conversation> ConversationsOf(const SnppFields& fields) {
+  std::vector<Conversation> conversations;
   SnppValues values = ConversationValues(fields);
   const std::optional<int32_t> cut = ReadWholeNumber(fields.part_length);
-  SavedWholeScreen screen;
   if (cut && *cut <= static_cast<int64_t>(fields.message.size())) {
     const int parts = PartCount(fields.message, *cut);
     for (int j = 1; j <= parts; ++j) {
       values.text = NumberedPart(fields.message, j, *cut, fields.reverse);
-      SnppConversation(values, Numbered(j, parts), results);
+      conversations.push_back({values, Numbered(j, parts)});
     }
-    return;
+    return conversations;
   }
   values.text = fields.message;
   for (int32_t n = 1; n <= fields.repeats; ++n) {
-    SnppConversation(values, fields.repeats > 1 ? "repeat " + Numbered(n, fields.repeats) : "", results);
+    conversations.push_back({values, fields.repeats > 1 ? "repeat " + Numbered(n, fields.repeats) : ""});
+  }
+  return conversations;
+}
+
+// Every page of the send, one per id of each conversation, in the order of their results.
+std::vector<PlannedPage> PagesOf(const std::vector<Conversation>& conversations) {
+  std::vector<PlannedPage> pages;
+  for (const Conversation& conversation : conversations) {
+    for (const std::string& id : SnppPagerIds(conversation.values)) {
+      SnppValues page = conversation.values;
+      page.pager_ids = id;
+      pages.push_back({id, conversation.part, SnppPageValues(page)});
+    }
+  }
+  return pages;
+}
+
+void SendAll(const std::vector<Conversation>& conversations, SendResults& results) {
+  SavedWholeScreen screen;
+  for (const Conversation& conversation : conversations) SnppConversation(conversation.values, conversation.part, results);
+}
+
+void ResendPages(const std::vector<ResendPage>& pages, SendResults& results) {
+  for (const ResendPage& page : pages) {
+    const std::optional<SnppValues> values = SnppValuesFrom(page.values);
+    if (!values) continue;
+    results.Starting();
+    if (!DialUpBeforeResend(page.values, {values->pager_ids, page.part}, results)) continue;
+    SavedWholeScreen screen;
+    SnppConversation(*values, page.part, results);
   }
 }
 
@@ -111,9 +148,11 @@ RunOutput SendSnpp(SnppFields fields) {
   RememberLastUsed(SnppOptions(), fields);
   LogSummary(fields);
   ConvertTexts(&fields);
+  const std::vector<Conversation> conversations = ConversationsOf(fields);
   SendResults results(kSnppVerb, fields.dial_up);
-  SendAll(fields, results);
-  return FinishSend(results);
+  KeptSend kept(results, PagesOf(conversations));
+  if (!kept.KeepsOnly()) SendAll(conversations, results);
+  return kept.Finish();
 }
 
 RunOutput SnppForm() {
@@ -127,13 +166,6 @@ RunOutput SnppForm() {
   return SendSnpp(std::move(fields));
 }
 
-bool ResendSnpp(const PageValues& page, const std::string& part, SendResults& results) {
-  const std::optional<SnppValues> values = SnppValuesFrom(page);
-  if (!values) return false;
-  if (!DialUpBeforeResend(page, {values->pager_ids, part}, results)) return true;
-  SavedWholeScreen screen;
-  SnppConversation(*values, part, results);
-  return true;
-}
+Resender SnppResender() { return {kSnppVerb, ResendPages, SnppUnsendable, SnppConversationKey}; }
 
 }  // namespace velqo

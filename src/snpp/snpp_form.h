@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 #include "snpp/snpp_dialog.h"
@@ -19,8 +20,7 @@ RunOutput SnppForm();
 // once its dialog has closed with Send; the results of its pages.
 RunOutput SendSnpp(SnppFields fields);
 
-// Sends one page kept by the outbox again, with the same conversation; its
-// result goes into `results`. False when the kept values do not make a page.
-bool ResendSnpp(const PageValues& page, const std::string& part, SendResults& results);
+// How the outbox sends SNPP pages again, with the same conversations.
+Resender SnppResender();
 
 }  // namespace velqo

@@ -42,4 +42,20 @@ std::optional<SnppValues> SnppValuesFrom(const PageValues& page) {
   return values;
 }
 
+std::string SnppUnsendable(const PageValues& page) {
+  if (std::string problem = Layout().Problem(page); !problem.empty()) return problem;
+  const SnppValues values = *Layout().Read(page);
+  if (values.host.empty()) return "no server";
+  if (values.port < 1 || values.port > 65535) return "port " + std::to_string(values.port) + " is no port";
+  if (values.pager_ids.empty()) return "no pager id";
+  return "";
+}
+
+std::string SnppConversationKey(const PageValues& page) {
+  const std::optional<SnppValues> values = Layout().Read(page);
+  if (!values) return "";
+  return values->host + "\n" + std::to_string(values->port) + "\n" + values->login + "\n" + values->login_password +
+         "\n" + std::to_string(values->timeout);
+}
+
 }  // namespace velqo

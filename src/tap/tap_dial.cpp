@@ -253,12 +253,13 @@ class Call {
     for (std::size_t i = 0; i < pages.size(); ++i) {
       const std::string label = "Page " + std::to_string(i + 1) + " of " + std::to_string(pages.size()) + " to " +
                                 OneLine(pages[i].pager_id);
-      if (!SendPage(pages[i], label, result_.pages[i])) return false;
+      if (i > 0 && call_.before_page) call_.before_page(i);
+      if (!SendPage(pages[i], i, label, result_.pages[i])) return false;
     }
     return true;
   }
 
-  bool SendPage(const TapPage& page, const std::string& label, TapPageResult& result) {
+  bool SendPage(const TapPage& page, std::size_t index, const std::string& label, TapPageResult& result) {
     const PageBlocks built = BuildPageBlocks(page.pager_id, page.message, call_.block_limit);
     if (built.transliterated > 0 || built.replaced > 0) {
       Log(label + ": " + std::to_string(built.transliterated) + " characters written in Latin, " +
@@ -267,6 +268,9 @@ class Call {
     const int tries = AtLeastOne(call_.timers.block_tries);
     const std::size_t count = built.blocks.size();
     for (std::size_t b = 0; b < count; ++b) {
+      if (b + 1 == count && call_.before_last_block && !call_.before_last_block(index)) {
+        return Stop(TapCallEnd::kNotNoted);
+      }
       bool accepted = false;
       for (int attempt = 1; attempt <= tries && !accepted; ++attempt) {
         Begin(kTapStepPage);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ struct TapCall {
   std::size_t block_limit = kTapBlockLimit;
   int status_pause_ms = 0;        // the pause after each step's box, for the user to read it
   TapTimers timers;
+  // Asked before the last block of page `index` goes, after which the page
+  // may reach its pager; when it answers false the call ends there
+  // (kNotNoted). None: every page goes.
+  std::function<bool(std::size_t index)> before_last_block;
+  // Told as page `index` begins to go (its first block), from the second
+  // page on: the first begins with the call.
+  std::function<void(std::size_t index)> before_page;
 };
 
 struct TapPage {
@@ -76,6 +84,7 @@ enum class TapCallEnd {
   kTerminalEnded,    // the terminal ended the call (ESC EOT) before the pages were done
   kHungUp,           // the carrier was lost during the call
   kAborted,          // Esc
+  kNotNoted,         // the outbox could not note that a page was about to go: the call ended before it
 };
 
 // The steps of a call, as a result names the one where the call ended.

@@ -112,19 +112,33 @@ std::optional<TapCall> CallOf(const TapValues& values) {
 
 // One call for all the pages, between its own screen save and restore; how it
 // ended is reported once the modem has hung up, then each page's result.
-void Call(const TapCall& call, const std::vector<CallPage>& pages, SendResults& results) {
+// When `begun_only`, the pages the call never began (it ended before their
+// first block) get none: they stay as they were.
+void Call(TapCall call, const std::vector<CallPage>& pages, SendResults& results, bool begun_only = false) {
   std::vector<TapPage> sent;
   for (const CallPage& page : pages) sent.push_back({page.values.pager_id, page.values.message});
+  std::size_t begun = 1;
+  call.before_last_block = [&](std::size_t index) { return results.Reaching(index, 1, "last block"); };
+  call.before_page = [&](std::size_t index) {
+    begun = index + 1;
+    results.Starting(index);
+  };
   TapCallResult result;
   {
     const SavedWholeScreen screen;
     result = TapDial(call, sent);
     if (const std::optional<int> error = TapEndError(result.end)) ReportError(*error);
   }
-  for (std::size_t i = 0; i < pages.size(); ++i) {
+  for (std::size_t i = 0; i < pages.size() && (!begun_only || i < begun); ++i) {
     results.Add(pages[i].values.pager_id, pages[i].part, CallVerdict(TapPageReport(result, i)),
                 TapPageValues(pages[i].values));
   }
+}
+
+std::vector<PlannedPage> Planned(const std::vector<CallPage>& pages) {
+  std::vector<PlannedPage> planned;
+  for (const CallPage& page : pages) planned.push_back({page.values.pager_id, page.part, TapPageValues(page.values)});
+  return planned;
 }
 
 // Every empty field that has a default gets it, as the dialog's edits do.
@@ -164,8 +178,9 @@ RunOutput SendTap(TapFields fields) {
                        .hold_closing = ""}));
   SendResults results(kTapVerb, false);
   const std::vector<CallPage> pages = PagesOf(fields, *shared.values);
-  if (!pages.empty()) Call(*CallOf(*shared.values), pages, results);
-  return FinishSend(results);
+  KeptSend kept(results, Planned(pages));
+  if (!pages.empty() && !kept.KeepsOnly()) Call(*CallOf(*shared.values), pages, results);
+  return kept.Finish();
 }
 
 RunOutput TapForm() {
@@ -176,13 +191,42 @@ RunOutput TapForm() {
   return SendTap(std::move(fields));
 }
 
-bool ResendTap(const PageValues& page, const std::string& part, SendResults& results) {
-  const std::optional<TapValues> values = TapValuesFrom(page);
-  if (!values) return false;
-  const std::optional<TapCall> call = CallOf(*values);
-  if (!call) return false;
-  Call(*call, {{*values, part}}, results);
-  return true;
+namespace {
+
+// The pages of one COM port and number, in one call.
+void CallAgain(const std::vector<ResendPage>& pages, SendResults& results) {
+  std::vector<CallPage> call_pages;
+  std::optional<TapCall> call;
+  for (const ResendPage& page : pages) {
+    const std::optional<TapValues> values = TapValuesFrom(page.values);
+    if (!values || (!call && !(call = CallOf(*values)))) continue;
+    call_pages.push_back({*values, page.part});
+  }
+  if (!call || call_pages.empty()) return;
+  results.Starting();
+  Call(*call, call_pages, results, true);
 }
+
+std::string TapUnsendable(const PageValues& page) {
+  if (std::string problem = TapValuesProblem(page); !problem.empty()) return problem;
+  const TapValues values = *TapValuesFrom(page);
+  if (values.com_port < 1) return "COM port " + std::to_string(values.com_port) + " is none";
+  if (!CallOf(values)) return "no line takes speed " + std::to_string(values.speed) + " framed " + values.framing;
+  if (values.phone.empty()) return "no phone number";
+  return "";
+}
+
+// What pages share one call by: the port, the number and how the call goes.
+std::string TapCallKey(const PageValues& page) {
+  const std::optional<TapValues> values = TapValuesFrom(page);
+  if (!values) return "";
+  return std::to_string(values->com_port) + "\n" + values->phone + "\n" + std::to_string(values->dial_mode) + "\n" +
+         values->init + "\n" + values->password + "\n" + std::to_string(values->speed) + "\n" + values->framing +
+         "\n" + std::to_string(values->timeout);
+}
+
+}  // namespace
+
+Resender TapResender() { return {kTapVerb, CallAgain, TapUnsendable, TapCallKey}; }
 
 }  // namespace velqo

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 #include "tap/tap_dialog.h"
@@ -19,8 +20,8 @@ RunOutput TapForm();
 // once its dialog has closed with Send; the results of its pages.
 RunOutput SendTap(TapFields fields);
 
-// Sends one page kept by the outbox again, in a call of its own; its result
-// goes into `results`. False when the kept values do not make a page.
-bool ResendTap(const PageValues& page, const std::string& part, SendResults& results);
+// How the outbox sends TAP pages again: the pages of one COM port and number
+// in one call.
+Resender TapResender();
 
 }  // namespace velqo

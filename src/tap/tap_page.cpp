@@ -25,4 +25,6 @@ PageValues TapPageValues(const TapValues& values) { return Layout().Keep(values)
 
 std::optional<TapValues> TapValuesFrom(const PageValues& page) { return Layout().Read(page); }
 
+std::string TapValuesProblem(const PageValues& page) { return Layout().Problem(page); }
+
 }  // namespace velqo

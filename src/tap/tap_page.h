@@ -26,5 +26,7 @@ struct TapValues {
 PageValues TapPageValues(const TapValues& values);
 // Nothing when a value is missing or a number is no number.
 std::optional<TapValues> TapValuesFrom(const PageValues& page);
+// Why kept values make no page: a value missing or no number; "" when they do.
+std::string TapValuesProblem(const PageValues& page);
 
 }  // namespace velqo

@@ -16,6 +16,7 @@ CallReport EndReport(const TapCallResult& call) {
     case TapCallEnd::kLineRefused: return {CallReport::Answer::kNone, Cause::kLineRefused, "", ""};
     case TapCallEnd::kLineFailed: return Stopped(Cause::kPortFailed, call);
     case TapCallEnd::kAborted: return Stopped(Cause::kAborted, call);
+    case TapCallEnd::kNotNoted: return {CallReport::Answer::kNone, Cause::kOutboxUnwritable, "", ""};
     // The modem's or the terminal's own words ended it.
     case TapCallEnd::kModemError:
     case TapCallEnd::kNoDialtone:
@@ -67,6 +68,7 @@ std::optional<int> TapEndError(TapCallEnd end) {
     case TapCallEnd::kTerminalEnded: return MErrTapTerminalEnded;
     case TapCallEnd::kHungUp: return MErrTapHungUp;
     case TapCallEnd::kAborted: return MErrAborted;
+    case TapCallEnd::kNotNoted: return MErrOutboxUnwritable;
   }
   return std::nullopt;
 }

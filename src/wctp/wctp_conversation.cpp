@@ -100,6 +100,14 @@ bool WctpConversation(const WctpValues& values, const std::string& part, SendRes
   ShowProgress(shown, plain, nullptr);
   SendLog(OpeningLine(values, shown, plain));
 
+  // The document may make the page reach its pager: the outbox notes so
+  // before it goes, and nothing is posted when it could not.
+  if (!results.Reaching(0, 1, "document")) {
+    ReportError(MErrOutboxUnwritable);
+    results.Add(values.recipient_id, part, {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""},
+                WctpPageValues(values));
+    return true;
+  }
   const WctpResult result = ExchangeWctp(CarrierOf(values), WctpDocument(PageOf(values)));
   const std::string answer = WctpAnswerText(result);
   const bool answered = WctpAnswered(result);

@@ -103,28 +103,44 @@ std::vector<Page> PagesOf(const WctpFields& fields) {
   return pages;
 }
 
-void SendPages(const WctpFields& fields, SendResults& results) {
-  const std::vector<Page> pages = PagesOf(fields);
-  if (pages.empty()) return;
+// The values of each page's operation: each message named by the time of
+// the send and a number that no earlier send took, so that no two runs name
+// two messages alike.
+std::vector<WctpValues> OperationsOf(const WctpFields& fields, const std::vector<Page>& pages) {
+  std::vector<WctpValues> operations;
+  if (pages.empty()) return operations;
   WctpValues values = ValuesOf(fields);
-  // Each message is named by the time of the send and a number that no
-  // earlier send took, so that no two runs name two messages alike.
   const bool named = values.operation == WctpOperation::kSubmitRequest;
   const platform::LocalTime started = platform::Current().clock->Now();
   const uint32_t first = named ? TakeSerials(kWctpSerialValue, static_cast<uint32_t>(pages.size())) : 0;
-  SavedWholeScreen screen;  // the status boxes of all the operations go with it
-  bool stopped = false;
   for (std::size_t n = 0; n < pages.size(); ++n) {
     values.recipient_id = pages[n].pager_id;
     values.text = pages[n].text;
     values.message_id = named ? WctpMessageId(started, first + static_cast<uint32_t>(n)) : "";
+    operations.push_back(values);
+  }
+  return operations;
+}
+
+std::vector<PlannedPage> Planned(const std::vector<Page>& pages, const std::vector<WctpValues>& operations) {
+  std::vector<PlannedPage> planned;
+  for (std::size_t n = 0; n < pages.size(); ++n) {
+    planned.push_back({pages[n].pager_id, pages[n].part, WctpPageValues(operations[n])});
+  }
+  return planned;
+}
+
+void SendPages(const std::vector<Page>& pages, const std::vector<WctpValues>& operations, SendResults& results) {
+  SavedWholeScreen screen;  // the status boxes of all the operations go with it
+  bool stopped = false;
+  for (std::size_t n = 0; n < pages.size(); ++n) {
     if (stopped) {
       // Esc stopped the send: the rest is not posted, and kept to be sent again.
       results.Add(pages[n].pager_id, pages[n].part, {Outcome::kNotSent, Cause::kAborted, "", ""},
-                  WctpPageValues(values));
+                  WctpPageValues(operations[n]));
       continue;
     }
-    stopped = !WctpConversation(values, pages[n].part, results);
+    stopped = !WctpConversation(operations[n], pages[n].part, results);
   }
 }
 
@@ -147,9 +163,12 @@ RunOutput SendWctp(WctpFields fields) {
   }
   RememberLastUsed(WctpOptions(), fields);
   LogSummary(fields);
+  const std::vector<Page> pages = PagesOf(fields);
+  const std::vector<WctpValues> operations = OperationsOf(fields, pages);
   SendResults results(kWctpVerb, fields.dial_up);
-  SendPages(fields, results);
-  return FinishSend(results);
+  KeptSend kept(results, Planned(pages, operations));
+  if (!kept.KeepsOnly()) SendPages(pages, operations, results);
+  return kept.Finish();
 }
 
 std::string StoredWctpCode() {
@@ -167,13 +186,21 @@ RunOutput WctpForm() {
   return SendWctp(std::move(fields));
 }
 
-bool ResendWctp(const PageValues& page, const std::string& part, SendResults& results) {
-  const std::optional<WctpValues> values = WctpValuesFrom(page);
-  if (!values) return false;
-  if (!DialUpBeforeResend(page, {values->recipient_id, part}, results)) return true;
-  SavedWholeScreen screen;
-  WctpConversation(*values, part, results);
-  return true;
+namespace {
+
+void PostAgain(const std::vector<ResendPage>& pages, SendResults& results) {
+  for (const ResendPage& page : pages) {
+    const std::optional<WctpValues> values = WctpValuesFrom(page.values);
+    if (!values) continue;
+    results.Starting();
+    if (!DialUpBeforeResend(page.values, {values->recipient_id, page.part}, results)) continue;
+    SavedWholeScreen screen;
+    if (!WctpConversation(*values, page.part, results)) return;  // Esc: the rest stay as they were
+  }
 }
+
+}  // namespace
+
+Resender WctpResender() { return {kWctpVerb, PostAgain, WctpUnsendable, WctpConnectionKey}; }
 
 }  // namespace velqo

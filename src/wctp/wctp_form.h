@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
 #include "wctp/wctp_dialog.h"
@@ -26,9 +27,7 @@ RunOutput SendWctp(WctpFields fields);
 // that is kept but cannot be read is reported, and is then empty too.
 std::string StoredWctpCode();
 
-// Sends one page kept by the outbox again, with the values it was sent with
-// (its messageID too, so that a carrier may know it again); its result goes
-// into `results`. False when the kept values do not make a page.
-bool ResendWctp(const PageValues& page, const std::string& part, SendResults& results);
+// How the outbox sends WCTP pages again, with the values they were sent with.
+Resender WctpResender();
 
 }  // namespace velqo

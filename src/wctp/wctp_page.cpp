@@ -62,4 +62,19 @@ std::optional<WctpValues> WctpValuesFrom(const PageValues& page) {
   return values;
 }
 
+std::string WctpUnsendable(const PageValues& page) {
+  if (std::string problem = Layout().Problem(page); !problem.empty()) return problem;
+  const std::optional<WctpValues> values = WctpValuesFrom(page);
+  if (!values) return "no operation or DTD version this build knows";
+  if (values->url.rfind("https://", 0) != 0 && values->url.rfind("http://", 0) != 0) return "no carrier URL";
+  return "";
+}
+
+std::string WctpConnectionKey(const PageValues& page) {
+  const std::optional<WctpValues> values = WctpValuesFrom(page);
+  if (!values) return "";
+  return values->url + "\n" + values->trusted_certificates + "\n" + std::to_string(values->connect_timeout_ms) +
+         "\n" + std::to_string(values->answer_timeout_ms);
+}
+
 }  // namespace velqo

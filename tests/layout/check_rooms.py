@@ -5,7 +5,8 @@ The rooms and their order come from the README's Layout table, drawn top to
 bottom: a file may include files of its own room and of the rooms drawn below
 it, never of one drawn above. Rooms that share a row (the routes) never
 include one another. The terminal host in host/ uses only what the Layout's
-row for it names. Exit status 1, with one line per include that breaks the
+row for it names, and the gateway in host/gateway/ what its own row names.
+Exit status 1, with one line per include that breaks the
 rule, when any does.
 """
 import pathlib
@@ -19,10 +20,11 @@ FOLDER = re.compile(r'`(src|host)/([a-z_]*)/?`')
 
 def layout_rows(readme):
     """The rooms of each row of the Layout table, top row first, and the
-    files of the core that the host's row allows."""
+    files of the core that each row of host/ allows, by its folder under
+    host/ ("" for the host itself)."""
     text = readme.read_text(encoding="utf-8")
     section = text.split("\n## Layout\n", 1)[1].split("\n## ", 1)[0]
-    rows, host_uses = [], []
+    rows, host_uses = [], {}
     for line in section.splitlines():
         if not line.startswith("| `"):
             continue
@@ -31,7 +33,7 @@ def layout_rows(readme):
         if not folders:
             continue
         if folders[0][0] == "host":
-            host_uses = re.findall(r"`src/([a-z_]+/[a-z_0-9*./]+)`", line.split("|")[3])
+            host_uses[folders[0][1]] = re.findall(r"`src/([a-z_]+/[a-z_0-9*./]+)`", line.split("|")[3])
             continue
         rows.append([name for kind, name in folders if kind == "src"])
     return rows, host_uses
@@ -64,14 +66,19 @@ def main():
             elif level[other] == level.get(room) and other != room:
                 problems.append(f"{here}: includes {target}, a room beside {room}/")
 
-    allowed = [re.compile(re.escape(use).replace(r"\*", "[^/]*") + "$") for use in host_uses]
+    allowed = {
+        folder: [re.compile(re.escape(use).replace(r"\*", "[^/]*") + "$") for use in uses]
+        for folder, uses in host_uses.items()
+    }
     for path in sorted((ROOT / "host").rglob("*")):
-        if path.suffix not in (".h", ".cpp") or "tests" in path.relative_to(ROOT / "host").parts:
+        parts = path.relative_to(ROOT / "host").parts
+        if path.suffix not in (".h", ".cpp") or "tests" in parts:
             continue
+        folder = parts[0] if parts[0] in allowed else ""
         for target in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
             if target.split("/", 1)[0] not in level:
                 continue  # the host's own files
-            if not any(rule.match(target) for rule in allowed):
+            if not any(rule.match(target) for rule in allowed.get(folder, [])):
                 problems.append(f"{path.relative_to(ROOT)}: includes {target}, which the host does not use")
 
     for problem in problems:

@@ -64,6 +64,7 @@ class FaultyLineClient final : public LineClient {
   bool SendLine(std::string_view text) override { return !plan_.Hit("send") && real_->SendLine(text); }
   bool SendRaw(std::string_view bytes) override { return !plan_.Hit("send") && real_->SendRaw(bytes); }
   bool WaitForData(int ms) override { return !plan_.Hit("wait") && real_->WaitForData(ms); }
+  bool DataWaiting() override { return !plan_.Hit("waiting") && real_->DataWaiting(); }
   bool ReadReceived(std::string* data, int limit_ms) override {
     return !plan_.Hit("read") && real_->ReadReceived(data, limit_ms);
   }
@@ -245,6 +246,8 @@ class FaultyProtection final : public DataProtection {
     return real_.Unprotect(sealed);
   }
   bool KeyRefused() override { return plan_.Hit("key refused") || real_.KeyRefused(); }
+  std::unique_ptr<ProtectionHold> Hold() override { return real_.Hold(); }
+  std::string KeyTag() override { return real_.KeyTag(); }
 
  private:
   DataProtection& real_;
@@ -385,23 +388,45 @@ class FaultyXmlParser final : public XmlParser {
   FaultPlan& plan_;
 };
 
+class FaultyHeldFile final : public HeldFile {
+ public:
+  FaultyHeldFile(std::unique_ptr<HeldFile> real, FaultPlan& plan) : real_(std::move(real)), plan_(plan) {}
+  bool WriteAt(uint64_t offset, const std::string& bytes, bool sync) override {
+    return !plan_.Hit("write held") && real_->WriteAt(offset, bytes, sync);
+  }
+
+ private:
+  std::unique_ptr<HeldFile> real_;
+  FaultPlan& plan_;
+};
+
 class FaultyDataFolder final : public DataFolder {
  public:
   FaultyDataFolder(std::unique_ptr<DataFolder> real, FaultPlan& plan) : real_(std::move(real)), plan_(plan) {}
-  bool Create(const std::string& suffix, const std::string& content, std::string* name) override {
-    return !plan_.Hit("create file") && real_->Create(suffix, content, name);
+  bool Create(const std::string& suffix, const std::string& content, std::string* name, Durable durable) override {
+    return !plan_.Hit("create file") && real_->Create(suffix, content, name, durable);
   }
-  bool Replace(const std::string& name, const std::string& content) override {
-    return !plan_.Hit("replace file") && real_->Replace(name, content);
+  bool Replace(const std::string& name, const std::string& content, Durable durable) override {
+    return !plan_.Hit("replace file") && real_->Replace(name, content, durable);
   }
   bool Read(const std::string& name, std::size_t limit, std::string* content) override {
     return !plan_.Hit("read file") && real_->Read(name, limit, content);
   }
-  bool List(std::vector<std::string>* names) override { return !plan_.Hit("list files") && real_->List(names); }
-  bool Remove(const std::string& name) override { return !plan_.Hit("remove file") && real_->Remove(name); }
-  LockResult Lock(std::unique_ptr<FolderLock>* lock) override {
+  bool List(std::vector<FolderName>* names) override { return !plan_.Hit("list files") && real_->List(names); }
+  bool Remove(const std::string& name, Durable durable) override {
+    return !plan_.Hit("remove file") && real_->Remove(name, durable);
+  }
+  bool Sync() override { return !plan_.Hit("sync folder") && real_->Sync(); }
+  LockResult Lock(const std::string& name, bool make, std::unique_ptr<FolderLock>* lock) override {
     if (plan_.Hit("lock folder")) return LockResult::kFailed;
-    return real_->Lock(lock);
+    return real_->Lock(name, make, lock);
+  }
+  std::unique_ptr<HeldFile> CreateHeld(const std::string& prefix, const std::string& content,
+                                       std::string* name) override {
+    if (plan_.Hit("create held")) return nullptr;
+    std::unique_ptr<HeldFile> held = real_->CreateHeld(prefix, content, name);
+    if (held == nullptr) return nullptr;
+    return std::make_unique<FaultyHeldFile>(std::move(held), plan_);
   }
 
  private:

@@ -84,7 +84,8 @@ class FaultPlan {
 //   HTTP:         "post" (the connection fails: nothing posted)
 //   XML:          "parse xml" (the document is not read)
 //   data folders: "open folder", "create file", "replace file", "read file",
-//                 "list files", "remove file", "lock folder"
+//                 "list files", "remove file", "sync folder", "lock folder",
+//                 "create held", "write held"
 class FaultyPlatform {
  public:
   // Wraps `base`; its null members are the default services.

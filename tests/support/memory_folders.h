@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/data_folder.h"
@@ -19,7 +20,7 @@ class MemoryDataFolders : public platform::DataFolders {
   std::map<std::string, std::map<std::string, std::string>> folders;
   bool full = false;          // every write fails, as on a full disk
   bool held_elsewhere = false;  // another run holds every lock
-  int locks_held = 0;         // locks taken and not yet released
+  std::set<std::string> locked;  // "FOLDER/NAME" of every lock held now
   int next_name = 1;
 };
 

@@ -51,18 +51,46 @@ TEST_F(Win32DataFolderTest, FilesAreWrittenWholeListedReadAndRemoved) {
   EXPECT_FALSE(folder->Read("..\\escape", 100, &text));
 
   std::unique_ptr<FolderLock> lock;
-  ASSERT_EQ(folder->Lock(&lock), LockResult::kTaken);
-  std::vector<std::string> names;
-  ASSERT_TRUE(folder->List(&names));
-  std::sort(names.begin(), names.end());
-  std::vector<std::string> expected = {first, second};
+  ASSERT_EQ(folder->Lock(".lock", true, &lock), LockResult::kTaken);
+  ASSERT_TRUE(CreateDirectoryA((Folder() + "sub.page").c_str(), nullptr));
+  auto listed = [&] {
+    std::vector<FolderName> names;
+    EXPECT_TRUE(folder->List(&names));
+    std::vector<std::string> seen;
+    for (const FolderName& name : names) seen.push_back(name.name + (name.kind == FileKind::kFolder ? "/" : ""));
+    std::sort(seen.begin(), seen.end());
+    return seen;
+  };
+  std::vector<std::string> expected = {".lock", first, second, "sub.page/"};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names, expected);  // neither the lock nor any file being written
+  EXPECT_EQ(listed(), expected);  // every name, with what it is; nothing being written
 
   EXPECT_TRUE(folder->Remove(first));
   EXPECT_TRUE(folder->Remove(first));  // gone already
-  ASSERT_TRUE(folder->List(&names));
-  EXPECT_EQ(names, std::vector<std::string>{second});
+  EXPECT_TRUE(folder->Sync());
+  expected = {".lock", second, "sub.page/"};
+  EXPECT_EQ(listed(), expected);
+}
+
+TEST_F(Win32DataFolderTest, AHeldFileIsLockedFromItsFirstMomentAndWrittenWhereItStands) {
+  std::unique_ptr<DataFolder> folder = UserDataFolders().Open("outbox");
+  ASSERT_NE(folder, nullptr);
+  std::string name;
+  std::unique_ptr<HeldFile> held = folder->CreateHeld(".flight-", "header\n", &name);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(name.rfind(".flight-", 0), 0u);
+  std::unique_ptr<FolderLock> probe;
+  EXPECT_EQ(folder->Lock(name, false, &probe), LockResult::kBusy);  // its maker lives
+  ASSERT_TRUE(held->WriteAt(7, "R a.page 2 SEND\n", true));
+  ASSERT_TRUE(held->WriteAt(7, "r", true));
+  std::string text;
+  ASSERT_TRUE(folder->Read(name, 100, &text));
+  EXPECT_EQ(text, "header\nr a.page 2 SEND\n");
+  held.reset();  // its maker is gone
+  EXPECT_EQ(folder->Lock(name, false, &probe), LockResult::kTaken);
+  EXPECT_TRUE(folder->Remove(name));
+  probe.reset();
+  EXPECT_EQ(folder->Lock(name, false, &probe), LockResult::kMissing);
 }
 
 TEST_F(Win32DataFolderTest, OneHolderOfTheLockAtATime) {
@@ -71,10 +99,10 @@ TEST_F(Win32DataFolderTest, OneHolderOfTheLockAtATime) {
   ASSERT_NE(one, nullptr);
   ASSERT_NE(two, nullptr);
   std::unique_ptr<FolderLock> held, other;
-  ASSERT_EQ(one->Lock(&held), LockResult::kTaken);
-  EXPECT_EQ(two->Lock(&other), LockResult::kBusy);
+  ASSERT_EQ(one->Lock(".lock", true, &held), LockResult::kTaken);
+  EXPECT_EQ(two->Lock(".lock", true, &other), LockResult::kBusy);
   held.reset();
-  EXPECT_EQ(two->Lock(&other), LockResult::kTaken);
+  EXPECT_EQ(two->Lock(".lock", true, &other), LockResult::kTaken);
 }
 
 TEST(Win32Clock, GivesSecondsSince1970) {

@@ -17,6 +17,7 @@ ssize_t StoreFileOps::Write(int fd, const void* data, std::size_t size) { return
 int StoreFileOps::Sync(int fd) { return ::fsync(fd); }
 int StoreFileOps::Rename(int dir_fd, const char* from, const char* to) { return ::renameat(dir_fd, from, dir_fd, to); }
 int StoreFileOps::Link(int dir_fd, const char* from, const char* to) { return ::linkat(dir_fd, from, dir_fd, to, 0); }
+int StoreFileOps::SyncFileSystem(int fd) { return ::syncfs(fd); }
 
 StoreFileOps& SystemFileOps() {
   static StoreFileOps ops;
@@ -132,7 +133,7 @@ int OpenOrMakeFolder(int dir_fd, const std::string& name) {
 }
 
 bool WriteFileAtomically(int dir_fd, const std::string& name, const std::vector<uint8_t>& content, Replace mode,
-                         StoreFileOps& ops) {
+                         StoreFileOps& ops, bool sync) {
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
@@ -151,7 +152,7 @@ bool WriteFileAtomically(int dir_fd, const std::string& name, const std::vector<
   // The umask may have taken bits away; the mode is exactly 0600 all the same.
   if (::fchmod(fd, 0600) != 0) return give_up(fd);
   if (!WriteAll(ops, fd, content.data(), content.size())) return give_up(fd);
-  if (ops.Sync(fd) != 0) return give_up(fd);
+  if (sync && ops.Sync(fd) != 0) return give_up(fd);
   if (::close(fd) != 0) return give_up(-1);
   if (mode == Replace::kAlways) {
     if (ops.Rename(dir_fd, temporary.c_str(), name.c_str()) != 0) return give_up(-1);
@@ -160,7 +161,7 @@ bool WriteFileAtomically(int dir_fd, const std::string& name, const std::vector<
     ::unlinkat(dir_fd, temporary.c_str(), 0);
   }
   // Until the folder is synced the new entry may not survive a crash.
-  return ops.Sync(dir_fd) == 0;
+  return !sync || ops.Sync(dir_fd) == 0;
 }
 
 bool ReadSmallFile(int dir_fd, const std::string& name, std::size_t limit, std::vector<uint8_t>* content) {

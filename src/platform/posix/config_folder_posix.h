@@ -21,6 +21,8 @@ class StoreFileOps {
   virtual int Sync(int fd);
   virtual int Rename(int dir_fd, const char* from, const char* to);
   virtual int Link(int dir_fd, const char* from, const char* to);
+  // Syncs the whole file system that holds `fd`: many files at once.
+  virtual int SyncFileSystem(int fd);
 };
 
 // The plain system calls.
@@ -62,9 +64,11 @@ enum class Replace { kAlways, kNever };
 // first, synced, then moved over the old one in one step (kAlways) or put in
 // place only when no file of that name exists yet (kNever), and the folder
 // synced. On failure the old file is unchanged and no new file is left
-// behind; errno tells why (EEXIST: kNever found a file).
+// behind; errno tells why (EEXIST: kNever found a file). Without `sync`
+// neither the file nor the folder is synced here: the caller makes them
+// durable later, many at once (SyncFileSystem).
 bool WriteFileAtomically(int dir_fd, const std::string& name, const std::vector<uint8_t>& content, Replace mode,
-                         StoreFileOps& ops);
+                         StoreFileOps& ops, bool sync = true);
 
 // Reads the regular file `name` in `dir_fd` (a link is not followed) if it is
 // at most `limit` bytes. False when it is missing, not a regular file, too

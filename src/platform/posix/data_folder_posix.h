@@ -2,8 +2,9 @@
 // folder ($XDG_CONFIG_HOME/velqo/NAME/, beside the settings), mode 0700, their
 // files 0600. Files are written through the configuration folder's safe
 // writer (a new file, synced, renamed or linked into place, the folder
-// synced); the lock is an flock on the folder's file ".lock", which the
-// system releases when the process ends however it ends.
+// synced; or many such files and one sync of the file system for them all);
+// a lock is an flock on a file of the folder, which the system releases when
+// the process ends however it ends.
 #pragma once
 
 #include "platform/data_folder.h"

@@ -1,12 +1,15 @@
 // The HTTP client over libcurl: TLS by OpenSSL with the server's certificate
 // and name always checked, the proxy that the environment names (http_proxy,
-// https_proxy, no_proxy, as libcurl reads them), no redirects.
+// https_proxy, no_proxy, as libcurl reads them), no redirects. libcurl is
+// loaded at the first request (LibraryOnDemand), so only its header is used
+// at build time: the types and the numbers of its options.
 #include <curl/curl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 
+#include "platform/posix/library_on_demand.h"
 #include "platform/posix/posix_layers.h"
 
 namespace velqo::platform::posix {
@@ -14,13 +17,56 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-bool StartCurl() {
-  static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return started;
+// The calls of libcurl that a request makes.
+struct CurlCalls {
+  CURL* (*easy_init)();
+  CURLcode (*setopt)(CURL*, CURLoption, ...);
+  CURLcode (*perform)(CURL*);
+  CURLcode (*getinfo)(CURL*, CURLINFO, ...);
+  void (*cleanup)(CURL*);
+  const char* (*strerror)(CURLcode);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
+};
+
+// libcurl, loaded and started once; null with `error` filled when it cannot be.
+const CurlCalls* Curl(std::string* error) {
+  static const char* const kNames[] = {"curl_global_init",  "curl_easy_init",    "curl_easy_setopt",
+                                       "curl_easy_perform", "curl_easy_getinfo", "curl_easy_cleanup",
+                                       "curl_easy_strerror", "curl_slist_append", "curl_slist_free_all"};
+  constexpr int kCount = sizeof kNames / sizeof kNames[0];
+  static LibraryOnDemand library("libcurl.so.4");
+  static void* symbols[kCount] = {};
+  static CurlCalls calls{};
+  static bool started = false;
+  if (!library.Open(kNames, symbols, kCount, error)) return nullptr;
+  if (!started) {
+    auto global_init = reinterpret_cast<CURLcode (*)(long)>(symbols[0]);
+    calls = {reinterpret_cast<CURL* (*)()>(symbols[1]),
+             reinterpret_cast<CURLcode (*)(CURL*, CURLoption, ...)>(symbols[2]),
+             reinterpret_cast<CURLcode (*)(CURL*)>(symbols[3]),
+             reinterpret_cast<CURLcode (*)(CURL*, CURLINFO, ...)>(symbols[4]),
+             reinterpret_cast<void (*)(CURL*)>(symbols[5]),
+             reinterpret_cast<const char* (*)(CURLcode)>(symbols[6]),
+             reinterpret_cast<curl_slist* (*)(curl_slist*, const char*)>(symbols[7]),
+             reinterpret_cast<void (*)(curl_slist*)>(symbols[8])};
+    started = global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!started) {
+      *error = "libcurl cannot be started";
+      return nullptr;
+    }
+  }
+  return &calls;
 }
 
 bool IsHttps(const std::string& url) {
-  return url.size() >= 8 && curl_strnequal(url.c_str(), "https://", 8);
+  static const char kScheme[] = "https://";
+  if (url.size() < sizeof kScheme - 1) return false;
+  for (std::size_t i = 0; i + 1 < sizeof kScheme; ++i) {
+    const char c = url[i] >= 'A' && url[i] <= 'Z' ? static_cast<char>(url[i] - 'A' + 'a') : url[i];
+    if (c != kScheme[i]) return false;
+  }
+  return true;
 }
 
 // What the callbacks of one transfer share.
@@ -106,11 +152,9 @@ class CurlHttpClient final : public HttpClient {
       result.detail = "cannot read the trusted certificates file " + request.trusted_certificates;
       return result;
     }
-    if (!StartCurl()) {
-      result.detail = "libcurl cannot be started";
-      return result;
-    }
-    CURL* curl = curl_easy_init();
+    const CurlCalls* lib = Curl(&result.detail);
+    if (lib == nullptr) return result;
+    CURL* curl = lib->easy_init();
     if (curl == nullptr) {
       result.detail = "libcurl cannot be started";
       return result;
@@ -121,46 +165,46 @@ class CurlHttpClient final : public HttpClient {
     transfer.answer_ms = request.answer_timeout_ms > 0 ? request.answer_timeout_ms : 1;
     char error[CURL_ERROR_SIZE] = {};
     const std::string content_type = "Content-Type: " + request.content_type;
-    curl_slist* headers = curl_slist_append(nullptr, content_type.c_str());
+    curl_slist* headers = lib->slist_append(nullptr, content_type.c_str());
     // The body goes with the request at once, never after a 100 Continue.
-    headers = curl_slist_append(headers, "Expect:");
+    headers = lib->slist_append(headers, "Expect:");
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velqo/1.2");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeAnswer);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLongestHttpAnswer));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->setopt(curl, CURLOPT_URL, request.url.c_str());
+    lib->setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib->setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->setopt(curl, CURLOPT_ERRORBUFFER, error);
+    lib->setopt(curl, CURLOPT_USERAGENT, "Velqo/1.2");
+    lib->setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib->setopt(curl, CURLOPT_POST, 1L);
+    lib->setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    lib->setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    lib->setopt(curl, CURLOPT_WRITEFUNCTION, TakeAnswer);
+    lib->setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    lib->setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLongestHttpAnswer));
+    lib->setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.trusted_certificates.empty()) {
       // The file alone decides: the system's folder of authorities is left out.
-      curl_easy_setopt(curl, CURLOPT_CAINFO, request.trusted_certificates.c_str());
-      curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+      lib->setopt(curl, CURLOPT_CAINFO, request.trusted_certificates.c_str());
+      lib->setopt(curl, CURLOPT_CAPATH, nullptr);
     }
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer.connect_ms));
+    lib->setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer.connect_ms));
     // A last bound in case the progress callback is not called in time.
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.connect_ms) + 2L * transfer.answer_ms);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchTime);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    lib->setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.connect_ms) + 2L * transfer.answer_ms);
+    lib->setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchTime);
+    lib->setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
     transfer.started = SteadyClock::now();
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = lib->perform(curl);
     curl_off_t uploaded = 0;
-    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    lib->getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);
     const bool body_sent = uploaded >= static_cast<curl_off_t>(request.body.size());
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib->getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->slist_free_all(headers);
+    lib->cleanup(curl);
 
     if (code == CURLE_ABORTED_BY_CALLBACK && transfer.timed_out != HttpOutcome::kAnswered) {
       result.outcome = transfer.timed_out;
@@ -177,7 +221,7 @@ class CurlHttpClient final : public HttpClient {
     if (transfer.too_long || code == CURLE_FILESIZE_EXCEEDED) {
       result.detail = "the answer is longer than " + std::to_string(kLongestHttpAnswer) + " bytes";
     } else {
-      result.detail = error[0] != '\0' ? error : curl_easy_strerror(code);
+      result.detail = error[0] != '\0' ? error : lib->strerror(code);
     }
     return result;
   }

@@ -22,6 +22,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/posix/config_folder_posix.h"
 #include "platform/posix/posix_layers.h"
@@ -112,7 +113,7 @@ class SodiumProtection final : public DataProtection {
  public:
   std::optional<std::vector<uint8_t>> Protect(const std::vector<uint8_t>& plain) override {
     Key key;
-    if (sodium_init() < 0 || LoadKey(true, &key) != KeyFound::kRead) return std::nullopt;
+    if (sodium_init() < 0 || Load(true, &key) != KeyFound::kRead) return std::nullopt;
     std::vector<uint8_t> sealed(kHeaderSize + plain.size() + kTagSize);
     std::memcpy(sealed.data(), kMagic, sizeof kMagic);
     uint8_t* nonce = sealed.data() + sizeof kMagic;
@@ -130,7 +131,7 @@ class SodiumProtection final : public DataProtection {
     }
     Key key;
     // Opening never makes a key: without one nothing was sealed for this user.
-    if (sodium_init() < 0 || LoadKey(false, &key) != KeyFound::kRead) return std::nullopt;
+    if (sodium_init() < 0 || Load(false, &key) != KeyFound::kRead) return std::nullopt;
     std::vector<uint8_t> plain(sealed.size() - kHeaderSize - kTagSize);
     unsigned long long length = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &length, nullptr, sealed.data() + kHeaderSize,
@@ -144,8 +145,62 @@ class SodiumProtection final : public DataProtection {
 
   bool KeyRefused() override {
     Key key;
-    return LoadKey(false, &key) == KeyFound::kRefused;
+    return Load(false, &key) == KeyFound::kRefused;
   }
+
+  std::unique_ptr<ProtectionHold> Hold() override { return std::make_unique<KeptKey>(*this); }
+
+  std::string KeyTag() override {
+    Key key;
+    if (sodium_init() < 0) return "refused";
+    switch (Load(false, &key)) {
+      case KeyFound::kRead: break;
+      case KeyFound::kMissing: return "missing";
+      case KeyFound::kRefused:
+      case KeyFound::kUnusable: return "refused";
+    }
+    // A keyed hash of a fixed text: it names the key and tells nothing of it.
+    static constexpr char kTagText[] = "velqo protection key tag";
+    uint8_t tag[8];
+    crypto_generichash(tag, sizeof tag, reinterpret_cast<const uint8_t*>(kTagText), sizeof kTagText - 1,
+                       key.bytes.data(), key.bytes.size());
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : tag) {
+      text += kHex[byte >> 4];
+      text += kHex[byte & 15];
+    }
+    return text;
+  }
+
+ private:
+  // The key read once for as long as a hold lives.
+  class KeptKey final : public ProtectionHold {
+   public:
+    explicit KeptKey(SodiumProtection& owner) : owner_(owner) { ++owner_.holds_; }
+    ~KeptKey() override {
+      if (--owner_.holds_ == 0) owner_.kept_.reset();
+    }
+
+   private:
+    SodiumProtection& owner_;
+  };
+
+  KeyFound Load(bool create, Key* key) {
+    if (holds_ > 0 && kept_) {
+      key->bytes = kept_->bytes;
+      return KeyFound::kRead;
+    }
+    const KeyFound found = LoadKey(create, key);
+    if (holds_ > 0 && found == KeyFound::kRead) {
+      kept_ = std::make_unique<Key>();
+      kept_->bytes = key->bytes;
+    }
+    return found;
+  }
+
+  int holds_ = 0;
+  std::unique_ptr<Key> kept_;
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The plugin's data folders on Windows: folders under the user's application
 // data that mirror the settings key, %APPDATA%\Far\Plugins\Velqo\NAME\. A
 // file is written to a new file first (made only by this call), flushed to
-// the disk, then moved into place in one step; the lock is a byte range of
-// the folder's file ".lock", which the system releases when the process ends.
+// the disk, then moved into place in one step (so every write is durable at
+// once, and Sync has nothing left to do); a lock is a byte range of a file of
+// the folder, which the system releases when the process ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,7 +14,6 @@ namespace velqo::platform::win32 {
 namespace {
 
 constexpr char kDataKey[] = "Far\\Plugins\\Velqo\\";
-constexpr char kLockFile[] = ".lock";
 
 // A stem no other file is likely to have; the file system makes sure.
 std::string RandomStem() {
@@ -48,7 +48,7 @@ bool WriteWhole(HANDLE file, const std::string& content) {
   return FlushFileBuffers(file) != FALSE;
 }
 
-class Win32Lock final : public FolderLock {
+class Win32Lock final : public HeldFile {
  public:
   explicit Win32Lock(HANDLE file) : file_(file) {}
   ~Win32Lock() override {
@@ -57,15 +57,51 @@ class Win32Lock final : public FolderLock {
     CloseHandle(file_);
   }
 
+  bool WriteAt(uint64_t offset, const std::string& bytes, bool sync) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      OVERLAPPED at{};
+      const uint64_t position = offset + done;
+      at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+      DWORD written = 0;
+      if (!WriteFile(file_, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, &at) ||
+          written == 0) {
+        return false;
+      }
+      done += written;
+    }
+    return !sync || FlushFileBuffers(file_) != FALSE;
+  }
+
  private:
   HANDLE file_;
 };
+
+// Locks the first byte of an open file without waiting.
+LockResult LockOpen(HANDLE file) {
+  OVERLAPPED whole{};
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) return LockResult::kTaken;
+  const DWORD error = GetLastError();
+  return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockResult::kBusy : LockResult::kFailed;
+}
+
+FileKind KindOf(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::kLink;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kFolder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::kOther;
+  return FileKind::kFile;
+}
+
+bool Usable(const std::string& name) { return UsableFileName(name) || UsableOwnFileName(name); }
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 class Win32DataFolder final : public DataFolder {
  public:
   explicit Win32DataFolder(std::string path) : path_(std::move(path)) {}
 
-  bool Create(const std::string& suffix, const std::string& content, std::string* name) override {
+  bool Create(const std::string& suffix, const std::string& content, std::string* name, Durable) override {
     for (int attempt = 0; attempt < 8; ++attempt) {
       const std::string candidate = RandomStem() + suffix;
       if (!UsableFileName(candidate)) return false;
@@ -78,19 +114,19 @@ class Win32DataFolder final : public DataFolder {
     return false;
   }
 
-  bool Replace(const std::string& name, const std::string& content) override {
+  bool Replace(const std::string& name, const std::string& content, Durable) override {
     return UsableFileName(name) && Put(name, content, true);
   }
 
   bool Read(const std::string& name, std::size_t limit, std::string* content) override {
     content->clear();
-    if (!UsableFileName(name)) return false;
-    HANDLE file = CreateFileA(Path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!Usable(name)) return false;
+    HANDLE file = CreateFileA(Path(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD high = 0;
     const DWORD low = GetFileSize(file, &high);
-    bool ok = low != INVALID_FILE_SIZE && high == 0 && low <= limit;
+    bool ok = GetFileType(file) == FILE_TYPE_DISK && low != INVALID_FILE_SIZE && high == 0 && low <= limit;
     if (ok) {
       content->resize(low);
       DWORD done = 0;
@@ -105,38 +141,80 @@ class Win32DataFolder final : public DataFolder {
     return ok;
   }
 
-  bool List(std::vector<std::string>* names) override {
+  bool List(std::vector<FolderName>* names) override {
     names->clear();
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA(Path("*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
       const std::string name = found.cFileName;
-      if (name[0] != '.' && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names->push_back(name);
+      if (name != "." && name != "..") names->push_back({name, KindOf(found.dwFileAttributes)});
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return true;
   }
 
-  bool Remove(const std::string& name) override {
-    if (!UsableFileName(name)) return false;
+  bool Remove(const std::string& name, Durable) override {
+    if (!Usable(name)) return false;
     if (DeleteFileA(Path(name).c_str())) return true;
     return GetLastError() == ERROR_FILE_NOT_FOUND;
   }
 
-  LockResult Lock(std::unique_ptr<FolderLock>* lock) override {
-    HANDLE file = CreateFileA(Path(kLockFile).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN,
+  bool Sync() override { return true; }
+
+  LockResult Lock(const std::string& name, bool make, std::unique_ptr<FolderLock>* lock) override {
+    if (!UsableOwnFileName(name)) return LockResult::kFailed;
+    HANDLE file = CreateFileA(Path(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                              make ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
                               nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LockResult::kFailed;
-    OVERLAPPED whole{};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
-      const bool busy = GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING;
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      return !make && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? LockResult::kMissing
+                                                                                       : LockResult::kFailed;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
       CloseHandle(file);
-      return busy ? LockResult::kBusy : LockResult::kFailed;
+      return LockResult::kFailed;
+    }
+    const LockResult result = LockOpen(file);
+    if (result != LockResult::kTaken) {
+      CloseHandle(file);
+      return result;
     }
     *lock = std::make_unique<Win32Lock>(file);
     return LockResult::kTaken;
+  }
+
+  std::unique_ptr<HeldFile> CreateHeld(const std::string& prefix, const std::string& content,
+                                       std::string* name) override {
+    // Locked under a name being written, then moved to its own: the name
+    // never stands for a file that is not locked yet.
+    const std::string temporary = Path(".new-" + RandomStem());
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    if (LockOpen(file) != LockResult::kTaken) {
+      CloseHandle(file);
+      DeleteFileA(temporary.c_str());
+      return nullptr;
+    }
+    auto held = std::make_unique<Win32Lock>(file);
+    if (held->WriteAt(0, content, true)) {
+      for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string candidate = prefix + RandomStem();
+        if (!UsableOwnFileName(candidate)) break;
+        if (MoveFileExA(temporary.c_str(), Path(candidate).c_str(), MOVEFILE_WRITE_THROUGH)) {
+          *name = candidate;
+          return held;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+      }
+    }
+    held.reset();
+    DeleteFileA(temporary.c_str());
+    return nullptr;
   }
 
  private:
