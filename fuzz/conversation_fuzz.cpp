@@ -1,10 +1,12 @@
 // The reply handling of the server conversation steps. A line client fed by
-// the fuzzer hands over replies in any shape (none, one byte, short texts,
-// very long ones, a read that claims data and brings none, a connection that
-// closes); the console may hold an Esc at any step. The conversation runs
-// through a minimal startup block of a host, and every observable effect is
-// checked against the rules: what is sent, each status box, each log line,
-// each pause and wait, the one error report of each exit, and that no client
+// the fuzzer hands over replies in any shape and any pieces (none, one byte,
+// short texts, very long ones, a read that claims data and brings none, a
+// connection that closes, bytes waiting before a command); the console may
+// hold an Esc at any step. The conversation runs through a minimal startup
+// block of a host, and every observable effect is checked against the rules:
+// nothing is written while unasked bytes wait, a step that goes on hands back
+// one whole reply within its limits, every log line is one line with no
+// control byte of the server's, each exit shows one error box, and no client
 // outlives its conversation.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "conversation/conversation.h"
+#include "line_protocol/reply_reader.h"
 #include "fuzz_check.h"
 #include "host_interface/host_records.h"
 #include "platform/platform.h"
@@ -71,6 +74,7 @@ class FuzzLineClient final : public LineClient {
     g.waits.push_back(ms);
     return g.closed || !g.input->ConsumeBool();  // a closed connection is readable
   }
+  bool DataWaiting() override { return g.closed || g.input->ConsumeIntegral<uint8_t>() >= 0xF0; }
   bool ReadReceived(std::string* data, int limit_ms) override {
     g.read_limits.push_back(limit_ms);
     if (g.closed) return false;
@@ -187,178 +191,132 @@ int32_t VELQO_STDCALL ServeMessage(int32_t, uint32_t flags, const char*, const c
   return 0;
 }
 
-std::string M(int id) { return g_texts[id]; }
-std::string CStr(const std::string& text) { return std::string(text.c_str()); }
-int NotNegative(int timeout) { return std::max(timeout, 0); }
-
-// The counts of every record before an operation, to find what it added.
-struct Mark {
-  std::size_t sent, sleeps, waits, reads, log, boxes;
-};
-Mark Now() { return {g.sent.size(), g.sleeps.size(), g.waits.size(), g.read_limits.size(), g.log.size(), g.boxes.size()}; }
-
-// The error box of `msg` as the last box, at index `box`. The boxes of a
-// server that cannot be reached or did not answer (31, 30) name it in a line
-// under their text.
-void CheckErrorBox(std::size_t box, int msg) {
-  FUZZ_CHECK(g.boxes.size() == box + 1);
-  const World::Box& shown = g.boxes[box];
-  FUZZ_CHECK(shown.flags == FMSG_WARNING);
-  if (msg == 30 || msg == 31) {
-    FUZZ_CHECK((shown.texts == std::vector<std::string>{M(22), M(msg), M(104) + "host" + M(105) + "444", M(24)}));
-    return;
-  }
-  FUZZ_CHECK((shown.texts == std::vector<std::string>{M(22), M(msg), M(24)}));
-}
-
-void CheckStatusBox(std::size_t box, const std::string& shown, const std::string& reply) {
-  FUZZ_CHECK(box < g.boxes.size());
-  FUZZ_CHECK(g.boxes[box].flags == 0);
-  FUZZ_CHECK((g.boxes[box].texts == std::vector<std::string>{M(20), CStr(shown), M(21), CStr(reply), "\x01", M(52)}));
-}
-
-std::string LogLine(const std::string& text) { return kStamp + text + "\r\n"; }
-std::string LessLast(const std::string& reply) { return reply.substr(0, reply.size() - 1); }
-
-// The queue of console events before an operation; true when it holds an Esc
-// key-down that a working console shows.
-bool PrepareConsole() {
+// The queue of console events before an operation, perhaps with an Esc.
+void PrepareConsole() {
   g.console.clear();
   g.console_fails = g.input->ConsumeIntegral<uint8_t>() == 0xFF;
   const int events = g.input->ConsumeIntegralInRange<int>(0, 3);
-  bool esc = false;
   for (int n = 0; n < events; ++n) {
     InputRecord record;
     record.event_type = g.input->ConsumeBool() ? kKeyEvent : 2;
     record.key_down = g.input->ConsumeBool();
     record.virtual_key = g.input->ConsumeBool() ? 27 : 'A';
-    esc = esc || (record.event_type == kKeyEvent && record.key_down && record.virtual_key == 27);
     g.console.push_back(record);
   }
-  return esc && !g.console_fails;
 }
 
-// What follows a reply that was read: the pause, or the abort on Esc.
-// Returns the expected result of the operation.
-bool CheckAfterReply(const Mark& at, std::size_t next_box, bool esc, bool result, int timeout) {
-  if (esc) {
-    FUZZ_CHECK(!result);
-    CheckErrorBox(next_box, 32);
-    FUZZ_CHECK(g.sleeps.size() == at.sleeps);
-    return false;
-  }
-  FUZZ_CHECK(result);
-  FUZZ_CHECK(g.boxes.size() == next_box);
-  FUZZ_CHECK(g.sleeps.size() == at.sleeps + 1 && g.sleeps.back() == static_cast<uint32_t>(NotNegative(timeout)));
-  return true;
+bool IsPrefix(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
-// The no-reply exit: its box and its log line.
-void CheckNoReply(const Mark& at, bool result) {
-  FUZZ_CHECK(!result);
-  CheckErrorBox(at.boxes, 30);
-  FUZZ_CHECK(g.log.size() == at.log + 1 && g.log.back() == LogLine(M(22) + ": " + M(8)));
-}
-
-bool Open(int timeout) {
-  const bool esc = PrepareConsole();  // looked at once, after the greeting
-  g.read_ok = false;
-  const Mark at = Now();
-  const velqo::StepResult handed = velqo::OpenConversation("host", 444, timeout, "GREETING SHOWN", "GREETING LOG: ");
-  const bool result = static_cast<bool>(handed);
-  FUZZ_CHECK(g.boxes.size() > at.boxes);
-  FUZZ_CHECK((g.boxes[at.boxes].texts == std::vector<std::string>{M(20)}));  // the title-only box first
-  FUZZ_CHECK(g.sent.size() == at.sent && g.waits.size() == at.waits);
-  if (g.sleeps.size() == at.sleeps) {
-    // The connect failed: released without a pause, reported as 31.
-    FUZZ_CHECK(handed.end == velqo::StepEnd::kConnectFailed && handed.reply.empty());
-    CheckErrorBox(at.boxes + 1, 31);
-    FUZZ_CHECK(g.log.size() == at.log + 1 && g.log.back() == LogLine(M(22) + ": " + M(31)));
-  } else {
-    FUZZ_CHECK(g.sleeps[at.sleeps] == static_cast<uint32_t>(NotNegative(timeout)));
-    if (!g.read_ok) {
-      // No connection after the pause, or no greeting within its bound.
-      FUZZ_CHECK(handed.end == velqo::StepEnd::kNoReply && handed.reply.empty());
-      CheckErrorBox(at.boxes + 1, 30);
-      FUZZ_CHECK(g.log.size() == at.log + 1 && g.log.back() == LogLine(M(22) + ": " + M(8)));
-      for (std::size_t i = at.reads; i < g.read_limits.size(); ++i) {
-        FUZZ_CHECK(g.read_limits[i] == std::max(NotNegative(timeout), velqo::kGreetingWaitMs));
-      }
-    } else {
-      FUZZ_CHECK(g.read_limits.size() == at.reads + 1);
-      FUZZ_CHECK(g.read_limits.back() == std::max(NotNegative(timeout), velqo::kGreetingWaitMs));
-      const std::string& greeting = g.last_read;
-      // The greeting is handed back, also when Esc ends the conversation after it.
-      FUZZ_CHECK(handed.reply == greeting);
-      FUZZ_CHECK(result || handed.end == velqo::StepEnd::kAborted);
-      CheckStatusBox(at.boxes + 1, "GREETING SHOWN", greeting);
-      FUZZ_CHECK(g.log.size() == at.log + 1 && g.log.back() == LogLine("GREETING LOG: " + LessLast(greeting)));
-      Mark after_pause = at;
-      after_pause.sleeps += 1;
-      CheckAfterReply(after_pause, at.boxes + 2, esc, result, timeout);
+// Every log line is the stamp, one line of text and CR LF: the server's
+// words bring no line end and no control byte into it; the CR of a reply's
+// own last line end may stand at its end.
+void CheckLog() {
+  for (const std::string& line : g.log) {
+    FUZZ_CHECK(line.size() >= 19 && line.compare(0, 17, kStamp) == 0);
+    FUZZ_CHECK(line.compare(line.size() - 2, 2, "\r\n") == 0);
+    std::string text = line.substr(17, line.size() - 19);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
     }
   }
-  FUZZ_CHECK(g.clients_alive == (result ? 1 : 0));
-  return result;
 }
 
-bool Step(int timeout) {
-  const bool esc = PrepareConsole();
+// A reply handed back by a step that went on is one whole reply.
+void CheckWhole(const std::string& reply) {
+  velqo::ReplyReader reader;
+  FUZZ_CHECK(reader.Feed(reply) == velqo::ReplyState::kComplete);
+  FUZZ_CHECK(reader.unasked().empty() && reader.reply() == reply);
+}
+
+// Our own texts: printable, as the routes make them.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = 'x';
+  }
+  return text;
+}
+
+bool IsExitBox(const World::Box& box) { return box.flags == FMSG_WARNING; }
+
+// What every operation leaves: the log's lines sound, the reply whole when
+// it went on, an error box when it stopped by failing, and the client alive
+// exactly while the conversation is.
+void CheckEnd(const velqo::StepResult& handed, std::size_t boxes_before) {
+  CheckLog();
+  const bool result = static_cast<bool>(handed);
+  if (result || handed.end == velqo::StepEnd::kClosing || handed.end == velqo::StepEnd::kAborted) {
+    if (!handed.reply.empty() || result) CheckWhole(handed.reply);
+    FUZZ_CHECK(handed.reply.size() <= velqo::ReplyLimits{}.bytes);
+  }
+  if (!result && handed.end != velqo::StepEnd::kClosing) {
+    FUZZ_CHECK(g.boxes.size() > boxes_before && IsExitBox(g.boxes.back()));
+  } else {
+    for (std::size_t i = boxes_before; i < g.boxes.size(); ++i) FUZZ_CHECK(!IsExitBox(g.boxes[i]));
+  }
+  FUZZ_CHECK(g.clients_alive == (result || handed.end == velqo::StepEnd::kClosing ? 1 : 0));
+}
+
+velqo::StepResult Open(int pause, int wait, bool closing) {
+  PrepareConsole();
+  const std::size_t boxes = g.boxes.size();
+  const std::size_t sleeps = g.sleeps.size();
+  velqo::Opening opening{"host", 444, {pause, wait}, "GREETING SHOWN", "GREETING LOG: ",
+                         closing ? "QUIT" : "", closing ? "CLOSED" : ""};
+  const velqo::StepResult handed = velqo::OpenConversation(opening);
+  FUZZ_CHECK(g.boxes.size() > boxes);
+  FUZZ_CHECK((g.boxes[boxes].texts == std::vector<std::string>{g_texts[20]}));  // the title-only box first
+  if (handed.end == velqo::StepEnd::kConnectFailed) {
+    FUZZ_CHECK(g.sleeps.size() == sleeps && g.sent.empty());
+  } else {
+    FUZZ_CHECK(g.sleeps.size() > sleeps && g.sleeps[sleeps] == static_cast<uint32_t>(std::max(pause, 0)));
+  }
+  CheckEnd(handed, boxes);
+  return handed;
+}
+
+velqo::StepResult Step() {
+  PrepareConsole();
   const int form = g.input->ConsumeIntegralInRange<int>(0, 2);
   std::vector<std::string> lines;
   std::string shown, prefix = "\xC3\xC4\xC4\xC4 ";
   if (form == 2) {
     const int count = g.input->ConsumeIntegralInRange<int>(0, 4);
-    for (int n = 0; n < count; ++n) lines.push_back(g.input->ConsumeRandomLengthString(64));
-    shown = g.input->ConsumeRandomLengthString(64);
+    for (int n = 0; n < count; ++n) lines.push_back(Printable(g.input->ConsumeRandomLengthString(64)));
+    shown = Printable(g.input->ConsumeRandomLengthString(64));
   } else {
-    lines.push_back(g.input->ConsumeRandomLengthString(64));
+    lines.push_back(Printable(g.input->ConsumeRandomLengthString(64)));
     shown = lines[0];
     if (form == 0) {
-      shown = g.input->ConsumeRandomLengthString(64);
-      prefix = g.input->ConsumeRandomLengthString(8);
+      shown = Printable(g.input->ConsumeRandomLengthString(64));
+      prefix = Printable(g.input->ConsumeRandomLengthString(8));
     }
   }
-  g.read_ok = false;
-  const Mark at = Now();
-  const bool had_client = g.clients_alive > 0;
+  const std::size_t boxes = g.boxes.size();
+  const std::size_t sent_before = g.sent.size();
   velqo::StepResult handed;
   if (form == 0) {
-    handed = velqo::ConversationStep(lines[0], shown, prefix, timeout);
+    handed = velqo::ConversationStep(lines[0], shown, prefix);
   } else if (form == 1) {
-    handed = velqo::ConversationStep(lines[0], timeout);
+    handed = velqo::ConversationStep(lines[0]);
   } else {
-    handed = velqo::ConversationBurst(lines, shown, timeout);
+    handed = velqo::ConversationBurst(lines, shown);
   }
-  const bool result = static_cast<bool>(handed);
-
-  // The lines went out in order, up to one that could not be sent.
-  const std::vector<std::string> sent(g.sent.begin() + static_cast<std::ptrdiff_t>(at.sent), g.sent.end());
-  FUZZ_CHECK(sent.size() <= lines.size() && std::equal(sent.begin(), sent.end(), lines.begin()));
-  for (std::size_t i = at.waits; i < g.waits.size(); ++i) FUZZ_CHECK(g.waits[i] == NotNegative(timeout));
-  for (std::size_t i = at.reads; i < g.read_limits.size(); ++i) FUZZ_CHECK(g.read_limits[i] == NotNegative(timeout));
-  FUZZ_CHECK(g.waits.size() <= at.waits + 1 && g.read_limits.size() <= at.reads + 1);
-
-  if (!g.read_ok) {
-    CheckNoReply(at, result);
-    FUZZ_CHECK(g.sleeps.size() == at.sleeps);
-    // A line that did not go out whole, or no reply to lines that did.
-    FUZZ_CHECK(handed.reply.empty());
-    FUZZ_CHECK(handed.end == (!had_client || sent.size() < lines.size() ? velqo::StepEnd::kNotWritten
-                                                                        : velqo::StepEnd::kNoReply));
-  } else {
-    FUZZ_CHECK(sent.size() == lines.size());
-    const std::string& reply = g.last_read;
-    FUZZ_CHECK(handed.reply == reply);
-    FUZZ_CHECK(result || handed.end == velqo::StepEnd::kAborted);
-    std::size_t next_box = at.boxes;
-    if (form != 2) CheckStatusBox(next_box++, shown, reply);  // a burst leaves the box of the step before
-    FUZZ_CHECK(g.log.size() == at.log + 1 &&
-               g.log.back() == LogLine(prefix + shown + ". Server response: " + LessLast(reply)));
-    CheckAfterReply(at, next_box, esc, result, timeout);
+  // The lines went out in order, up to one that could not be sent; then,
+  // at an exit, the closing command. Nothing went out over unasked bytes.
+  std::vector<std::string> sent(g.sent.begin() + static_cast<std::ptrdiff_t>(sent_before), g.sent.end());
+  if (!IsPrefix(sent, lines)) {
+    FUZZ_CHECK(!handed && handed.end != velqo::StepEnd::kClosing && !sent.empty() && sent.back() == "QUIT");
+    sent.pop_back();
+    FUZZ_CHECK(IsPrefix(sent, lines));
   }
-  FUZZ_CHECK(g.clients_alive == (result ? 1 : 0));
-  return result;
+  if (handed.end == velqo::StepEnd::kUnasked) FUZZ_CHECK(sent.empty());
+  if (handed) FUZZ_CHECK(sent == lines);
+  CheckEnd(handed, boxes);
+  return handed;
 }
 
 }  // namespace
@@ -387,25 +345,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+int Time(FuzzedDataProvider& input) {
+  switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0: return input.ConsumeIntegralInRange<int>(0, 2000);
+    case 1: return input.ConsumeIntegralInRange<int>(-1000, -1);
+    case 2: return input.ConsumeBool() ? INT_MAX : INT_MIN;
+    default: return input.ConsumeIntegralInRange<int>(velqo::kGreetingWaitMs - 2, velqo::kGreetingWaitMs + 2);
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   g = World{};
   g.input = &input;
-  int timeout = 0;
-  switch (input.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: timeout = input.ConsumeIntegralInRange<int>(0, 2000); break;
-    case 1: timeout = input.ConsumeIntegralInRange<int>(-1000, -1); break;
-    case 2: timeout = input.ConsumeBool() ? INT_MAX : INT_MIN; break;
-    case 3: timeout = input.ConsumeIntegralInRange<int>(velqo::kGreetingWaitMs - 2, velqo::kGreetingWaitMs + 2); break;
-  }
+  const int pause = Time(input);
+  const int wait = Time(input);
+  const bool closing = input.ConsumeBool();
   // A step with no conversation open does nothing at all.
-  const Mark before = Now();
-  FUZZ_CHECK(!velqo::ConversationStep("PAGE 1", timeout));
-  FUZZ_CHECK(g.sent.size() == before.sent && g.boxes.empty() && g.log.empty());
+  FUZZ_CHECK(!velqo::ConversationStep("PAGE 1"));
+  FUZZ_CHECK(g.sent.empty() && g.boxes.empty() && g.log.empty());
 
-  bool open = Open(timeout);
-  for (int steps = 0; open && steps < 64 && input.remaining_bytes() > 0; ++steps) open = Step(timeout);
+  bool open = static_cast<bool>(Open(pause, wait, closing));
+  for (int steps = 0; open && steps < 64 && input.remaining_bytes() > 0; ++steps) open = static_cast<bool>(Step());
   velqo::EndConversation();
   FUZZ_CHECK(g.clients_alive == 0);
+  CheckLog();
   return 0;
 }

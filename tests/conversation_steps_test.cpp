@@ -1,9 +1,11 @@
 // The opening, the command steps, the body burst and the exits of a server
 // conversation: the bounds and failures with a scripted client, the rest
-// against a real loopback server.
+// against a real loopback server, replies read whole however they come.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversation/conversation.h"
@@ -12,6 +14,7 @@
 #include "host_interface/run_kind.h"
 #include "settings/settings.h"
 #include "log/send_log.h"
+#include "log/server_words.h"
 #include "support/fake_network.h"
 #include "support/plugin_fixture.h"
 #include "support/script_server.h"
@@ -26,8 +29,14 @@ class ConversationTest : public PluginTest {
   ConversationTest() { host->OpenFromMenu(); }
   ~ConversationTest() override { EndConversation(); }
 
+  StepResult OpenWith(const std::string& address, int port, ConversationTiming timing,
+                      const std::string& closing = "") {
+    Opening opening{address, port, timing, "Connecting shown", kGreetingLog, closing,
+                    closing.empty() ? "" : std::string(kLogClosing) + "Closed"};
+    return OpenConversation(opening);
+  }
   bool Open(const std::string& address, int port, int timeout) {
-    return static_cast<bool>(OpenConversation(address, port, timeout, "Connecting shown", kGreetingLog));
+    return static_cast<bool>(OpenWith(address, port, ConversationTiming(timeout)));
   }
   bool OpenFake(int timeout) { return Open("pager.example", 444, timeout); }
   bool OpenReal(int timeout) { return Open(server.host(), server.port(), timeout); }
@@ -79,7 +88,7 @@ TEST_F(ConversationTest, AFailedConnectReleasesWithoutDisconnectingAndReports31)
   EXPECT_EQ(BoxTexts(0), std::vector<std::string>{host->Msg(MStatusTitle)});
   EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrConnect)});
   EXPECT_EQ(host->LogTexts(), std::vector<std::string>{host->ErrorLogLine(MErrConnect)});
-  EXPECT_FALSE(ConversationStep("PAGE 1", 100));  // nothing left to talk to
+  EXPECT_FALSE(ConversationStep("PAGE 1"));  // nothing left to talk to
   EXPECT_TRUE(network.script.sent.empty());
 }
 
@@ -99,13 +108,14 @@ TEST_F(ConversationTest, ABrokenStepStopsTheConversationWithoutTakingAnEmptyRepl
   const struct {
     const char* name;
     int send_fails_at;
-    bool waits_fail;
     std::deque<FakeLineScript::Read> reads;  // after the greeting
+    StepEnd end;
   } cases[] = {
-      {"the send fails", 1, false, {{true, "250 OK\r\n"}}},
-      {"no reply in time", 0, true, {}},
-      {"the peer closed while waiting", 0, false, {{false, ""}}},
-      {"a read that brings nothing", 0, false, {{true, ""}}},
+      {"the send fails", 1, {{true, "250 OK\r\n"}}, StepEnd::kNotWritten},
+      {"no reply in time", 0, {}, StepEnd::kNoReply},
+      {"the peer closed while waiting", 0, {{false, ""}}, StepEnd::kNoReply},
+      {"a read that brings nothing", 0, {{true, ""}}, StepEnd::kNoReply},
+      {"the final line never comes", 0, {{true, "250-more\r\n"}, {true, "250-to come"}}, StepEnd::kNoReply},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,10 +124,9 @@ TEST_F(ConversationTest, ABrokenStepStopsTheConversationWithoutTakingAnEmptyRepl
     network.script.reads.push_front({true, "220 hello\r\n"});
     ASSERT_TRUE(OpenFake(50));
     network.script.send_fails_at = c.send_fails_at;
-    network.script.waits_fail = c.waits_fail;
     host->ClearCalls();
-    EXPECT_FALSE(ConversationStep("PAGE 1", 50));
-    EXPECT_FALSE(ConversationStep("SEND", 50));
+    EXPECT_EQ(ConversationStep("PAGE 1").end, c.end);
+    EXPECT_FALSE(ConversationStep("SEND"));
     EXPECT_EQ(network.script.sent, std::vector<std::string>{"PAGE 1"});
     EXPECT_EQ(network.script.disconnects, 1);
     EXPECT_EQ(network.script.Alive(), 0);
@@ -157,24 +166,25 @@ TEST_F(ConversationTest, TheTimingOfASendFollowsTheKindOfRunAndTheWaitGiven) {
     network.script = {};
     network.script.reads = {{true, "220 hello\r\n"}, {true, "250 OK\r\n"}};
     timer.sleeps.clear();
-    const ConversationTiming timing = SendTiming(c.timeout, c.wait_seconds);
-    ASSERT_TRUE(OpenConversation("pager.example", 444, timing, "shown", kGreetingLog));
-    EXPECT_TRUE(ConversationStep("PAGE 1", timing));
+    ASSERT_TRUE(static_cast<bool>(OpenWith("pager.example", 444, SendTiming(c.timeout, c.wait_seconds))));
+    EXPECT_TRUE(ConversationStep("PAGE 1"));
     EndConversation();
     EXPECT_EQ(network.script.read_limits, (std::vector<int>{c.greeting_limit, c.reply_wait}));
-    EXPECT_EQ(network.script.waits, std::vector<int>{c.reply_wait});
     EXPECT_EQ(timer.sleeps, c.pauses);
     SaveSetting(kReplyWaitValue, "");
   }
+  SetRunKind(RunKind::kInteractive);
 }
 
-TEST_F(ConversationTest, ANegativeStepTimeoutWaitsAndPausesZero) {
+TEST_F(ConversationTest, TheWaitAndThePauseAreTheirOwnAndANegativeOneIsZero) {
   UseFake();
-  network.script.reads = {{true, "220 hello\r\n"}, {true, "250 OK\r\n"}};
-  ASSERT_TRUE(OpenFake(-5));
-  EXPECT_TRUE(ConversationStep("PAGE 1", -5));
-  EXPECT_EQ(network.script.waits, std::vector<int>{0});
-  EXPECT_EQ(network.script.read_limits.back(), 0);
+  network.script.reads = {{true, "220 hello\r\n"}, {true, "250 O"}, {true, "K\r\n"}};
+  ASSERT_TRUE(static_cast<bool>(OpenWith("pager.example", 444, {-5, 700})));
+  EXPECT_TRUE(ConversationStep("PAGE 1"));
+  ASSERT_EQ(network.script.read_limits.size(), 3u);
+  EXPECT_EQ(network.script.read_limits[0], 700);  // the greeting within the wait given
+  EXPECT_EQ(network.script.read_limits[1], 700);  // the first piece may take the whole wait
+  EXPECT_LE(network.script.read_limits[2], 700);  // the second what is left of it
   EXPECT_EQ(timer.sleeps, (std::vector<uint32_t>{0, 0, 0}));
 }
 
@@ -183,8 +193,8 @@ TEST_F(ConversationTest, OpeningAndStepsShowAndLogEachReply) {
   server.On("PAGE", Reply::Text("250-Pager ID accepted\r\n250 more\r\n"));
   server.On("SEND", Reply::Text("554 failed\r\n"));
   ASSERT_TRUE(OpenReal(2000));
-  EXPECT_TRUE(ConversationStep("PAGE 101 secret", "PAGE 101", kLogInner, 2000));
-  EXPECT_TRUE(ConversationStep("SEND", 2000));  // an error reply does not stop anything
+  EXPECT_TRUE(ConversationStep("PAGE 101 secret", "PAGE 101", kLogInner));
+  EXPECT_TRUE(ConversationStep("SEND"));  // an error reply does not stop anything
   EndConversation();
   ASSERT_TRUE(server.WaitForClosed());
   EXPECT_EQ(server.Received(), "PAGE 101 secret\r\nSEND\r\n");
@@ -197,11 +207,160 @@ TEST_F(ConversationTest, OpeningAndStepsShowAndLogEachReply) {
   EXPECT_EQ(boxes[3]->texts, StatusBox("SEND", "554 failed\r\n"));
   for (const HostCall* box : boxes) EXPECT_EQ(box->buttons, 0);
 
+  // One line a reply: its inner line end is written out, its last one is the Parts'.
   const std::string stamp = LogTimestamp();
   EXPECT_EQ(host->ReadLog(), stamp + kGreetingLog + "220 SNPP ready\r\r\n" + stamp + kLogInner +
-                                 "PAGE 101. Server response: 250-Pager ID accepted\r\n250 more\r\r\n" + stamp +
+                                 "PAGE 101. Server response: 250-Pager ID accepted\\r\\n250 more\r\r\n" + stamp +
                                  kLogInner + "SEND. Server response: 554 failed\r\r\n");
   EXPECT_EQ(timer.sleeps, (std::vector<uint32_t>{2000, 2000, 2000, 2000}));
+}
+
+TEST_F(ConversationTest, RepliesInPiecesWithPausesAreReadWhole) {
+  server.Greet(Reply{{{0, "220-Welcome\r\n"}, {150, "220-to the"}, {100, " server\r\n220 ready\r\n"}}, {}, false});
+  server.On("PAGE", Reply{{{0, "2"}, {120, "50 OK\r"}, {80, "\n"}}, {}, false});
+  server.On("SEND", Reply{{{0, "250-first\r\n"}, {150, "554 Delivery failed\r\n"}}, {}, false});
+  ASSERT_TRUE(OpenReal(2000));
+  const StepResult page = ConversationStep("PAGE 1");
+  EXPECT_EQ(page.reply, "250 OK\r\n");
+  const StepResult send = ConversationStep("SEND");
+  EXPECT_EQ(send.reply, "250-first\r\n554 Delivery failed\r\n");
+  EXPECT_EQ(host->LogTexts(),
+            (std::vector<std::string>{kGreetingLog + "220-Welcome\\r\\n220-to the server\\r\\n220 ready\r",
+                                      std::string(kLogInner) + "PAGE 1. Server response: 250 OK\r",
+                                      std::string(kLogInner) +
+                                          "SEND. Server response: 250-first\\r\\n554 Delivery failed\r"}));
+}
+
+TEST_F(ConversationTest, WhatNoCommandAskedForStopsTheConversationBeforeTheNextLine) {
+  const struct {
+    const char* name;
+    Reply greeting;
+    Reply page;
+    int wait_before_send_ms;
+    const char* unasked;
+  } cases[] = {
+      {"two replies in one read", Reply::Text("220 ready\r\n"), Reply::Text("250 OK\r\n554 no\r\n"), 0,
+       "554 no\r\n"},
+      {"a server that speaks before it is asked", Reply::Text("220 ready\r\n"),
+       Reply{{{0, "250 OK\r\n"}, {50, "250 more\r\n"}}, {}, false}, 400, "250 more\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptServer peer;
+    peer.Greet(c.greeting);
+    peer.On("PAGE", c.page);
+    host->ClearCalls();
+    ASSERT_TRUE(Open(peer.host(), peer.port(), 2000));
+    ASSERT_TRUE(ConversationStep("PAGE 1"));
+    if (c.wait_before_send_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.wait_before_send_ms));
+    const StepResult send = ConversationStep("SEND");
+    EXPECT_EQ(send.end, StepEnd::kUnasked);
+    EXPECT_EQ(send.reply, c.unasked);
+    EXPECT_FALSE(ConversationStep("QUIT"));
+    ASSERT_TRUE(peer.WaitForClosed());
+    EXPECT_EQ(peer.Received(), "PAGE 1\r\n");  // SEND never went out
+    EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrUnasked)});
+    const std::vector<std::string> log = host->LogTexts();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], std::string(kLogInner) + "Unasked server data before SEND: " +
+                                       ServerWordsForLog(c.unasked, SendLogText()));
+    EXPECT_EQ(log.back(), host->ErrorLogLine(MErrUnasked));
+  }
+}
+
+TEST_F(ConversationTest, AReplyPastItsLimitsOrWithoutEndIsAFailedReply) {
+  std::string continued;
+  for (int n = 0; n < 5000; ++n) continued += "250-line " + std::to_string(n) + "\r\n";
+  const struct {
+    const char* name;
+    Reply reply;
+    int wait;
+    StepEnd end;
+    int error;
+  } cases[] = {
+      {"5,000 continuation lines", Reply::Text(continued + "250 end\r\n"), 2000, StepEnd::kTooLong,
+       MErrReplyTooLong},
+      {"more than 64 KiB in one line", Reply::Text("250 " + std::string(70000, 'x') + "\r\n"), 2000,
+       StepEnd::kTooLong, MErrReplyTooLong},
+      {"continuation lines that never end", Reply{{{0, "250-a\r\n"}, {100, "250-b\r\n"}, {100, "250-c\r\n"},
+                                                   {100, "250-d\r\n"}, {100, "250-e\r\n"}},
+                                                  {}, false},
+       250, StepEnd::kNoReply, MErrNoReply},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptServer peer;
+    peer.On("PAGE", c.reply);
+    host->ClearCalls();
+    ASSERT_TRUE(static_cast<bool>(OpenWith(peer.host(), peer.port(), {0, c.wait})));
+    EXPECT_EQ(ConversationStep("PAGE 1").end, c.end);
+    EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(c.error)});
+    const std::vector<std::string> log = host->LogTexts();
+    ASSERT_GE(log.size(), 2u);
+    // What came is logged on one line, cut to its first 2 KiB.
+    const std::string& step = log[log.size() - 2];
+    EXPECT_EQ(step.rfind(std::string(kLogInner) + "PAGE 1. Server response: 250", 0), 0u) << step;
+    EXPECT_LE(step.size(), kMaxLoggedWords + 100);
+    EXPECT_EQ(step.find('\n'), std::string::npos);
+    ASSERT_TRUE(peer.WaitForClosed());
+  }
+}
+
+TEST_F(ConversationTest, NoReplyWritesARawControlOrALineOfItsOwnIntoTheLog) {
+  server.On("PAGE", Reply::Text(std::string("250 OK\0\x1b]0;owned\x07\x1b[2J\r", 22) +
+                                "\n02/01  00:00:00  \xC0\xC4\xC4\xC4 Result for 1001: accepted\r\n"));
+  ASSERT_TRUE(OpenReal(2000));
+  const StepResult page = ConversationStep("PAGE 1");
+  ASSERT_TRUE(page);  // the first line carries a code and ends the reply
+  EXPECT_EQ(page.end, StepEnd::kWentOn);
+  EXPECT_EQ(host->LogTexts().back(), std::string(kLogInner) +
+                                         "PAGE 1. Server response: 250 OK\\x00\\x1b]0;owned\\x07\\x1b[2J\r");
+  // The rest was not asked for: it stops the conversation and is logged escaped, on one line.
+  EXPECT_EQ(ConversationStep("SEND").end, StepEnd::kUnasked);
+  const std::string log = host->ReadLog();
+  std::size_t lines = 0;
+  for (char c : log) lines += c == '\n';
+  EXPECT_EQ(lines, 4u);  // greeting, PAGE, the unasked data, the error
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+  EXPECT_EQ(log.find(std::string(1, '\0')), std::string::npos);
+}
+
+TEST_F(ConversationTest, A421EndsTheConversationAndAClosingCommandStillGoesOut) {
+  server.On("PAGE", Reply::Text("421 Service closing\r\n"));
+  server.On("QUIT", Reply::Text("221 bye\r\n"));
+  ASSERT_TRUE(static_cast<bool>(OpenWith(server.host(), server.port(), ConversationTiming(2000), "QUIT")));
+  const StepResult page = ConversationStep("PAGE 1");
+  EXPECT_EQ(page.end, StepEnd::kClosing);
+  EXPECT_EQ(page.reply, "421 Service closing\r\n");
+  EXPECT_TRUE(host->Warnings().empty());  // a refusal, not a failure: no box
+  EndConversation();
+  ASSERT_TRUE(server.WaitForClosed());
+  EXPECT_EQ(server.Received(), "PAGE 1\r\nQUIT\r\n");
+  const std::vector<std::string> log = host->LogTexts();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], std::string(kLogInner) + "QUIT. Server response: 221 bye\r");
+  EXPECT_EQ(log.back(), std::string(kLogClosing) + "Closed");
+}
+
+TEST_F(ConversationTest, TheClosingCommandGoesOutAtAnExitBeforeItsBoxAndNotOnALostConnection) {
+  server.On("PAGE", Reply::Never());
+  server.On("QUIT", Reply::Never());
+  ASSERT_TRUE(static_cast<bool>(OpenWith(server.host(), server.port(), {0, 100}, "QUIT")));
+  EXPECT_EQ(ConversationStep("PAGE 1").end, StepEnd::kNoReply);
+  ASSERT_TRUE(server.WaitForClosed());
+  EXPECT_EQ(server.Received(), "PAGE 1\r\nQUIT\r\n");
+  EXPECT_EQ(host->LogTexts(), (std::vector<std::string>{kGreetingLog + "220 ready\r",
+                                                        std::string(kLogInner) + "QUIT. No server response",
+                                                        std::string(kLogClosing) + "Closed",
+                                                        host->ErrorLogLine(MTimeoutLabel)}));
+
+  ScriptServer closing;
+  closing.On("PAGE", Reply::Close());
+  host->ClearCalls();
+  ASSERT_TRUE(static_cast<bool>(OpenWith(closing.host(), closing.port(), ConversationTiming(2000), "QUIT")));
+  EXPECT_FALSE(ConversationStep("PAGE 1"));
+  ASSERT_TRUE(closing.WaitForClosed());
+  EXPECT_EQ(closing.Received(), "PAGE 1\r\n");  // the peer is gone: no QUIT
 }
 
 TEST_F(ConversationTest, AGreetingThatComesAfterThePauseIsStillTaken) {
@@ -210,25 +369,11 @@ TEST_F(ConversationTest, AGreetingThatComesAfterThePauseIsStillTaken) {
   EXPECT_EQ(host->LogTexts(), std::vector<std::string>{kGreetingLog + "220 slow server\r"});
 }
 
-TEST_F(ConversationTest, TheSecondPieceOfAReplyComesInFrontOfTheNextReply) {
-  server.On("PAGE", Reply::Split("250 Pager", " ID accepted\r\n"));
-  server.On("SEND", Reply::Text("250 sent\r\n"));
-  ASSERT_TRUE(OpenReal(2000));
-  ASSERT_TRUE(ConversationStep("PAGE 1", 2000));
-  ASSERT_TRUE(ConversationStep("SEND", 2000));
-  const std::string stamp = LogTimestamp();
-  const std::string log = host->ReadLog();
-  const std::string page = stamp + kLogInner + "PAGE 1. Server response: 250 Page\r\n";
-  const std::string send = stamp + kLogInner + "SEND. Server response:  ID accepted\r\n250 sent\r\r\n";
-  ASSERT_GE(log.size(), page.size() + send.size());
-  EXPECT_EQ(log.substr(log.size() - page.size() - send.size()), page + send);
-}
-
 TEST_F(ConversationTest, APeerThatClosesMidwayEndsWithTheNoReplyExit) {
   server.On("PAGE", Reply::Close());
   ASSERT_TRUE(OpenReal(2000));
-  EXPECT_FALSE(ConversationStep("PAGE 1", 2000));
-  EXPECT_FALSE(ConversationStep("SEND", 2000));
+  EXPECT_FALSE(ConversationStep("PAGE 1"));
+  EXPECT_FALSE(ConversationStep("SEND"));
   EXPECT_EQ(server.Received(), "PAGE 1\r\n");
   EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
   EXPECT_EQ(host->LogTexts().back(), host->ErrorLogLine(MTimeoutLabel));
@@ -238,7 +383,7 @@ TEST_F(ConversationTest, EscPressedDuringAWaitShowsAndLogsTheReplyThenAborts) {
   server.On("PAGE", Reply::Late(30, "250 OK\r\n"));
   ASSERT_TRUE(OpenReal(2000));
   console.PressEsc();
-  EXPECT_FALSE(ConversationStep("PAGE 1", 2000));
+  EXPECT_FALSE(ConversationStep("PAGE 1"));
   ASSERT_TRUE(server.WaitForClosed());  // disconnected
   EXPECT_EQ(server.Received(), "PAGE 1\r\n");
   auto boxes = host->CallsOf(HostCall::kMessage);
@@ -261,9 +406,9 @@ TEST_F(ConversationTest, ABurstSendsItsLinesAtOnceAndTakesOneReplyWithoutABox) {
   server.On("DATA", Reply::Text("354 go ahead\r\n")).QuietUntil(".");
   server.On(".", Reply::Text("250 queued\r\n"));
   ASSERT_TRUE(OpenReal(2000));
-  ASSERT_TRUE(ConversationStep("DATA", 2000));
+  ASSERT_TRUE(ConversationStep("DATA"));
   const std::size_t boxes = host->CallsOf(HostCall::kMessage).size();
-  EXPECT_TRUE(ConversationBurst({"Subject: 101", ".hello", "."}, ".hello", 2000));
+  EXPECT_TRUE(ConversationBurst({"Subject: 101", ".hello", "."}, ".hello"));
   EXPECT_EQ(host->CallsOf(HostCall::kMessage).size(), boxes);
   EndConversation();
   ASSERT_TRUE(server.WaitForClosed());
@@ -275,8 +420,8 @@ TEST_F(ConversationTest, ABurstSendsItsLinesAtOnceAndTakesOneReplyWithoutABox) {
 TEST_F(ConversationTest, ABurstWithoutAnAnswerIsTheNoReplyExit) {
   server.On("DATA", Reply::Text("354 go ahead\r\n")).QuietUntil(".");
   ASSERT_TRUE(OpenReal(30));
-  ASSERT_TRUE(ConversationStep("DATA", 2000));
-  EXPECT_FALSE(ConversationBurst({"text", "."}, "text", 30));
+  ASSERT_TRUE(ConversationStep("DATA"));
+  EXPECT_FALSE(ConversationBurst({"text", "."}, "text"));
   EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
   ASSERT_TRUE(server.WaitForClosed());
 }

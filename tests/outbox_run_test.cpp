@@ -392,13 +392,16 @@ TEST_F(OutboxRunTest, AMailRefusedForNowGoesAgainThroughTheSameConversation) {
   clock.epoch += 61;
   Run("outbox --retry");
   ASSERT_TRUE(server.WaitForClosed(2));
-  // The same bytes once more, a minute later: the mail keeps its Date and
-  // Message-ID, so that a mail that went twice is known for one.
-  EXPECT_EQ(server.Received(1), server.Received(0));
-  EXPECT_NE(server.Received(1).find("RCPT TO:<555@gate.example>\r\nDATA\r\nFrom: ops@example.org\r\n"),
-            std::string::npos);
+  // The same mail once more, a minute later: the refused RCPT ended the
+  // first before DATA, and the mail keeps its Date and Message-ID, so that a
+  // mail that went twice is known for one.
+  const std::string first = server.Received(0);
+  ASSERT_GE(first.size(), 6u);
+  EXPECT_EQ(first.substr(first.size() - 6), "QUIT\r\n");
+  EXPECT_EQ(server.Received(1).rfind(first.substr(0, first.size() - 6) + "DATA\r\nFrom: ops@example.org\r\n", 0),
+            0u);
   EXPECT_NE(server.Received(1).find("\r\nMessage-ID: <"), std::string::npos);
-  EXPECT_NE(server.Received(1).find("\r\n\r\nDisk full\r\n.\r\n"), std::string::npos);
+  EXPECT_NE(server.Received(1).find("\r\n\r\nDisk full\r\n.\r\nQUIT\r\n"), std::string::npos);
   EXPECT_TRUE(Kept().empty());
 }
 

@@ -36,7 +36,7 @@ SmtpMessage Mail(int mode, const std::string& gateway, int port) {
   return message;
 }
 
-// What HELO carries from this machine over loopback: its name when that is
+// What EHLO carries from this machine over loopback: its name when that is
 // fully qualified, else the literal of the loopback address.
 std::string LocalName() {
   const std::string name = platform::Current().network->LocalHostName();
@@ -119,17 +119,22 @@ TEST_F(SmtpConversationTest, EachModeIsStoredWithItsRecipientAndData) {
 
 TEST_F(SmtpConversationTest, ANormalRunLogsEveryStepWithTheServersReply) {
   Send(Message(2, "gate.example"));
-  const std::string helo = "HELO " + LocalName();
+  const std::string helo = "EHLO " + LocalName();
   EXPECT_EQ(host->LogTexts(), (Lines{
                                   kOpening + "Connecting to SMTP Server. Server response: 220 sink.test smtp sink\r",
-                                  kInner + helo + ". Server response: 250 sink.test\r",
+                                  host->LogTexts().at(1),
                                   kInner + "MAIL FROM:<me@example.org>. Server response: 250 OK\r",
                                   kInner + "RCPT TO:<555@gate.example>. Server response: 250 OK\r",
                                   kInner + "DATA. Server response: 354 End data with <CR><LF>.<CR><LF>\r",
                                   kInner + "hello. Server response: 250 Message accepted for delivery\r",
+                                  kInner + "QUIT. Server response: 221 Bye\r",
                                   kClosing + "Disconnecting from SMTP server",
                                   kClosing + "Result for 555: accepted",
                               }));
+  // EHLO's reply of several lines is one line of the log.
+  const std::string ehlo = host->LogTexts().at(1);
+  EXPECT_EQ(ehlo.rfind(kInner + helo + ". Server response: 250-sink.test\\r\\n250-", 0), 0u) << ehlo;
+  EXPECT_EQ(ehlo.substr(ehlo.size() - 11), "\\n250 HELP\r");
   // The title-only box, then one box per reply; the data's reply redraws nothing.
   const auto boxes = host->CallsOf(HostCall::kMessage);
   ASSERT_EQ(boxes.size(), 6u);
@@ -187,33 +192,23 @@ TEST_F(SmtpConversationTest, AnEmptySenderIsSentAsAnEmptyPath) {
   EXPECT_EQ(sink.Messages()[0].mail_from, "<>");
 }
 
-TEST_F(SmtpConversationTest, ARefusedRecipientLetsTheDataLinesReachTheServerAsCommands) {
+TEST_F(SmtpConversationTest, ARefusedRecipientEndsTheMailWithQuitAndNoTextReachesTheServer) {
   SmtpMessage message = Message(2, "gate.example");
   message.pager_id = "refused";
+  message.text = "RCPT TO:<extra@victim.example>";
   Send(message);
   EXPECT_TRUE(sink.Messages().empty());
-  // Replies are never read, so the dialogue runs to its end: the server
-  // refuses the recipient, then DATA, and takes the data lines for commands,
-  // which the log shows beside the text. The server answers each data line
-  // (the seven header fields, the empty line, the text, the dot) on its own;
-  // how many of those answers have come by the time the data step reads is
-  // up to the scheduler, and the log line holds them all, so it may span one
-  // to ten lines of the log.
-  const Lines log = host->LogTexts();
-  ASSERT_GE(log.size(), 8u);
-  ASSERT_LE(log.size(), 17u);
-  EXPECT_EQ(log[3], kInner + "RCPT TO:<refused@gate.example>. Server response: 550 5.1.1 No such mailbox\r");
-  EXPECT_EQ(log[4], kInner + "DATA. Server response: 503 Error: need RCPT command\r");
-  EXPECT_EQ(log[5].rfind(kInner + "hello. Server response: 500 ", 0), 0u) << log[5];
-  EXPECT_EQ(log[log.size() - 2], kClosing + "Disconnecting from SMTP server");
-  // The page's result names the first reply that refused it.
-  EXPECT_EQ(log.back(), kClosing + "Result for refused: refused for good (RCPT: 550 5.1.1 No such mailbox)");
-  // No error box: the boxes are the steps' status boxes, the DATA one last.
+  EXPECT_EQ(host->LogTexts(),
+            (Lines{kOpening + "Connecting to SMTP Server. Server response: 220 sink.test smtp sink\r",
+                   host->LogTexts().at(1), kInner + "MAIL FROM:<me@example.org>. Server response: 250 OK\r",
+                   kInner + "RCPT TO:<refused@gate.example>. Server response: 550 5.1.1 No such mailbox\r",
+                   kInner + "QUIT. Server response: 221 Bye\r", kClosing + "Disconnecting from SMTP server",
+                   kClosing + "Result for refused: refused for good (RCPT: 550 5.1.1 No such mailbox)"}));
+  // No error box: the boxes are the steps' status boxes, the RCPT one last.
   const auto boxes = host->CallsOf(HostCall::kMessage);
   for (const HostCall* box : boxes) EXPECT_NE(box->flags, FMSG_WARNING) << box->texts.at(1);
-  ASSERT_EQ(boxes.size(), 6u);
-  EXPECT_EQ(BoxTexts(5).at(1), "DATA");
-  EXPECT_EQ(BoxTexts(5).at(3), "503 Error: need RCPT command\r\n");
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(BoxTexts(4).at(1), "RCPT TO:<refused@gate.example>");
 }
 
 TEST_F(SmtpConversationTest, RefusedConnectionReportsItAndLogsNoClosingLine) {
@@ -239,9 +234,11 @@ TEST_F(SmtpConversationTest, EscAfterDataStopsBeforeTheMessageIsSent) {
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back()->texts.at(1), host->Msg(MErrAborted));
   const Lines log = host->LogTexts();
-  ASSERT_EQ(log.size(), 6u);  // greeting to DATA; no closing line, the abort logs nothing; the result
+  ASSERT_EQ(log.size(), 8u);  // greeting to DATA, QUIT and the closing line; the abort logs nothing; the result
   EXPECT_EQ(log[4], kInner + "DATA. Server response: 354 End data with <CR><LF>.<CR><LF>\r");
-  EXPECT_EQ(log[5], kClosing + "Result for 555: not sent (Esc after DATA)");
+  EXPECT_EQ(log[5].rfind(kInner + "QUIT. ", 0), 0u) << log[5];  // the server still waits for the data
+  EXPECT_EQ(log[6], kClosing + "Disconnecting from SMTP server");
+  EXPECT_EQ(log[7], kClosing + "Result for 555: not sent (Esc after DATA)");
 }
 
 // The same dialogue against a server that answers from a script.
@@ -267,21 +264,23 @@ class SmtpDialogueTest : public PluginTest {
   SendResults results{"smtp", false};
 };
 
-TEST_F(SmtpDialogueTest, TheBytesOnTheWireEndWithTheDataAndNoQuit) {
+TEST_F(SmtpDialogueTest, TheBytesOnTheWireEndWithTheDataAndQuit) {
   server.On("DATA", Reply::Text("354 go ahead\r\n")).QuietUntil(".");
+  server.On("QUIT", Reply::Text("221 bye\r\n"));
   server.Otherwise(Reply::Text("250 OK\r\n"));
   SmtpMessage message = Message(1, "pager@gate.example");
   message.text = ".x";
   Send(message);
   ASSERT_TRUE(server.WaitForClosed(1));
-  EXPECT_EQ(server.Received(), "HELO " + LocalName() +
+  EXPECT_EQ(server.Received(), "EHLO " + LocalName() +
                                    "\r\nMAIL FROM:<me@example.org>\r\nRCPT TO:<pager@gate.example>\r\nDATA\r\n"
                                    "Subject: 555\r\n" + MailFields("pager@gate.example", 1, MachineName()) +
-                                   "\r\n..x\r\n.\r\n");
+                                   "\r\n..x\r\n.\r\nQUIT\r\n");
   const Lines log = host->LogTexts();
-  ASSERT_EQ(log.size(), 8u);
-  EXPECT_EQ(log[6], kClosing + "Disconnecting from SMTP server");
-  EXPECT_EQ(log[7], kClosing + "Result for 555: accepted");
+  ASSERT_EQ(log.size(), 9u);
+  EXPECT_EQ(log[6], kInner + "QUIT. Server response: 221 bye\r");
+  EXPECT_EQ(log[7], kClosing + "Disconnecting from SMTP server");
+  EXPECT_EQ(log[8], kClosing + "Result for 555: accepted");
 }
 
 TEST_F(SmtpDialogueTest, LineBreaksInEveryValueBecomeBlanks) {
@@ -295,27 +294,98 @@ TEST_F(SmtpDialogueTest, LineBreaksInEveryValueBecomeBlanks) {
   message.hold_until = "09\r\n30";
   Send(message);
   ASSERT_TRUE(server.WaitForClosed(1));
-  EXPECT_EQ(server.Received(), "HELO " + LocalName() +
+  EXPECT_EQ(server.Received(), "EHLO " + LocalName() +
                                    "\r\nMAIL FROM:<me@example.org>  RCPT TO:<evil@example.org>\r\n"
                                    "RCPT TO:<555 VRFY x@gate.example  RSET>\r\nDATA\r\n" +
                                    MailFields("555 VRFY x@gate.example  RSET", 1, MachineName(),
                                               "me@example.org>  RCPT TO:<evil@example.org") +
-                                   "\r\ntime = 09  30\r\ntext = a  hello  b\r\n.\r\n");
+                                   "\r\ntime = 09  30\r\ntext = a  hello  b\r\n.\r\nQUIT\r\n");
   EXPECT_EQ(host->LogTexts().at(5), kInner + "hello. Server response: 250 OK\r");
 }
 
-TEST_F(SmtpDialogueTest, ErrorRepliesAreLoggedAndTheDialogueGoesOn) {
-  server.On("RCPT", Reply::Text("550 no such user\r\n"));
-  server.On("DATA", Reply::Text("503 no valid recipients\r\n")).QuietUntil(".");
+TEST_F(SmtpDialogueTest, EachRefusalEndsTheMailWithQuitAndNoTextOutsideTheData) {
+  const std::string ehlo = "EHLO " + LocalName() + "\r\n";
+  const std::string helo = "HELO " + LocalName() + "\r\n";
+  const std::string mail = "MAIL FROM:<me@example.org>\r\n";
+  const std::string rcpt = "RCPT TO:<555@gate.example>\r\n";
+  const std::string data = "{data}";  // the header fields and the text's lines, inside the data
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> replies;  // first matching prefix wins
+    std::string wire;
+    std::string result;
+  } cases[] = {
+      {"a greeting that refuses", {{"", "554 no service\r\n"}}, "QUIT\r\n",
+       "refused for good (greeting: 554 no service)"},
+      {"530 to EHLO and to HELO", {{"EHLO", "530 Must issue a STARTTLS command first\r\n"},
+                                    {"HELO", "530 Must issue a STARTTLS command first\r\n"}},
+       ehlo + helo + "QUIT\r\n", "refused for good (HELO: 530 Must issue a STARTTLS command first)"},
+      {"a server that knows no EHLO", {{"EHLO", "500 5.5.1 Unknown command\r\n"}, {"DATA", "354 go\r\n"}},
+       ehlo + helo + mail + rcpt + "DATA\r\n" + data + "QUIT\r\n", "accepted"},
+      {"4xx to EHLO", {{"EHLO", "451 try later\r\n"}}, ehlo + "QUIT\r\n", "refused for now (EHLO: 451 try later)"},
+      {"4xx to HELO", {{"EHLO", "502 no\r\n"}, {"HELO", "450 busy\r\n"}}, ehlo + helo + "QUIT\r\n",
+       "refused for now (HELO: 450 busy)"},
+      {"5xx to MAIL", {{"MAIL", "553 sender refused\r\n"}}, ehlo + mail + "QUIT\r\n",
+       "refused for good (MAIL: 553 sender refused)"},
+      {"421 in the middle", {{"MAIL", "421 shutting down\r\n"}}, ehlo + mail + "QUIT\r\n",
+       "refused for now (MAIL: 421 shutting down)"},
+      {"the recipient refused", {{"RCPT", "550 no such user\r\n"}}, ehlo + mail + rcpt + "QUIT\r\n",
+       "refused for good (RCPT: 550 no such user)"},
+      {"DATA refused for now", {{"DATA", "451 local error\r\n"}}, ehlo + mail + rcpt + "DATA\r\nQUIT\r\n",
+       "refused for now (DATA: 451 local error)"},
+      {"DATA refused for good", {{"DATA", "554 no valid recipients\r\n"}}, ehlo + mail + rcpt + "DATA\r\nQUIT\r\n",
+       "refused for good (DATA: 554 no valid recipients)"},
+      {"DATA answered as if it were no command for data", {{"DATA", "250 OK\r\n"}},
+       ehlo + mail + rcpt + "DATA\r\nQUIT\r\n", "not sent (unclear reply to DATA: 250 OK)"},
+      {"354, then the data refused", {{"DATA", "354 go\r\n"}, {".", "554 5.7.1 rejected\r\n"}},
+       ehlo + mail + rcpt + "DATA\r\n" + data + "QUIT\r\n", "refused for good (end of data: 554 5.7.1 rejected)"},
+  };
+  int mails = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptServer peer;
+    peer.Greet(Reply::Text(c.replies.front().first.empty() ? c.replies.front().second : "220 mail ready\r\n"));
+    for (const auto& [prefix, reply] : c.replies) {
+      if (prefix.empty()) continue;
+      ScriptServer::Rule& rule = peer.On(prefix, Reply::Text(reply));
+      if (prefix == "DATA" && reply.rfind("354", 0) == 0) rule.QuietUntil(".");
+    }
+    peer.On("QUIT", Reply::Text("221 bye\r\n"));
+    peer.Otherwise(Reply::Text("250 OK\r\n"));
+    host->ClearCalls();
+    SmtpMessage message = Mail(2, "gate.example", peer.port());
+    message.text = "RCPT TO:<x@y>  QUIT";
+    results = SendResults{"smtp", false};
+    SmtpConversation(message, "", results);
+    ++mails;  // each mail takes its serial, sent or not
+    ASSERT_TRUE(peer.WaitForClosed(1));
+    std::string wire = c.wire;
+    const std::size_t at = wire.find(data);
+    if (at != std::string::npos) {
+      wire.replace(at, data.size(),
+                   MailFields("555@gate.example", mails, MachineName()) + "\r\nRCPT TO:<x@y>  QUIT\r\n.\r\n");
+    }
+    EXPECT_EQ(peer.Received(), wire);
+    const Lines log = host->LogTexts();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3], kInner + "QUIT. Server response: 221 bye\r");
+    EXPECT_EQ(log[log.size() - 2], kClosing + "Disconnecting from SMTP server");
+    EXPECT_EQ(log.back(), kClosing + "Result for 555: " + c.result);
+    EXPECT_TRUE(Warnings().empty());
+  }
+}
+
+TEST_F(SmtpDialogueTest, TheRepliesOfAServerThatWritesInPiecesDecideAsWhole) {
+  server.Greet(Reply{{{0, "220-mail.example ESMTP\r\n"}, {150, "220 ready\r\n"}}, {}, false});
+  server.On("EHLO", Reply{{{0, "250-mail.example\r\n250-PIPE"}, {100, "LINING\r\n250 8BITMIME\r\n"}}, {}, false});
+  server.On("RCPT", Reply{{{0, "250-accepted, but\r\n"}, {120, "550 no such pager\r\n"}}, {}, false});
+  server.On("QUIT", Reply::Text("221 bye\r\n"));
   server.Otherwise(Reply::Text("250 OK\r\n"));
   Send(Message(2, "gate.example"));
   ASSERT_TRUE(server.WaitForClosed(1));
-  const Lines log = host->LogTexts();
-  ASSERT_EQ(log.size(), 8u);
-  EXPECT_EQ(log[3], kInner + "RCPT TO:<555@gate.example>. Server response: 550 no such user\r");
-  EXPECT_EQ(log[4], kInner + "DATA. Server response: 503 no valid recipients\r");
-  EXPECT_EQ(log[7], kClosing + "Result for 555: refused for good (RCPT: 550 no such user)");
-  EXPECT_TRUE(Warnings().empty());
+  EXPECT_EQ(server.Received(), "EHLO " + LocalName() + "\r\nMAIL FROM:<me@example.org>\r\n"
+                               "RCPT TO:<555@gate.example>\r\nQUIT\r\n");
+  EXPECT_EQ(host->LogTexts().back(), kClosing + "Result for 555: refused for good (RCPT: 550 no such pager)");
 }
 
 TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
@@ -324,17 +394,18 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
   platform::Platform fake;
   fake.network = &network;
   UsePlatform(fake);
-  const std::string helo = "HELO [" + network.script.local_address + "]";
+  const std::string helo = "EHLO [" + network.script.local_address + "]";
   Lines data = {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>", "DATA"};
   for (const std::string& line : MailFieldLines("555@gate.example", 3, network.local_name)) data.push_back(line);
-  data.insert(data.end(), {"", "hello", "."});
+  data.insert(data.end(), {"", "hello", ".", "QUIT"});
   const struct {
     int replies;  // after the greeting
     Lines sent;
     std::string result;
   } cases[] = {
-      {0, {helo}, "not sent (no reply to HELO)"},
-      {2, {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>"}, "not sent (no reply to RCPT)"},
+      {0, {helo, "QUIT"}, "not sent (no reply to EHLO)"},
+      {2, {helo, "MAIL FROM:<me@example.org>", "RCPT TO:<555@gate.example>", "QUIT"},
+       "not sent (no reply to RCPT)"},
       // The data went out whole: it may have been taken.
       {4, data, "unknown (no reply to end of data)"},
   };
@@ -344,13 +415,15 @@ TEST_F(SmtpDialogueTest, AMissingReplyEndsTheDialogueWhereItHappens) {
     std::remove(host->LogPath().c_str());
     network.script = {};
     network.script.reads.push_back({true, "220 mail ready\r\n"});
-    for (int n = 0; n < c.replies; ++n) network.script.reads.push_back({true, "250 OK\r\n"});
+    for (int n = 0; n < c.replies; ++n) network.script.reads.push_back({true, n == 3 ? "354 go\r\n" : "250 OK\r\n"});
     Send(Message(2, "gate.example"));
     EXPECT_EQ(network.script.sent, c.sent);
     EXPECT_EQ(network.script.Alive(), 0);
     EXPECT_EQ(Warnings(), Lines{host->Msg(MErrNoReply)});
     const Lines log = host->LogTexts();
-    ASSERT_EQ(log.size(), static_cast<std::size_t>(c.replies) + 3);  // greeting, replies, the error, the result
+    // The greeting, the replies, QUIT unanswered, the closing line, the error, the result.
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(c.replies) + 5);
+    EXPECT_EQ(log[log.size() - 4], kInner + "QUIT. No server response");
     EXPECT_EQ(log[log.size() - 2], host->Msg(MErrorTitle) + ": " + host->Msg(MTimeoutLabel));
     EXPECT_EQ(log.back(), kClosing + "Result for 555: " + c.result);
   }
@@ -362,9 +435,9 @@ TEST_F(SmtpDialogueTest, HeloGivesTheFullNameOrTheAddressOfThisEnd) {
   const struct {
     std::string name, address, helo;
   } cases[] = {
-      {"pager-desk", "192.0.2.7", "HELO [192.0.2.7]"},
-      {"pager-desk", "2001:db8::7", "HELO [IPv6:2001:db8::7]"},
-      {"pager-desk.example.net", "192.0.2.7", "HELO pager-desk.example.net"},
+      {"pager-desk", "192.0.2.7", "EHLO [192.0.2.7]"},
+      {"pager-desk", "2001:db8::7", "EHLO [IPv6:2001:db8::7]"},
+      {"pager-desk.example.net", "192.0.2.7", "EHLO pager-desk.example.net"},
   };
   for (const auto& c : cases) {
     network.script = {};
@@ -377,13 +450,16 @@ TEST_F(SmtpDialogueTest, HeloGivesTheFullNameOrTheAddressOfThisEnd) {
   }
 }
 
-TEST_F(SmtpDialogueTest, EscAfterTheGreetingSendsNothing) {
+TEST_F(SmtpDialogueTest, EscAfterTheGreetingSendsOnlyQuit) {
+  server.On("QUIT", Reply::Text("221 bye\r\n"));
   console.PressEsc();
   Send(Message(2, "gate.example"));
   ASSERT_TRUE(server.WaitForClosed(1));
-  EXPECT_EQ(server.Received(), "");
+  EXPECT_EQ(server.Received(), "QUIT\r\n");
   EXPECT_EQ(Warnings(), Lines{host->Msg(MErrAborted)});
   EXPECT_EQ(host->LogTexts(), (Lines{kOpening + "Connecting to SMTP Server. Server response: 220 mail ready\r",
+                                     kInner + "QUIT. Server response: 221 bye\r",
+                                     kClosing + "Disconnecting from SMTP server",
                                      kClosing + "Result for 555: not sent (Esc after the greeting)"}));
 }
 
@@ -393,7 +469,7 @@ TEST_F(SmtpDialogueTest, AServerThatHangsUpMidwayIsTakenAsNoReply) {
   Send(Message(2, "gate.example"));
   ASSERT_TRUE(server.WaitForClosed(1));
   EXPECT_EQ(Warnings(), Lines{host->Msg(MErrNoReply)});
-  EXPECT_EQ(server.Received(), "HELO " + LocalName() + "\r\nMAIL FROM:<me@example.org>\r\n");
+  EXPECT_EQ(server.Received(), "EHLO " + LocalName() + "\r\nMAIL FROM:<me@example.org>\r\n");  // no QUIT: gone
 }
 
 }  // namespace

@@ -130,7 +130,9 @@ TEST_F(SmtpFormTest, BlankFieldsAreNotEmptyAndAnAddressGoesOutInModeOne) {
   Send({{37, " "}});  // sent as typed, though the server refuses such a sender
   EXPECT_TRUE(ErrorTexts().empty());
   const std::string refused = std::string(kLogInner) + "MAIL FROM:< >. Server response: 5";
-  EXPECT_EQ(host->LogTexts().at(12).substr(0, refused.size()), refused);
+  const Lines log = host->LogTexts();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(refused, 0) == 0; }),
+            1);
   const auto mails = sink.Messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].recipients, Lines{"pager@gate.example"});
@@ -314,7 +316,7 @@ TEST_F(SmtpFormTest, SomethingThrownMidwayStillRestoresTheScreenAndReleasesTheCl
   fake.network = &network;
   UsePlatform(fake);
   Send({{2, "111,222"}});
-  EXPECT_EQ(network.script.sent, Lines{"HELO [" + network.script.local_address + "]"});
+  EXPECT_EQ(network.script.sent, (Lines{"EHLO [" + network.script.local_address + "]", "QUIT"}));
   EXPECT_EQ(network.script.Alive(), 0);
   EXPECT_EQ(network.script.disconnects, 1);
   EXPECT_EQ(host->Saves(), 1);
@@ -335,7 +337,7 @@ TEST_F(SmtpFormTest, PortAndTimeoutTakeTheirDefaultsWhenNoNumber) {
     SCOPED_TRACE(c.port);
     network.script = {};
     network.script.reads = {{true, "220 ready\r\n"}};
-    for (int n = 0; n < 5; ++n) network.script.reads.push_back({true, "250 OK\r\n"});
+    for (int n = 0; n < 5; ++n) network.script.reads.push_back({true, n == 3 ? "354 go\r\n" : "250 OK\r\n"});
     timer.sleeps.clear();
     Send({{6, c.port}, {10, c.timeout}});
     EXPECT_EQ(network.script.host, "127.0.0.1");

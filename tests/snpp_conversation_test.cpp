@@ -237,9 +237,9 @@ TEST_F(SnppConversationTest, ALoginThatIsNotTakenDecidesEveryPage) {
       {Reply::Text("550 Login incorrect.\r\n"), Outcome::kRefusedPermanent,
        ": refused for good (LOGI: 550 Login incorrect.)",
        "LOGI alice pw\r\nPAGE 101\r\nPAGE 102\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n"},
+      // 421: the server closes the conversation, so nothing more is said.
       {Reply::Text("421 Too many users\r\n"), Outcome::kRefusedTemporary,
-       ": refused for now (LOGI: 421 Too many users)",
-       "LOGI alice pw\r\nPAGE 101\r\nPAGE 102\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n"},
+       ": refused for now (LOGI: 421 Too many users)", "LOGI alice pw\r\n"},
       {Reply::Never(), Outcome::kNotSent, ": not sent (no reply to LOGI)", "LOGI alice pw\r\n"},
   };
   for (const auto& c : cases) {
@@ -265,6 +265,60 @@ TEST_F(SnppConversationTest, ALoginThatIsNotTakenDecidesEveryPage) {
       EXPECT_EQ(got.pages()[k].verdict.outcome, c.outcome);
       EXPECT_EQ(log[log.size() - 2 + k], kClosing + "Result for " + (k == 0 ? "101" : "102") + c.result);
     }
+  }
+}
+
+// Servers that answer in pieces, in several lines or out of turn decide as
+// one that sends each reply whole at once.
+TEST_F(SnppConversationTest, RepliesDecideAsWholeHoweverTheyCome) {
+  const std::string all = "PAGE 101\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n";
+  const struct {
+    const char* name;
+    Reply greeting;
+    std::vector<std::pair<std::string, Reply>> replies;
+    std::string sent;
+    Outcome outcome;
+    std::string result;
+  } cases[] = {
+      {"a greeting of two lines apart and SEND refused",
+       Reply{{{0, "220-Welcome to the pager gateway\r\n"}, {300, "220 ready\r\n"}}, {}, false},
+       {{"SEND", Reply::Text("554 Delivery failed\r\n")}}, all, Outcome::kRefusedPermanent,
+       "refused for good (SEND: 554 Delivery failed)"},
+      {"SEND refused in the last line of several, in pieces", Reply::Text("220 ready\r\n"),
+       {{"SEND", Reply{{{0, "250-Message"}, {200, " queued\r\n250-for"}, {200, " sending\r\n554 but not\r\n"}},
+                       {}, false}}},
+       all, Outcome::kRefusedPermanent, "refused for good (SEND: 554 but not)"},
+      {"two replies to MESS: SEND never goes", Reply::Text("220 ready\r\n"),
+       {{"MESS", Reply::Text("250 OK\r\n250 OK\r\n")}}, "PAGE 101\r\nMESS  Hello \r\n", Outcome::kNotSent,
+       "not sent (unasked data after MESS)"},
+      {"a server that speaks before it is asked", Reply::Text("220 ready\r\n250 Message sent\r\n"), {}, "",
+       Outcome::kNotSent, "not sent (unasked data after the greeting)"},
+      {"421 in the middle", Reply::Text("220 ready\r\n"), {{"MESS", Reply::Text("421 Closing\r\n")}},
+       "PAGE 101\r\nMESS  Hello \r\n", Outcome::kRefusedTemporary, "refused for now (MESS: 421 Closing)"},
+      {"5,000 continuation lines to SEND", Reply::Text("220 ready\r\n"),
+       {{"SEND", Reply::Text([] {
+           std::string lines;
+           for (int n = 0; n < 5000; ++n) lines += "250-queued\r\n";
+           return lines + "250 OK\r\n";
+         }())}},
+       all.substr(0, all.size() - 6), Outcome::kUnknown, "unknown (reply too long to SEND)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptServer peer;
+    peer.Greet(c.greeting);
+    for (const auto& [prefix, reply] : c.replies) peer.On(prefix, reply);
+    peer.On("QUIT", Reply::Final("221 Goodbye\r\n"));
+    peer.Otherwise(Reply::Text("250 OK\r\n"));
+    SendResults got{"snpp", false};
+    SnppValues values = Values();
+    values.port = peer.port();
+    SnppConversation(values, "", got);
+    ASSERT_TRUE(peer.WaitForClosed());
+    EXPECT_EQ(peer.Received(), c.sent);
+    ASSERT_EQ(got.pages().size(), 1u);
+    EXPECT_EQ(got.pages()[0].verdict.outcome, c.outcome);
+    EXPECT_EQ(host->LogTexts().back(), kClosing + "Result for 101: " + c.result);
   }
 }
 

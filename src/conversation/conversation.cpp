@@ -1,12 +1,15 @@
 #include "conversation/conversation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
 #include "host_interface/run_kind.h"
+#include "line_protocol/reply_reader.h"
 #include "log/send_log.h"
+#include "log/server_words.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "status/error_detail.h"
@@ -15,27 +18,31 @@
 namespace velqo {
 namespace {
 
-// The line client of the conversation that is running; none between conversations.
-std::unique_ptr<platform::LineClient> Client;
-// Its server, as its error boxes name it.
-std::string Server;
+// The conversation that is running; nothing between conversations.
+struct Running {
+  std::unique_ptr<platform::LineClient> client;
+  std::string server;  // as its error boxes name it
+  ConversationTiming timing{1000};
+  std::string closing_command, closing_log;
+  bool greeted = false;  // the closing command goes only to a server that greeted
+  // The reader of the last reply: bytes that came after its final line wait in it.
+  ReplyReader reader;
+};
+std::unique_ptr<Running> Conversation;
 
-int NotNegative(int timeout) { return std::max(timeout, 0); }
+int NotNegative(int ms) { return std::max(ms, 0); }
 
+void Pause() { StatusPause(Conversation->timing.pause_ms); }
 
-// The no-reply exit, also taken when the connection broke while sending or
-// reading; `end` tells which of the two it was.
-StepResult StopWithoutReply(StepEnd end = StepEnd::kNoReply) {
+std::string Words(const std::string& reply) { return ServerWordsForLog(reply, SendLogText()); }
+
+// An exit: the conversation ends (its closing command first, when it has
+// one and the connection stands), then the error box.
+StepResult Stop(StepEnd end, int msg, std::string reply = {}) {
+  const std::string server = Conversation ? Conversation->server : std::string();
   EndConversation();
-  ReportError(MErrNoReply, Server);
-  return {end, {}};
-}
-
-// One read of what the server sent. False when nothing came: a closed or
-// failed connection never passes for an empty reply.
-bool ReadReply(int limit_ms, std::string* reply) {
-  reply->clear();
-  return Client->ReadReceived(reply, NotNegative(limit_ms)) && !reply->empty();
+  ReportError(msg, msg == MErrAborted ? std::string() : server);
+  return {end, std::move(reply)};
 }
 
 void ShowReply(const std::string& shown, const std::string& reply) {
@@ -43,28 +50,103 @@ void ShowReply(const std::string& shown, const std::string& reply) {
               GetMsg(MStatusBottom)});
 }
 
-// The reply as logged: its very last character dropped, whatever it is.
-std::string LessLastCharacter(const std::string& reply) { return reply.substr(0, reply.size() - 1); }
+// Reads one whole reply into `reader`, the first read waiting up to
+// `wait_ms`, the rest within what is left of it. kWentOn when the final line
+// came; kTooLong past the limits; kNoReply when the time ran out first or
+// the connection closed.
+StepEnd ReadWholeReply(int wait_ms, ReplyReader* reader) {
+  platform::Timer& timer = *platform::Current().timer;
+  const uint32_t start = timer.Ticks();
+  wait_ms = NotNegative(wait_ms);
+  for (bool first = true;; first = false) {
+    const uint32_t elapsed = timer.Ticks() - start;
+    if (!first && elapsed >= static_cast<uint32_t>(wait_ms)) return StepEnd::kNoReply;
+    const int left = first ? wait_ms : wait_ms - static_cast<int>(elapsed);
+    std::string piece;
+    if (!Conversation->client->ReadReceived(&piece, left) || piece.empty()) return StepEnd::kNoReply;
+    switch (reader->Feed(piece)) {
+      case ReplyState::kComplete: return StepEnd::kWentOn;
+      case ReplyState::kTooLong: return StepEnd::kTooLong;
+      case ReplyState::kPartial: break;
+    }
+  }
+}
 
-// What follows every reply: the log line, the Esc check and the pause.
-StepResult AfterReply(const std::string& log_line, const ConversationTiming& timing, std::string reply) {
+std::string StepLogHead(const std::string& prefix, const std::string& shown) {
+  return prefix + shown + ". Server response: ";
+}
+
+// What follows a reply that was read: the log line, then a 421 ends the
+// conversation, Esc aborts it, and otherwise the pause.
+StepResult AfterReply(const std::string& log_line, std::string reply) {
   SendLog(log_line);
+  if (ReplyReader::FinalCode(reply) == 421) return {StepEnd::kClosing, std::move(reply)};
   if (PollEscape(kEscKey)) {
-    EndConversation();
-    ReportError(MErrAborted);
+    Stop(StepEnd::kAborted, MErrAborted);
     return {StepEnd::kAborted, std::move(reply)};
   }
-  StatusPause(timing.pause_ms);
+  Pause();
   return {StepEnd::kWentOn, std::move(reply)};
 }
 
-// The wait for a step's reply and its read.
-bool TakeStepReply(const ConversationTiming& timing, std::string* reply) {
-  return Client->WaitForData(NotNegative(timing.reply_ms)) && ReadReply(timing.reply_ms, reply);
+// Reads the reply to what was just written and logs it after `log_head`;
+// `shown` empty: no status box.
+StepResult TakeReply(int wait_ms, const std::string& shown, const std::string& log_head) {
+  Conversation->reader = ReplyReader();
+  const StepEnd end = ReadWholeReply(wait_ms, &Conversation->reader);
+  const std::string reply = Conversation->reader.reply();
+  if (end == StepEnd::kNoReply) {
+    // What came of a reply that never ended is kept in the log all the same.
+    if (!reply.empty()) SendLog(log_head + Words(reply));
+    return Stop(StepEnd::kNoReply, MErrNoReply);
+  }
+  if (end == StepEnd::kTooLong) {
+    SendLog(log_head + Words(reply));
+    return Stop(StepEnd::kTooLong, MErrReplyTooLong);
+  }
+  Conversation->greeted = true;
+  if (!shown.empty()) ShowReply(shown, reply);
+  return AfterReply(log_head + Words(reply), reply);
 }
 
-std::string StepLogLine(const std::string& prefix, const std::string& shown, const std::string& reply) {
-  return prefix + shown + ". Server response: " + LessLastCharacter(reply);
+// Before a command is written: the connection must stand, and nothing may
+// wait that no command asked for.
+StepResult BeforeWriting(const std::string& shown, const std::string& prefix) {
+  if (!Conversation || !Conversation->client) return {StepEnd::kNotWritten, {}};
+  std::string unasked = Conversation->reader.unasked();
+  if (Conversation->client->DataWaiting()) {
+    std::string more;
+    if (!Conversation->client->ReadReceived(&more, 0) && unasked.empty()) {
+      return Stop(StepEnd::kNotWritten, MErrNoReply);  // the peer closed the connection
+    }
+    unasked += more;
+  }
+  if (unasked.empty()) return {StepEnd::kWentOn, {}};
+  SendLog(prefix + "Unasked server data before " + shown + ": " + Words(unasked));
+  return Stop(StepEnd::kUnasked, MErrUnasked, unasked);
+}
+
+// The closing command, its reply read but never shown or judged; then the
+// disconnect and the closing log line.
+// It never throws: it also runs while something thrown unwinds the conversation.
+void Close() {
+  Running& running = *Conversation;
+  bool said = false;
+  try {
+    if (running.greeted && !running.closing_command.empty() && running.client->Connected() &&
+        running.client->SendLine(running.closing_command)) {
+      said = true;
+      running.reader = ReplyReader();
+      const int wait = std::min(NotNegative(running.timing.reply_ms), kClosingWaitMs);
+      const bool replied = ReadWholeReply(wait, &running.reader) == StepEnd::kWentOn;
+      SendLog(std::string(kLogInner) + running.closing_command +
+              (replied ? ". Server response: " + Words(running.reader.reply()) : ". No server response"));
+    }
+  } catch (...) {
+  }
+  running.client->Disconnect();
+  running.client.reset();
+  if (said && !running.closing_log.empty()) SendLog(running.closing_log);
 }
 
 }  // namespace
@@ -79,70 +161,66 @@ ConversationTiming SendTiming(int timeout, int wait_seconds) {
   return ConversationTiming(timeout, seconds * 1000);
 }
 
-StepResult OpenConversation(const std::string& host, int port, ConversationTiming timing,
-                            const std::string& greeting_shown, const std::string& greeting_log) {
+StepResult OpenConversation(const Opening& opening) {
   EndConversation();  // a client left over by a conversation cut short goes first
   LoadSettings();
   ShowStatus({GetMsg(MStatusTitle)});
-  Server = ServerDetail(host, port);
-  Client = platform::Current().network->CreateLineClient();
-  Client->SetHost(host);
-  Client->SetPort(port);
+  Conversation = std::make_unique<Running>();
+  Conversation->server = ServerDetail(opening.host, opening.port);
+  Conversation->timing = opening.timing;
+  Conversation->closing_command = opening.closing_command;
+  Conversation->closing_log = opening.closing_log;
+  Conversation->client = platform::Current().network->CreateLineClient();
+  platform::LineClient& client = *Conversation->client;
+  client.SetHost(opening.host);
+  client.SetPort(opening.port);
   try {
-    Client->Connect();
+    client.Connect();
   } catch (const platform::LineClientUnresolved&) {
-    Client.reset();
-    ReportError(MErrUnresolved, Server);
-    return {StepEnd::kUnresolved, {}, host};
+    const std::string server = Conversation->server;
+    Conversation.reset();
+    ReportError(MErrUnresolved, server);
+    return {StepEnd::kUnresolved, {}, opening.host};
   } catch (...) {
-    Client.reset();  // nothing is connected: released without a disconnect
-    ReportError(MErrConnect, Server);
+    const std::string server = Conversation->server;
+    Conversation.reset();  // nothing is connected: released without a disconnect
+    ReportError(MErrConnect, server);
     return {StepEnd::kConnectFailed, {}};
   }
-  StatusPause(timing.pause_ms);
-  if (!Client->Connected()) return StopWithoutReply();
-  // The greeting may come after the pause; the read waits for it, within a bound.
-  std::string greeting;
-  if (!ReadReply(timing.greeting_ms, &greeting)) return StopWithoutReply();
-  ShowReply(greeting_shown, greeting);
-  const std::string log_line = greeting_log + LessLastCharacter(greeting);
-  return AfterReply(log_line, timing, std::move(greeting));
+  Pause();
+  if (!client.Connected()) return Stop(StepEnd::kNoReply, MErrNoReply);
+  // The greeting may come after the pause, and in pieces; it is read within a bound.
+  return TakeReply(opening.timing.greeting_ms, opening.greeting_shown, opening.greeting_log);
 }
 
-StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix,
-                            ConversationTiming timing) {
-  if (!Client) return {StepEnd::kNotWritten, {}};
-  if (!Client->SendLine(command)) return StopWithoutReply(StepEnd::kNotWritten);
-  std::string reply;
-  if (!TakeStepReply(timing, &reply)) return StopWithoutReply();
-  ShowReply(shown, reply);
-  const std::string log_line = StepLogLine(prefix, shown, reply);
-  return AfterReply(log_line, timing, std::move(reply));
+StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix) {
+  StepResult ready = BeforeWriting(shown, prefix);
+  if (!ready) return ready;
+  if (!Conversation->client->SendLine(command)) return Stop(StepEnd::kNotWritten, MErrNoReply);
+  return TakeReply(Conversation->timing.reply_ms, shown, StepLogHead(prefix, shown));
 }
 
-StepResult ConversationStep(const std::string& command, ConversationTiming timing) {
-  return ConversationStep(command, command, kLogInner, timing);
-}
+StepResult ConversationStep(const std::string& command) { return ConversationStep(command, command, kLogInner); }
 
-StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text,
-                             ConversationTiming timing) {
-  if (!Client) return {StepEnd::kNotWritten, {}};
+StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text) {
+  StepResult ready = BeforeWriting(log_text, kLogInner);
+  if (!ready) return ready;
   for (const std::string& line : lines) {
-    if (!Client->SendLine(line)) return StopWithoutReply(StepEnd::kNotWritten);
+    if (!Conversation->client->SendLine(line)) return Stop(StepEnd::kNotWritten, MErrNoReply);
   }
-  std::string reply;
-  if (!TakeStepReply(timing, &reply)) return StopWithoutReply();
   // The status box of the step before stays on the screen.
-  const std::string log_line = StepLogLine(kLogInner, log_text, reply);
-  return AfterReply(log_line, timing, std::move(reply));
+  return TakeReply(Conversation->timing.reply_ms, "", StepLogHead(kLogInner, log_text));
 }
 
-std::string ConversationLocalAddress() { return Client ? Client->LocalAddress() : ""; }
+StepResult NothingUnasked() { return BeforeWriting(Conversation ? Conversation->closing_command : "", kLogInner); }
+
+std::string ConversationLocalAddress() {
+  return Conversation && Conversation->client ? Conversation->client->LocalAddress() : "";
+}
 
 void EndConversation() {
-  if (!Client) return;
-  Client->Disconnect();
-  Client.reset();
+  if (!Conversation || !Conversation->client) return;
+  Close();
 }
 
 std::string OneLine(std::string text) {

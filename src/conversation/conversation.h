@@ -1,16 +1,26 @@
-// One conversation with a server: a TCP line client that lives for the
+// One conversation with a line server: a TCP line client that lives for the
 // conversation, the opening with the greeting, and command steps whose replies
-// are shown, logged, followed by an Esc check and a pause. Replies are never
-// interpreted here: each step hands back the reply it read and how it ended,
-// for the caller to work out what became of its pages. A step result is false
-// when the conversation has stopped: the exit was taken (error box, log line)
-// and the client is gone.
+// are shown, logged, followed by an Esc check and a pause. Replies are not
+// interpreted here beyond where they end: each step hands back the reply it
+// read and how it ended, for the caller to work out what became of its pages
+// and whether to go on. A step result is false when the conversation has
+// stopped.
+//
+// A reply is read whole, however many reads and pauses it comes in: it ends
+// at its final line (line_protocol/reply_reader.h), within the reply wait
+// from the moment its command was written. Bytes that wait unread when a
+// command is about to be written were not asked for: that step writes
+// nothing and the conversation stops. A 421 reply ends the conversation too:
+// the server is closing it.
 //
 // The exits: a failed connect reports MsgId 31 (a name that does not
-// resolve, MsgId 222); a missing greeting or reply,
-// and a connection that the peer closed or that failed while sending or
-// reading, report MsgId 30; Esc after a reply reports MsgId 32. A negative
-// pause or wait is taken as 0.
+// resolve, MsgId 222); a missing greeting or reply
+// (a reply whose final line did not come in time included), and a connection
+// that the peer closed or that failed while sending or reading, report MsgId
+// 30; a reply past its limits and unasked bytes each report their own error;
+// Esc after a reply reports MsgId 32. A conversation opened with a closing
+// command (SMTP's QUIT) sends it at every end while the connection stands,
+// exits included, before the connection is closed and before the exit's box.
 #pragma once
 
 #include <string>
@@ -23,12 +33,16 @@ enum class StepEnd {
   kWentOn,         // the reply was read; the conversation goes on
   kConnectFailed,  // the connect failed: nothing was sent
   kUnresolved,     // the server's name resolves to no address: nothing was sent
-  kNotWritten,     // the line (or a line of a burst) could not be written whole
-  kNoReply,        // no reply (or greeting) came within the wait, or the connection broke first
+  kNotWritten,     // the line (or a line of a burst) could not be written whole: the connection is gone
+  kNoReply,        // no whole reply (or greeting) came within the wait, or the connection broke first
   kAborted,        // Esc after the reply was read: the reply is known, the conversation ends
+  kTooLong,        // the reply passed its limits of lines or bytes before its final line
+  kUnasked,        // bytes no command asked for were waiting: this step wrote nothing
+  kClosing,        // the reply was read and is 421: the server closes the conversation
 };
 
-// What a step hands back: how it ended, and what it read ("" when nothing).
+// What a step hands back: how it ended, and the reply it read whole (""
+// when none came whole).
 struct StepResult {
   StepEnd end = StepEnd::kWentOn;
   std::string reply;
@@ -36,26 +50,26 @@ struct StepResult {
   explicit operator bool() const { return end == StepEnd::kWentOn; }
 };
 
-// The longest wait for a greeting after the opening pause, unless the timeout
-// is longer still. Servers may greet late (a name lookup of the caller, a
+// The longest wait for a greeting after the opening pause, unless the reply
+// wait is longer still. Servers may greet late (a name lookup of the caller, a
 // deliberate delay), yet one that never greets must not hold the host for good.
 inline constexpr int kGreetingWaitMs = 30000;
 
 // The wait for the greeting that follows the opening pause.
 int GreetingWait(int timeout);
 
-// How long a conversation pauses and waits, in milliseconds. Made from one
-// Timeout (the forms' field), it is the forms' timing: the pause after the
-// connect and after each reply, and the wait for each reply, are all that
-// Timeout, and the greeting has GreetingWait of it. That is why it converts
-// from an int.
+// How long a conversation pauses and waits, in milliseconds (a negative one
+// is 0). Made from one Timeout (the forms' field), it is the forms' timing:
+// the pause after the connect and after each reply, and the wait for each
+// whole reply, are all that Timeout, and the greeting has GreetingWait of it.
+// That is why it converts from an int.
 struct ConversationTiming {
   ConversationTiming(int timeout)  // NOLINT: the forms' one value
       : pause_ms(timeout), reply_ms(timeout), greeting_ms(GreetingWait(timeout)) {}
   ConversationTiming(int pause, int wait) : pause_ms(pause), reply_ms(wait), greeting_ms(wait) {}
   int pause_ms;     // the status pause (StatusPause: none in a run that nobody watches)
-  int reply_ms;     // the longest wait for each reply
-  int greeting_ms;  // the longest wait for the greeting once the opening pause is over
+  int reply_ms;     // the longest wait for each whole reply, from its command written
+  int greeting_ms;  // the longest wait for the whole greeting once the opening pause is over
 };
 
 // The ports a server can listen on.
@@ -76,27 +90,48 @@ inline constexpr const char kReplyWaitValue[] = "reply_wait";
 // otherwise the Timeout is everything, as above.
 ConversationTiming SendTiming(int timeout, int wait_seconds);
 
-// Connects to host:port and takes the greeting, which is the reply handed back.
-StepResult OpenConversation(const std::string& host, int port, ConversationTiming timing,
-                            const std::string& greeting_shown, const std::string& greeting_log);
+// The longest wait for the reply to the closing command: it changes nothing,
+// so a server that sits on it does not hold the run.
+inline constexpr int kClosingWaitMs = 5000;
 
-// Sends `command`, waits for its reply, shows `shown` with it, and logs
-// `prefix`, `shown`, ". Server response: " and the reply less its last character.
-StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix,
-                            ConversationTiming timing);
-StepResult ConversationStep(const std::string& command, ConversationTiming timing);
+struct Opening {
+  std::string host;
+  int port = 0;
+  ConversationTiming timing{1000};
+  std::string greeting_shown;  // the status box's second line
+  std::string greeting_log;    // the start of the greeting's log line
+  // Sent at every end of the conversation while the connection stands, its
+  // reply logged but never shown or judged; then `closing_log` once the
+  // connection is closed. Empty: the conversation ends with a disconnect.
+  std::string closing_command;
+  std::string closing_log;
+};
+
+// Connects and takes the greeting, which is the reply handed back.
+StepResult OpenConversation(const Opening& opening);
+
+// Sends `command`, reads its reply, shows `shown` with it, and logs `prefix`,
+// `shown`, ". Server response: " and the server's words (log/server_words.h).
+StepResult ConversationStep(const std::string& command, const std::string& shown, const std::string& prefix);
+StepResult ConversationStep(const std::string& command);
 
 // Sends `lines` one after another without waiting, then takes one reply like a
 // step, without redrawing the status box; the log line names `log_text`.
-StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text,
-                             ConversationTiming timing);
+StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text);
+
+// Before an end that writes a command of its own: kUnasked (the exit taken,
+// as a step would take it) when bytes that no command asked for are waiting,
+// else kWentOn.
+StepResult NothingUnasked();
 
 // The numeric address of this end of the open conversation's connection;
 // empty when none is open.
 std::string ConversationLocalAddress();
 
-// The normal end: disconnects and releases the client. Does nothing when no
-// conversation is open, so it may also close one that an error cut short.
+// The end: the closing command when the conversation has one and the
+// connection stands, then the disconnect and the release of the client (and
+// the closing log line). Does nothing when no conversation is open, so it may
+// also close one that an error cut short.
 void EndConversation();
 
 // Ends the open conversation, if any, when it goes out of scope: no client

@@ -239,23 +239,29 @@ enum MsgId : int {
   MCmdUnreadableFile = 220,       // before the option that names a file that cannot be read
   MErrBadPort = 221,              // a form's check: the port is not from 1 to 65535
   MErrUnresolved = 222,           // the server's name does not resolve
+  // Replies read whole, and WCTP's security code kept off plain HTTP.
+  MErrReplyTooLong = 223,         // error: a reply past its limits of lines or bytes
+  MErrUnasked = 224,              // error: the server sent what no command asked for
+  MWctpCodeUnencrypted = 225,     // box: the security code would travel unencrypted (Cancel, Send)
+  MErrWctpCredentials = 226,      // error: the URL holds a user name or password
+  MOptPlainHttp = 227,            // --plain-http
   // The SMTP route's mail server in the configuration dialog, its one-line options and its checks.
-  MConfigSmtpTls = 223,           // label of the TLS radio group
-  MConfigTlsOffered = 224,        // the four buttons, in the order of SmtpTls
-  MConfigTlsRequired = 225,
-  MConfigTlsImplicit = 226,
-  MConfigTlsNever = 227,
-  MConfigSmtpLogin = 228,         // label of the SMTP login name
-  MConfigSmtpPass = 229,          // label of the SMTP password
-  MConfigSmtpCaFile = 230,        // label of the SMTP trusted certificates file
-  MErrSmtpPassUnreadable = 231,   // error: the stored SMTP password cannot be turned back
-  MOptTls = 232,                  // --tls of SMTP
-  MOptSmtpLogin = 233,            // --login of SMTP
-  MUsageFreshSmtp = 234,          // SMTP usage note: options not given, and where TLS and the login come from
-  MErrSmtpLoginBad = 235,         // a form's check: the login name holds a blank or a line break
+  MConfigSmtpTls = 228,           // label of the TLS radio group
+  MConfigTlsOffered = 229,        // the four buttons, in the order of SmtpTls
+  MConfigTlsRequired = 230,
+  MConfigTlsImplicit = 231,
+  MConfigTlsNever = 232,
+  MConfigSmtpLogin = 233,         // label of the SMTP login name
+  MConfigSmtpPass = 234,          // label of the SMTP password
+  MConfigSmtpCaFile = 235,        // label of the SMTP trusted certificates file
+  MErrSmtpPassUnreadable = 236,   // error: the stored SMTP password cannot be turned back
+  MOptTls = 237,                  // --tls of SMTP
+  MOptSmtpLogin = 238,            // --login of SMTP
+  MUsageFreshSmtp = 239,          // SMTP usage note: options not given, and where TLS and the login come from
+  MErrSmtpLoginBad = 240,         // a form's check: the login name holds a blank or a line break
 };
 
-inline constexpr int kMsgCount = 236;
+inline constexpr int kMsgCount = 241;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

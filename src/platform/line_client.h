@@ -75,6 +75,9 @@ class LineClient {
   // becomes readable within `ms`, a closed connection included); false when
   // the time passes without data. A negative `ms` is taken as 0.
   virtual bool WaitForData(int ms) = 0;
+  // True when received bytes wait unread at this moment, or the peer has
+  // closed: what WaitForData(0) tells, without waiting.
+  virtual bool DataWaiting() = 0;
   // Receives once, waiting up to `limit_ms` for the first byte, and hands
   // over everything the client holds. False when nothing came within the
   // limit, or the connection closed or failed with nothing held: nothing was

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "log/server_words.h"
 #include "results/reply_code.h"
 
 namespace velqo {
@@ -55,7 +56,10 @@ Cause CauseOf(StepEnd end) {
     case StepEnd::kNotWritten: return Cause::kNotWritten;
     case StepEnd::kNoReply: return Cause::kNoReply;
     case StepEnd::kAborted: return Cause::kAborted;
-    case StepEnd::kWentOn: break;
+    case StepEnd::kTooLong: return Cause::kReplyTooLong;
+    case StepEnd::kUnasked: return Cause::kUnasked;
+    case StepEnd::kWentOn:
+    case StepEnd::kClosing: break;
   }
   return Cause::kNone;
 }
@@ -99,6 +103,8 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kPortFailed: return "COM port failed after " + verdict.command;
     case Cause::kCertificateRejected: return "certificate not trusted";
     case Cause::kUnusableAddress: return "URL or certificates file unusable";
+    case Cause::kReplyTooLong: return "reply too long to " + After(verdict.command);
+    case Cause::kUnasked: return "unasked data after " + After(verdict.command);
   }
   return "";
 }
@@ -112,18 +118,45 @@ bool ConversationTrace::Add(std::string command, StepResult result) {
   return static_cast<bool>(steps_.back().result);
 }
 
+namespace {
+
+// A step whose reply did not come whole: none in time, or past its limits.
+bool NoWholeReply(StepEnd end) {
+  return end == StepEnd::kNoReply || end == StepEnd::kTooLong || end == StepEnd::kUnasked;
+}
+
+// The trace as the rule reads it: unasked bytes found before a step belong
+// to the step before it, whose reply they followed; the step itself wrote
+// nothing.
+std::vector<TracedStep> AsRead(const ConversationTrace& trace) {
+  std::vector<TracedStep> steps;
+  for (const TracedStep& step : trace.steps()) {
+    if (step.result.end == StepEnd::kUnasked && !steps.empty()) {
+      steps.back().result.end = StepEnd::kUnasked;
+      continue;
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+}  // namespace
+
 PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
   if (rule.checks.empty()) return {};
+  ConversationTrace read;
+  for (TracedStep& step : AsRead(trace)) read.Add(std::move(step.command), std::move(step.result));
+  const std::vector<TracedStep>& steps = read.steps();
   std::vector<std::string> reads;
-  for (const TracedStep& step : trace.steps()) reads.push_back(step.result.reply);
+  for (const TracedStep& step : steps) reads.push_back(step.result.reply);
   const std::vector<ParsedReply> replies = ParseReplies(reads);
   auto class_at = [&](std::size_t i) { return ClassOf(replies[i].code, rule.two_way_codes); };
 
   // A refusal decides, even when the conversation broke off after it.
   for (const Check& check : rule.checks) {
-    const std::optional<std::size_t> at = Find(trace, check);
+    const std::optional<std::size_t> at = Find(read, check);
     if (!at) break;
-    if (trace.steps()[*at].result.reply.empty()) continue;
+    if (steps[*at].result.reply.empty()) continue;
     const Class got = class_at(*at);
     if (got == Class::kTemporary || got == Class::kPermanent) {
       return Verdict(got == Class::kTemporary ? Outcome::kRefusedTemporary : Outcome::kRefusedPermanent,
@@ -132,17 +165,33 @@ PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
   }
 
   const Check& last = rule.checks.back();
-  const std::optional<std::size_t> at = Find(trace, last);
-  if (!at || trace.steps()[*at].result.end == StepEnd::kConnectFailed ||
-      trace.steps()[*at].result.end == StepEnd::kNotWritten) {
-    if (trace.steps().empty()) return Verdict(Outcome::kNotSent, Cause::kNone, "");
-    const TracedStep& stopped = trace.steps().back();
+  const std::optional<std::size_t> at = Find(read, last);
+  if (!at || steps[*at].result.end == StepEnd::kConnectFailed || steps[*at].result.end == StepEnd::kNotWritten) {
+    if (steps.empty()) return Verdict(Outcome::kNotSent, Cause::kNone, "");
+    // Where the conversation stopped: the first step that did not go on.
+    std::size_t stop = steps.size() - 1;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      if (!steps[i].result) {
+        stop = i;
+        break;
+      }
+    }
+    const TracedStep& stopped = steps[stop];
+    if (stopped.result.end == StepEnd::kClosing) {
+      return Verdict(Outcome::kNotSent, Cause::kServerWords, stopped.command, Words(replies[stop]));
+    }
+    // It stopped by choice after a reply that did not pass.
+    if (stopped.result.end == StepEnd::kWentOn && !stopped.result.reply.empty()) {
+      return Verdict(Outcome::kNotSent, Cause::kUnclearReply, stopped.command, Words(replies[stop]));
+    }
     return Verdict(Outcome::kNotSent, CauseOf(stopped.result.end), stopped.command, stopped.result.name);
   }
-  if (trace.steps()[*at].result.end == StepEnd::kNoReply) return Verdict(Outcome::kUnknown, Cause::kNoReply, last.command);
+  if (NoWholeReply(steps[*at].result.end)) {
+    return Verdict(Outcome::kUnknown, CauseOf(steps[*at].result.end), last.command);
+  }
 
   for (const Check& check : rule.checks) {
-    const std::size_t i = *Find(trace, check);
+    const std::size_t i = *Find(read, check);
     if (!Passes(class_at(i), check.expect)) {
       return Verdict(Outcome::kUnknown, Cause::kUnclearReply, check.command, Words(replies[i]));
     }
@@ -185,10 +234,13 @@ std::string OutcomeLogText(const PageVerdict& verdict) {
 }
 
 std::string ResultLogText(const PageResult& page) {
-  // Nothing typed may start a line of its own in the log.
+  // Nothing typed may start a line of its own in the log, and the server's
+  // words reach it as every reply does.
   std::string text = "Result for " + OneLine(page.pager_id);
   if (!page.part.empty()) text += " " + OneLine(page.part);
-  return text + ": " + OneLine(OutcomeLogText(page.verdict));
+  PageVerdict verdict = page.verdict;
+  verdict.words = ServerWordsForLog(verdict.words, SendLogText());
+  return text + ": " + OneLine(OutcomeLogText(verdict));
 }
 
 }  // namespace velqo

@@ -40,6 +40,8 @@ enum class Cause {
   kPortFailed,      // the COM port failed during a call, after `command`
   kCertificateRejected,  // the server's certificate did not check out: nothing was sent
   kUnusableAddress,      // the server's URL, or the file of certificates to trust, cannot be used
+  kReplyTooLong,         // the reply to `command` passed its limits of lines or bytes
+  kUnasked,              // after the reply to `command` came bytes that no command asked for
 };
 
 struct PageVerdict {
@@ -91,8 +93,11 @@ struct DeliveryRule {
 
 // The first refusal among the decisive replies decides; else the page was
 // not sent when the conversation stopped before its last decisive step went
-// out, unknown when that step went out and no reply came, accepted when every
-// decisive reply passes, and unknown when one is unclear.
+// out, unknown when that step went out and no whole reply came (none in time,
+// one past its limits, or bytes unasked after it or after any later step),
+// accepted when every decisive reply passes, and unknown when one is unclear.
+// Unasked bytes before a step count against the step before it, whose reply
+// they followed.
 PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule);
 
 // How far a modem sequence got.

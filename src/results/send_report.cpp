@@ -43,6 +43,8 @@ std::string ReasonText(const PageVerdict& verdict) {
     case Cause::kPortFailed: return LocalText(MErrTapPortFailed);
     case Cause::kCertificateRejected: return GetText(MErrWctpCertificate);
     case Cause::kUnusableAddress: return GetText(MErrWctpUnusable);
+    case Cause::kReplyTooLong: return GetText(MErrReplyTooLong);
+    case Cause::kUnasked: return GetText(MErrUnasked);
     case Cause::kNone: break;
   }
   return "";

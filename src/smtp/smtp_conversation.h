@@ -40,10 +40,11 @@ struct SmtpMessage {
 // The command word under which the answer to the end of the data is traced.
 inline constexpr const char kSmtpDataEnd[] = "end of data";
 
-// Greeting, HELO, MAIL FROM, RCPT TO, DATA and the data in one burst; then the
-// connection is closed. Reports its own failures; then the result of the
-// page, the page `part` of its send ("2/3" or ""), goes into `results` with
-// what sends it again.
+// Greeting, EHLO (HELO after a refusal for good), MAIL FROM, RCPT TO, DATA and
+// the data in one burst, each only while the step before allows it; then QUIT
+// while the connection stands. Reports its own failures; then the result of
+// the page, the page `part` of its send ("2/3" or ""), goes into `results`
+// with what sends it again.
 void SmtpConversation(const SmtpMessage& message, const std::string& part, SendResults& results);
 
 }  // namespace velqo

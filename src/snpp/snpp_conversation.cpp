@@ -4,7 +4,7 @@
 
 #include "conversation/conversation.h"
 #include "log/send_log.h"
-#include "results/reply_code.h"
+#include "line_protocol/reply_reader.h"
 #include "snpp/snpp_page.h"
 #include "text/lists.h"
 
@@ -18,52 +18,50 @@ constexpr const char kQuitPrefix[] = " ";
 // gone out, which may take minutes) to queue the page and answer at once.
 constexpr const char kQueueLine[] = "SITE JQUEUE yes";
 
-bool Step(ConversationTrace* trace, const char* command, const std::string& line, const ConversationTiming& timing) {
-  return trace->Add(command, ConversationStep(line, line, kLogInner, timing));
+bool Step(ConversationTrace* trace, const char* command, const std::string& line) {
+  return trace->Add(command, ConversationStep(line, line, kLogInner));
 }
 
 // The server knows no such command: the pages go on without it.
 bool Refused(const StepResult& step) {
-  const std::optional<int> code = ParseReplies({step.reply}).front().code;
-  return code && *code >= 500 && *code <= 599;
+  return ReplyReader::FinalCode(step.reply) / 100 == 5;
 }
 
 // A server that wants a login gets it first of all. The status box and the
 // log show the name alone; the password is on the wire only.
-bool LogIn(const SnppValues& values, const ConversationTiming& timing, ConversationTrace* trace) {
+bool LogIn(const SnppValues& values, ConversationTrace* trace) {
   if (values.login.empty()) return true;
   const std::string shown = "LOGI " + OneLine(values.login);
   const std::string password = OneLine(values.login_password);
   const std::string line = password.empty() ? shown : shown + " " + password;
-  return trace->Add("LOGI", ConversationStep(line, shown, kLogInner, timing));
+  return trace->Add("LOGI", ConversationStep(line, shown, kLogInner));
 }
 
-void Steps(const SnppValues& values, const std::vector<std::string>& ids, const ConversationTiming& timing,
-           ConversationTrace* trace) {
-  if (!LogIn(values, timing, trace)) return;
+void Steps(const SnppValues& values, const std::vector<std::string>& ids, ConversationTrace* trace) {
+  if (!LogIn(values, trace)) return;
   const std::string password = OneLine(values.password);
   bool queue = values.queue;
   for (const std::string& id : ids) {
     // Each page is queued by a request of its own, after the login.
     if (queue) {
-      if (!Step(trace, "SITE", kQueueLine, timing)) return;
+      if (!Step(trace, "SITE", kQueueLine)) return;
       queue = !Refused(trace->steps().back().result);
     }
     const std::string shown = "PAGE " + id;
     const std::string line = password.empty() ? shown : shown + " " + password;
-    if (!trace->Add("PAGE", ConversationStep(line, shown, kLogInner, timing))) return;
+    if (!trace->Add("PAGE", ConversationStep(line, shown, kLogInner))) return;
   }
-  if (!values.hold_until.empty() && !Step(trace, "HOLD", "HOLD " + OneLine(values.hold_until), timing)) return;
-  if (values.coverage != -1 && !Step(trace, "COVER", "COVER " + std::to_string(values.coverage), timing)) return;
-  if (!values.subject.empty() && !Step(trace, "SUBJ", "SUBJ " + OneLine(values.subject), timing)) return;
-  if (!values.caller_id.empty() && !Step(trace, "CALLERID", "CALLERID " + OneLine(values.caller_id), timing)) {
+  if (!values.hold_until.empty() && !Step(trace, "HOLD", "HOLD " + OneLine(values.hold_until))) return;
+  if (values.coverage != -1 && !Step(trace, "COVER", "COVER " + std::to_string(values.coverage))) return;
+  if (!values.subject.empty() && !Step(trace, "SUBJ", "SUBJ " + OneLine(values.subject))) return;
+  if (!values.caller_id.empty() && !Step(trace, "CALLERID", "CALLERID " + OneLine(values.caller_id))) {
     return;
   }
   const std::string mess =
       "MESS " + OneLine(values.preamble) + " " + OneLine(values.text) + " " + OneLine(values.sign);
-  if (!Step(trace, "MESS", mess, timing)) return;
-  if (!Step(trace, "SEND", "SEND", timing)) return;
-  trace->Add("QUIT", ConversationStep("QUIT", "QUIT", kQuitPrefix, timing));
+  if (!Step(trace, "MESS", mess)) return;
+  if (!Step(trace, "SEND", "SEND")) return;
+  trace->Add("QUIT", ConversationStep("QUIT", "QUIT", kQuitPrefix));
 }
 
 // A page is its own PAGE, then MESS and SEND, which serve every id; a login
@@ -90,12 +88,14 @@ void SnppConversation(const SnppValues& values, const std::string& part, SendRes
   ConversationTrace trace;
   {
     ConversationScope scope;  // disconnects and releases the client on every way out
-    const ConversationTiming timing = SendTiming(values.timeout, values.wait_seconds);
-    if (trace.Add("greeting", OpenConversation(values.host, values.port, timing,
-                                               "Connecting to SMPP server",
-                                               std::string(kLogOpening) +
-                                                   "Connecting to SNPP Server. Server response: "))) {
-      Steps(values, ids, timing, &trace);
+    Opening opening;
+    opening.host = values.host;
+    opening.port = values.port;
+    opening.timing = SendTiming(values.timeout, values.wait_seconds);
+    opening.greeting_shown = "Connecting to SMPP server";
+    opening.greeting_log = std::string(kLogOpening) + "Connecting to SNPP Server. Server response: ";
+    if (trace.Add("greeting", OpenConversation(opening))) {
+      Steps(values, ids, &trace);
     }
   }
   const bool logs_in = !values.login.empty();

@@ -26,7 +26,10 @@ bool FakeLineClient::WaitForData(int ms) {
 
 bool FakeLineClient::ReadReceived(std::string* data, int limit_ms) {
   script_->read_limits.push_back(limit_ms);
-  if (script_->reads.empty()) return false;
+  if (script_->reads.empty()) {
+    if (script_->waits_throw) throw std::runtime_error("thrown by the script");
+    return false;
+  }
   const FakeLineScript::Read read = script_->reads.front();
   script_->reads.pop_front();
   if (read.ok) *data += read.data;

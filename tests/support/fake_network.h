@@ -22,14 +22,17 @@ struct FakeLineScript {
   bool connected_after_connect = true;
   int send_fails_at = 0;  // 1: the first SendLine fails; 0: none
   // One entry per read in order; a read past the end finds nothing (false).
+  // A read marked `waiting` is there before the next line is written: bytes
+  // the server sent unasked.
   struct Read {
     bool ok;
     std::string data;
+    bool waiting = false;
   };
   std::deque<Read> reads;
   // Waits answer true while reads are left, unless this is set.
   bool waits_fail = false;
-  bool waits_throw = false;  // a wait throws, as something deep in a call might
+  bool waits_throw = false;  // a wait, or a read past the end, throws, as something deep in a call might
   // What each StartTls comes to, in order; past the end, a trusted session.
   // One that is no session disconnects the client, as the real ones do.
   std::deque<platform::TlsResult> tls;
@@ -57,6 +60,7 @@ class FakeLineClient : public platform::LineClient {
   bool SendLine(std::string_view text) override;
   bool SendRaw(std::string_view bytes) override;
   bool WaitForData(int ms) override;
+  bool DataWaiting() override { return !script_->reads.empty() && script_->reads.front().waiting; }
   bool ReadReceived(std::string* data, int limit_ms) override;
   std::string LocalAddress() override { return connected_ ? script_->local_address : ""; }
   platform::TlsResult StartTls(const platform::TlsRequest& request) override;

@@ -64,6 +64,7 @@ class FaultyLineClient final : public LineClient {
   bool SendLine(std::string_view text) override { return !plan_.Hit("send") && real_->SendLine(text); }
   bool SendRaw(std::string_view bytes) override { return !plan_.Hit("send") && real_->SendRaw(bytes); }
   bool WaitForData(int ms) override { return !plan_.Hit("wait") && real_->WaitForData(ms); }
+  bool DataWaiting() override { return !plan_.Hit("waiting") && real_->DataWaiting(); }
   bool ReadReceived(std::string* data, int limit_ms) override {
     return !plan_.Hit("read") && real_->ReadReceived(data, limit_ms);
   }

@@ -2,6 +2,7 @@
 answers every line it receives, and records the exact bytes."""
 import socket
 import threading
+import time
 
 LIMIT_S = 30
 POLL_S = 0.05  # how often a waiting server looks whether it is being closed
@@ -9,7 +10,8 @@ POLL_S = 0.05  # how often a waiting server looks whether it is being closed
 
 class LineServer:
     """Answers each CR LF line with answer(line) (bytes, or None for no
-    answer). After a line for which data_mode(line) is true, the lines up to
+    answer). The greeting and an answer may also be a list of (seconds, bytes)
+    pieces, each written after waiting that long. After a line for which data_mode(line) is true, the lines up to
     one that is a lone "." are taken as one body, answered once with
     answer(b".")."""
 
@@ -46,7 +48,7 @@ class LineServer:
 
     def _talk(self, peer):
         peer.settimeout(POLL_S)
-        peer.sendall(self.greeting)
+        self._send(peer, self.greeting)
         pending = b""
         in_body = False
         while True:
@@ -74,7 +76,13 @@ class LineServer:
                     reply = self.answer(line)
                     in_body = self.data_mode(line)
                 if reply is not None:
-                    peer.sendall(reply)
+                    self._send(peer, reply)
+
+    @staticmethod
+    def _send(peer, reply):
+        for delay, piece in ([(0, reply)] if isinstance(reply, bytes) else reply):
+            time.sleep(delay)
+            peer.sendall(piece)
 
     def close(self):
         """Stops serving; what was received stays readable."""

@@ -478,6 +478,26 @@ class TheSnppRoute(unittest.TestCase):
     def test_pages_through_a_loopback_server_byte_for_byte(self):
         self.assert_paged(HOST.run(self.form()))
 
+    def test_a_greeting_in_pieces_and_a_refused_send_decide_as_whole_replies(self):
+        # Two greeting lines 1.5 s apart, and SEND refused in the last line of
+        # a reply that comes in two pieces: the page is refused, not accepted.
+        self.server.close()
+        self.server = LineServer(
+            [(0, b"220-Welcome to the pager gateway\r\n"), (1.5, b"220 SNPP ready\r\n")],
+            lambda line: ([(0, b"250-Message taken\r\n"), (0.1, b"554 Delivery failed\r\n")] if line == b"SEND"
+                          else b"221 bye\r\n" if line == b"QUIT" else b"250 OK\r\n"))
+        HOST.run(self.form())
+        self.server.close()
+        self.assertEqual(self.server.received,
+                         b"PAGE 1001 Zq9secret\r\nPAGE 1002 Zq9secret\r\nSUBJ Hi\r\nMESS  " + CYRILLIC_1251 +
+                         b" \r\nSEND\r\nQUIT\r\n")
+        lines = log_lines()
+        self.assertEqual(lines[1], OPENING + b"Connecting to SNPP Server. Server response: "
+                                            b"220-Welcome to the pager gateway\\r\\n220 SNPP ready\r")
+        self.assertEqual(lines[6], INNER + b"SEND. Server response: 250-Message taken\\r\\n554 Delivery failed\r")
+        for pager in (b"1001", b"1002"):
+            self.assertIn(result_line(pager, b"refused for good (SEND: 554 Delivery failed)"), lines)
+
     def one_line(self, words):
         return "open command snpp -s 127.0.0.1 --port %d --timeout %s %s" % (self.server.port, STEP_TIMEOUT, words)
 
@@ -802,12 +822,12 @@ class TheSmtpRoute(unittest.TestCase):
         received = self.server.received
         helo, rest = received.split(b"\r\n", 1)
         # A fully qualified name, or the literal of this end of the loopback connection.
-        self.assertRegex(helo, rb"^HELO ([^\s\[\]]+\.[^\s\[\]]+|\[127\.0\.0\.1\])$")
+        self.assertRegex(helo, rb"^EHLO ([^\s\[\]]+\.[^\s\[\]]+|\[127\.0\.0\.1\])$")
         mail = re.fullmatch(rb"MAIL FROM:<me@example.org>\r\nRCPT TO:<555@gate.example>\r\nDATA\r\n"
                             rb"From: me@example.org\r\nTo: 555@gate.example\r\nDate: ([^\r\n]+)\r\n"
                             rb"Message-ID: <\d{14}\.\d+@[A-Za-z0-9.-]+>\r\nMIME-Version: 1.0\r\n"
                             rb"Content-Type: text/plain; charset=windows-1251\r\nContent-Transfer-Encoding: 8bit\r\n"
-                            rb"\r\nhello " + CYRILLIC_1251 + rb"\r\n\.\r\n", rest)
+                            rb"\r\nhello " + CYRILLIC_1251 + rb"\r\n\.\r\nQUIT\r\n", rest)
         self.assertIsNotNone(mail, rest)
         # The date of RFC 5322 with the zone of the Windows clock: the moment of the send.
         sent = email.utils.parsedate_to_datetime(mail.group(1).decode("ascii"))
@@ -819,7 +839,8 @@ class TheSmtpRoute(unittest.TestCase):
         self.assertEqual(lines[2], INNER + helo + b". Server response: 250 OK\r")
         self.assertEqual(lines[5], INNER + b"DATA. Server response: 354 go ahead\r")
         self.assertEqual(lines[6], INNER + b"hello " + CYRILLIC_1251 + b". Server response: 250 queued\r")
-        self.assertEqual(lines[7], CLOSING + b"Disconnecting from SMTP server")
+        self.assertEqual(lines[7], INNER + b"QUIT. Server response: 250 OK\r")
+        self.assertEqual(lines[8], CLOSING + b"Disconnecting from SMTP server")
 
 
 class TheWctpRoute(unittest.TestCase):

@@ -155,6 +155,8 @@ class SocketLineClient final : public LineClient {
     return PollFor(fd_, POLLIN, ms) != 0;
   }
 
+  bool DataWaiting() override { return WaitForData(0); }
+
   bool ReadReceived(std::string* data, int limit_ms) override {
     if (fd_ < 0 || closed_) return false;
     if (tls_) {

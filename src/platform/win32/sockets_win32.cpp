@@ -141,6 +141,8 @@ class WinsockLineClient final : public LineClient {
     return Readable(socket_, ms);
   }
 
+  bool DataWaiting() override { return WaitForData(0); }
+
   bool ReadReceived(std::string* data, int limit_ms) override {
     if (socket_ == INVALID_SOCKET || closed_) return false;
     if (tls_) {
