@@ -259,9 +259,20 @@ enum MsgId : int {
   MOptSmtpLogin = 238,            // --login of SMTP
   MUsageFreshSmtp = 239,          // SMTP usage note: options not given, and where TLS and the login come from
   MErrSmtpLoginBad = 240,         // a form's check: the login name holds a blank or a line break
+  // TLS and the login of a conversation.
+  MWarningTitle = 241,            // title of a warning that stops nothing
+  MErrTlsFailed = 242,            // error: no TLS session (none offered where it must be, or the handshake failed)
+  MErrTlsUnusable = 243,          // error: the trusted certificates file cannot be used
+  MErrServerCertificate = 244,    // error: the server's certificate does not check out, nothing more goes
+  MWarnServerCertificate = 245,   // warning: the same, the mail goes on inside TLS
+  MErrLoginInClear = 246,         // error: the login would go in clear
+  MErrLoginUntrusted = 247,       // error: no login to a server whose certificate does not check out
+  MErrLoginNoMechanism = 248,     // error: the server offers no login the plugin speaks
+  MErrLoginRefused = 249,         // error: the server refused the login
+  MErrLoginWithheld = 250,        // report: the login was not sent (and why)
 };
 
-inline constexpr int kMsgCount = 241;
+inline constexpr int kMsgCount = 251;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127
