@@ -29,7 +29,8 @@ clear_auth         no STARTTLS, AUTH offered in clear
 plain              no STARTTLS, no AUTH
 
 The one login that AUTH takes is LOGIN with PASSWORD (below); any other is
-refused with 535. Every message accepted is stored in FOLDER/mail as NNN.eml
+refused with 535. A recipient listed in FOLDER/refusals is refused as
+smtp_sink.py's REFUSALS file says. Every message accepted is stored in FOLDER/mail as NNN.eml
 and NNN.envelope (smtp_sink.py), and NNN.session: three lines, the MAIL
 parameters, the login that was taken (or an empty line) and "tls" or "clear".
 The server stops when its standard input closes.
@@ -95,7 +96,7 @@ class Scripted(SMTP):
 
 async def serve(folder):
     loop = asyncio.get_running_loop()
-    handler = KeepWithSession(os.path.join(folder, "mail"), None)
+    handler = KeepWithSession(os.path.join(folder, "mail"), os.path.join(folder, "refusals"))
 
     def factory(context=None, fault=None, offers_tls=True, **options):
         tls = dict(tls_context=context) if offers_tls else {}
