@@ -21,6 +21,7 @@
 #include "support/plugin_fixture.h"
 #include "support/pty_port.h"
 #include "support/script_server.h"
+#include "support/tls_mail_server.h"
 
 namespace velqo::testing {
 namespace {
@@ -373,6 +374,39 @@ TEST_F(OutboxRunTest, TheMenuShowsWhatWaitsAndSendsOrRemovesAChosenPage) {
   EXPECT_EQ(Paged(server, "1002"), 1);
   EXPECT_TRUE(Kept().empty());
   EXPECT_EQ(LastRunOutput().pages.size(), 1u);
+}
+
+TEST_F(OutboxRunTest, AMailOverTlsWithALoginIsKeptWithItsServerSettingsAndThePasswordSealed) {
+  TlsMailServer servers;
+  ASSERT_TRUE(SaveSetting(kSmtpTlsValue, "required"));
+  ASSERT_TRUE(SaveSetting(kSmtpLoginValue, TlsMailServer::kLogin));
+  ASSERT_TRUE(SaveSecretSetting(kSmtpPassValue, TlsMailServer::kPassword));
+  ASSERT_TRUE(SaveSetting(kSmtpCaFileValue, servers.TrustedFile()));
+  WriteFile(servers.RefusalsFile(), "555@gate.example 451 Try again later\n");
+  Run("smtp -p 555 -s localhost --port " + std::to_string(servers.Port("starttls")) +
+      " --timeout 5000 -g gate.example -f ops@example.org --mode 2 Disk full");
+  ASSERT_EQ(Kept().size(), 1u);
+  const PageValues kept = Kept()[0].entry.values;
+  EXPECT_EQ(kept.GetNumber("tls"), static_cast<int>(SmtpTls::kRequired));
+  EXPECT_EQ(kept.Get("login"), TlsMailServer::kLogin);
+  EXPECT_EQ(kept.Get("ca_file"), servers.TrustedFile());
+  // The password goes again with it, sealed in its file, never in the clear.
+  EXPECT_EQ(kept.Get("password"), TlsMailServer::kPassword);
+  for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (file.is_regular_file()) EXPECT_EQ(ReadFile(file.path()).find("s3cret"), std::string::npos) << file.path();
+  }
+
+  // What the configuration says now is for new mails: the kept one goes as it went.
+  ASSERT_TRUE(SaveSetting(kSmtpTlsValue, "never"));
+  ASSERT_TRUE(SaveSetting(kSmtpLoginValue, ""));
+  WriteFile(servers.RefusalsFile(), "");
+  clock.epoch += 61;
+  Run("outbox --retry");
+  EXPECT_TRUE(Kept().empty());
+  const std::vector<StoredMail> mails = servers.Messages();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].login, TlsMailServer::kLogin);
+  EXPECT_TRUE(mails[0].secured);
 }
 
 TEST_F(OutboxRunTest, AMailRefusedForNowGoesAgainThroughTheSameConversation) {

@@ -267,9 +267,20 @@ enum MsgId : int {
   MOptSmtpLogin = 245,            // --login of SMTP
   MUsageFreshSmtp = 246,          // SMTP usage note: options not given, and where TLS and the login come from
   MErrSmtpLoginBad = 247,         // a form's check: the login name holds a blank or a line break
+  // TLS and the login of a conversation.
+  MWarningTitle = 248,            // title of a warning that stops nothing
+  MErrTlsFailed = 249,            // error: no TLS session (none offered where it must be, or the handshake failed)
+  MErrTlsUnusable = 250,          // error: the trusted certificates file cannot be used
+  MErrServerCertificate = 251,    // error: the server's certificate does not check out, nothing more goes
+  MWarnServerCertificate = 252,   // warning: the same, the mail goes on inside TLS
+  MErrLoginInClear = 253,         // error: the login would go in clear
+  MErrLoginUntrusted = 254,       // error: no login to a server whose certificate does not check out
+  MErrLoginNoMechanism = 255,     // error: the server offers no login the plugin speaks
+  MErrLoginRefused = 256,         // error: the server refused the login
+  MErrLoginWithheld = 257,        // report: the login was not sent (and why)
 };
 
-inline constexpr int kMsgCount = 248;
+inline constexpr int kMsgCount = 258;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

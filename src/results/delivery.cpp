@@ -58,6 +58,7 @@ Cause CauseOf(StepEnd end) {
     case StepEnd::kAborted: return Cause::kAborted;
     case StepEnd::kTooLong: return Cause::kReplyTooLong;
     case StepEnd::kUnasked: return Cause::kUnasked;
+    case StepEnd::kTlsFailed: return Cause::kTlsFailed;
     case StepEnd::kWentOn:
     case StepEnd::kClosing: break;
   }
@@ -106,6 +107,9 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kRunEnded: return verdict.command.empty() ? "its run ended" : "its run ended after " + verdict.command;
     case Cause::kReplyTooLong: return "reply too long to " + After(verdict.command);
     case Cause::kUnasked: return "unasked data after " + After(verdict.command);
+    case Cause::kTlsFailed: return "no TLS: " + verdict.words;
+    case Cause::kServerUntrusted: return "certificate not trusted: " + verdict.words;
+    case Cause::kLoginWithheld: return "login not sent: " + verdict.words;
   }
   return "";
 }
