@@ -164,7 +164,10 @@ class MemoryFiles final : public FileSystem {
   };
 
  public:
-  std::unique_ptr<AppendFile> OpenForAppend(const std::string&) override { return std::make_unique<Line>(); }
+  std::unique_ptr<AppendFile> OpenForAppend(const std::string&, std::string* refused) override {
+    refused->clear();
+    return std::make_unique<Line>();
+  }
   bool LogFolder(const std::string& module_folder, std::string* folder) override {
     *folder = module_folder;
     return true;

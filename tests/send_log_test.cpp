@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/notices.h"
 #include "log/send_log.h"
 #include "platform/posix/posix_layers.h"
 #include "status/status.h"
@@ -44,6 +49,7 @@ TEST_F(SendLogTest, StampsPadEveryNumberToTwoDigits) {
 
 TEST_F(SendLogTest, AppendsToAnExistingLogAndRecreatesARemovedOne) {
   WriteFile(host->LogPath(), "old line\r\n");
+  ::chmod(host->LogPath().c_str(), 0600);
   SendLog("new");
   EXPECT_EQ(host->ReadLog(), "old line\r\n05/03  14:07:09  new\r\n");
   std::remove(host->LogPath().c_str());
@@ -73,6 +79,66 @@ TEST_F(SendLogTest, UnwritableFolderIsNoFailureForTheSend) {
   SendLog("nowhere");
   ReportError(MErrNoMessage);
   EXPECT_EQ(host->CallsOf(HostCall::kMessage).size(), 1u);
+}
+
+std::vector<std::string> Notices;
+void KeepNotice(const char* text) { Notices.emplace_back(text); }
+
+// A log planted by someone else, or one that others may read, gets nothing:
+// the run says so once, and its send goes on.
+TEST_F(SendLogTest, ALogThatIsALinkSomeoneElsesOrOpenToOthersIsNotWritten) {
+  const std::string target = dir.File("elsewhere.txt");
+  const struct {
+    const char* name;
+    std::function<void(const std::string& log)> plant;
+    std::string why;
+  } cases[] = {
+      {"a symbolic link", [&](const std::string& log) { ::symlink(target.c_str(), log.c_str()); },
+       "is a symbolic link"},
+      // Said once already: the notice is not repeated.
+      {"a link to nothing yet", [&](const std::string& log) { ::symlink(dir.File("nothing").c_str(), log.c_str()); },
+       ""},
+      {"open to group and others", [](const std::string& log) {
+         WriteFile(log, "");
+         ::chmod(log.c_str(), 0644);
+       },
+       "is open to group or others (mode 0644)"},
+      {"a pipe", [](const std::string& log) { ::mkfifo(log.c_str(), 0600); }, ""},
+      {"someone else's (as root: only root gives a file away)", [](const std::string& log) {
+         WriteFile(log, "");
+         ::chmod(log.c_str(), 0600);
+         ::chown(log.c_str(), 65534, 65534);
+       },
+       "belongs to another user"},
+  };
+  SetNoticeSink(KeepNotice);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.why == "belongs to another user" && ::geteuid() != 0) continue;
+    std::remove(host->LogPath().c_str());
+    WriteFile(target, "theirs\n");
+    Notices.clear();
+    c.plant(host->LogPath());
+    SendLog("first");
+    SendLog("second");
+    EXPECT_EQ(ReadFile(target), "theirs\n");
+    EXPECT_FALSE(FileExists(dir.File("nothing")));
+    if (c.why.empty()) {
+      EXPECT_TRUE(Notices.empty());
+    } else {
+      EXPECT_EQ(Notices, std::vector<std::string>{"the send log " + host->LogPath() + " " + c.why +
+                                                  ": it is not written"});
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(host->LogPath().c_str(), &info), 0);
+    if (S_ISREG(info.st_mode)) EXPECT_EQ(info.st_size, 0);
+  }
+  SetNoticeSink(nullptr);
+  std::remove(host->LogPath().c_str());
+  const mode_t umask_before = ::umask(0);
+  SendLog("made anew");
+  ::umask(umask_before);
+  EXPECT_EQ(Mode(host->LogPath()), 0600);  // whatever the umask
 }
 
 // A module installed for everyone has a marker beside it, and logs to the

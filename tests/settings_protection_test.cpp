@@ -174,3 +174,36 @@ TEST_F(ProtectionTest, AKeyThatIsNotSafeIsRefusedAndNeverReplaced) {
 
 }  // namespace
 }  // namespace velqo::testing
+
+namespace velqo::testing {
+namespace {
+
+// Many seals and openings in a row (an outbox of many pages) read the key
+// once while a hold lives; the key's tag names it without telling it.
+TEST_F(ProtectionTest, AHoldReadsTheKeyOnceAndTheTagNamesTheKey) {
+  EXPECT_EQ(protection.KeyTag(), "missing");
+  const Bytes sealed = *protection.Protect(secret);
+  const std::string tag = protection.KeyTag();
+  EXPECT_EQ(tag.size(), 16u);
+  EXPECT_EQ(tag.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(protection.KeyTag(), tag);
+  const std::string key = ReadFile(KeyFile());
+  EXPECT_EQ(tag.find(key.substr(0, 4)), std::string::npos);
+  {
+    std::unique_ptr<platform::ProtectionHold> hold = protection.Hold();
+    ASSERT_EQ(protection.Unprotect(sealed), secret);
+    // Read once: what follows needs the file no more.
+    std::filesystem::remove(KeyFile());
+    EXPECT_EQ(protection.Unprotect(sealed), secret);
+    EXPECT_EQ(protection.Unprotect(*protection.Protect(secret)), secret);
+    EXPECT_EQ(protection.KeyTag(), tag);
+  }
+  // The hold gone, the key is read again: there is none now.
+  EXPECT_FALSE(protection.Unprotect(sealed).has_value());
+  EXPECT_EQ(protection.KeyTag(), "missing");
+  protection.Protect(secret);
+  EXPECT_NE(protection.KeyTag(), tag);  // a new key, another tag
+}
+
+}  // namespace
+}  // namespace velqo::testing

@@ -11,6 +11,7 @@
 
 #include "log_line.h"
 #include "outbox/outbox_entry.h"
+#include "results/outcome_words.h"
 #include "platform/posix/config_folder_posix.h"
 
 namespace velqo::gateway {
@@ -46,10 +47,14 @@ std::map<std::string, OutboxEntry> Entries(const std::string& folder) {
   return entries;
 }
 
-// The words of a page's last try, as the caller reads them.
+// What came of a page's last try, in the words of the outbox's files:
+// "refused-temporary (PAGE: 450 Busy)", "not-sent: no-connection (greeting)".
 std::string Words(const OutboxEntry& entry) {
-  if (!entry.last.words.empty()) return entry.last.words;
-  return entry.tries == 0 ? "" : entry.last.command;
+  const PageVerdict& last = entry.last;
+  std::string words = OutcomeWord(last.outcome);
+  if (!last.words.empty()) return words + " (" + (last.command.empty() ? "" : last.command + ": ") + last.words + ")";
+  if (last.cause != Cause::kNone) words += ": " + CauseWord(last.cause);
+  return last.command.empty() ? words : words + " (" + last.command + ")";
 }
 
 // One state for a page from the states of its parts.

@@ -13,12 +13,12 @@ namespace {
 termios g_saved{};
 bool g_entered = false;
 
+}  // namespace
+
 void LeaveOnSignal(int signal) {
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  if (g_entered) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
   _exit(128 + signal);
 }
-
-}  // namespace
 
 void EnterKeyMode() {
   if (g_entered || !::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &g_saved) != 0) return;

@@ -10,4 +10,8 @@ namespace velqo::host {
 void EnterKeyMode();
 void LeaveKeyMode();
 
+// Puts the terminal back, when key mode holds it, and ends the program with
+// 128 and `signal`; safe in a signal handler.
+void LeaveOnSignal(int signal);
+
 }  // namespace velqo::host

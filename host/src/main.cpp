@@ -22,10 +22,12 @@
 #include "language_file.h"
 #include "options.h"
 #include "piped_message.h"
+#include "platform/posix/config_folder_posix.h"
 #include "plugin_module.h"
 #include "run_report.h"
 #include "serve.h"
 #include "scripted_frontend.h"
+#include "stop_signals.h"
 #include "terminal/terminal_frontend.h"
 #include "transcript.h"
 #include "unattended_frontend.h"
@@ -69,6 +71,9 @@ int Combined(int a, int b) {
 // Each line of the send log as the module writes it (velqo --verbose).
 // A server's reply keeps the CR of its line end in the log line; shown, it
 // would be a "?" at the end.
+// A notice of the module: a log it does not write, say.
+void NoticeFromModule(const char* text) { PrintError(text != nullptr ? text : ""); }
+
 void EchoLogLine(const char* line) {
   std::string_view text = line != nullptr ? line : "";
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
@@ -108,14 +113,14 @@ int TellResults(const std::optional<RunReport>& report, Transcript& transcript, 
     // A page whose entry could not be taken out of the outbox: a file not written.
     file_error = file_error || page.fate == "not-removed";
     std::vector<std::pair<std::string, std::string>> members = {{"result", JsonString("page")},
-                      {"route", JsonCp866(page.route.c_str())},
-                      {"pager", JsonCp866(page.pager.c_str())},
-                      {"part", JsonCp866(page.part.c_str())},
-                      {"outcome", JsonString(page.outcome)},
-                      {"cause", JsonString(page.cause)},
-                      {"command", JsonCp866(page.command.c_str())},
-                      {"words", JsonCp866(page.words.c_str())},
-                      {"fate", JsonString(page.fate)}};
+                                                                {"route", JsonCp866(page.route.c_str())},
+                                                                {"pager", JsonCp866(page.pager.c_str())},
+                                                                {"part", JsonCp866(page.part.c_str())},
+                                                                {"outcome", JsonString(page.outcome)},
+                                                                {"cause", JsonString(page.cause)},
+                                                                {"command", JsonCp866(page.command.c_str())},
+                                                                {"words", JsonCp866(page.words.c_str())},
+                                                                {"fate", JsonString(page.fate)}};
     if (!page.entry.empty()) members.push_back({"entry", JsonCp866(page.entry.c_str())});
     transcript.Write(members);
   }
@@ -215,11 +220,35 @@ int Run(int argc, char** argv) {
     return Fail(kFileError, "cannot write the transcript " + options.transcript + ": " + error);
   }
 
+  // Velqo's own folders: what is sent comes from the settings (and the
+  // outbox) and the protection key, so someone else's hand in either stops
+  // the run before anything is sent; a state folder that is not the user's
+  // own only gets nothing written to it.
+  const struct {
+    const char* what;
+    std::string path;
+  } kept_folders[] = {{"settings folder", platform::posix::ConfigFolderPath()},
+                      {"data folder (the protection key)", platform::posix::DataFolderPath()}};
+  for (const auto& folder : kept_folders) {
+    const std::string wrong = platform::posix::FolderRefusal(folder.path);
+    if (!wrong.empty()) {
+      return Fail(kFileError, std::string("the ") + folder.what + " " + folder.path + " " + wrong +
+                                  ": nothing is sent until it is the user's own, closed to others (chmod 700)");
+    }
+  }
+  const std::string state = HistoryStore::DefaultDir();
+  const std::string state_wrong = platform::posix::FolderRefusal(state);
+  if (!state_wrong.empty()) {
+    Note("the state folder " + state + " " + state_wrong +
+         ": nothing is written there (no histories, nor the send log of an installed velqo)");
+  }
+
   PluginModule module;
   if (!module.Load(module_path, &error)) return Fail(kModuleWontLoad, "cannot load the module: " + error);
   if (!module.Bind(options.opening == Options::kConfigure, &error)) return Fail(kEntryPointMissing, error);
+  if (module.set_notices != nullptr) module.set_notices(NoticeFromModule);
 
-  HistoryStore history(HistoryStore::DefaultDir(), Note);
+  HistoryStore history(state_wrong.empty() ? state : std::string(), Note);
   std::unique_ptr<TerminalFrontend> terminal;
   std::unique_ptr<ScriptedFrontend> script_frontend;
   std::unique_ptr<UnattendedFrontend> unattended_frontend;
@@ -288,8 +317,9 @@ int Run(int argc, char** argv) {
 
   if (terminal) {
     terminal->Open();
-  } else if (options.answers != "-") {
-    EnterKeyMode();
+  } else {
+    if (options.answers != "-") EnterKeyMode();
+    CatchStopSignals(module.stop);
   }
   // What an opening did, while the module is still loaded.
   auto latest_report = [&]() -> std::optional<RunReport> {
@@ -334,6 +364,8 @@ int Run(int argc, char** argv) {
     PrintError(std::to_string(script.Left()) + " answer(s) were not used, the first on line " +
                std::to_string(script.Next().line) + ": " + script.Next().Describe());
   }
+  // A run stopped by a signal ends as that signal asked, its pages told.
+  if (StopSignal() != 0) return 128 + StopSignal();
   return status;
 }
 

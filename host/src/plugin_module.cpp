@@ -35,7 +35,9 @@ bool PluginModule::Bind(bool need_configure, std::string* error) {
   run_report = reinterpret_cast<const char* (*)()>(find("VelqoRunReport"));
   set_run_kind = reinterpret_cast<int (*)(const char*)>(find("VelqoSetRunKind"));
   set_log_echo = reinterpret_cast<void (*)(void (*)(const char*))>(find("VelqoSetLogEcho"));
+  set_notices = reinterpret_cast<void (*)(void (*)(const char*))>(find("VelqoSetNotices"));
   set_outbox = reinterpret_cast<int (*)(const char*, int)>(find("VelqoSetOutbox"));
+  stop = reinterpret_cast<void (*)()>(find("VelqoStop"));
   const char* missing = nullptr;
   if (set_startup_info == nullptr) {
     missing = "SetStartupInfo";
@@ -61,7 +63,9 @@ void PluginModule::Unload() {
   run_report = nullptr;
   set_run_kind = nullptr;
   set_log_echo = nullptr;
+  set_notices = nullptr;
   set_outbox = nullptr;
+  stop = nullptr;
 }
 
 std::string ModulePathFor(const std::string& program_path) {

@@ -33,10 +33,14 @@ class PluginModule {
   // And the one that has each line of the send log echoed as it is written
   // (UTF-8, no line end); null to stop. Null for a module without it.
   void (*set_log_echo)(void (*echo)(const char* line)) = nullptr;
+  void (*set_notices)(void (*note)(const char* text)) = nullptr;
   // The Linux module's own export that names the outbox folder of the runs
   // from now on, and whether a one-line send only keeps its pages there,
   // due at once, without sending them (the paging gateway); 1 when taken.
   int (*set_outbox)(const char* folder, int keep_only) = nullptr;
+  // And the one that asks the run under way to stop, safe in a signal
+  // handler. Null for a module without it.
+  void (*stop)() = nullptr;
 
   void Unload();
 

@@ -78,6 +78,8 @@ class HostCase(unittest.TestCase):
             self.skipTest("VELQO_BIN is not set; run through ctest")
         self.root = tempfile.mkdtemp(prefix="velqo-host-")
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        # Velqo's own folders that a test makes are the user's alone, as velqo makes them.
+        self.addCleanup(os.umask, os.umask(0o077))
         self.plugin_dir = os.path.join(self.root, "plugin")
         os.makedirs(self.plugin_dir)
         self.config = os.path.join(self.root, "config")

@@ -4,6 +4,7 @@ status; the words may come as one argument or as many; --help prints the
 route's usage; a bad option exits 2 with the usage on the error output."""
 import os
 import re
+import shutil
 import subprocess
 import unittest
 
@@ -301,6 +302,92 @@ class TapLineTest(HostCase):
         self.assertStatus(run, BAD_OPTIONS)
         self.assertIn(("velqo: %s: %s" % (msg(22), msg(165))).encode(), run.stderr)
         self.assertEqual(terminal.received, b"")
+
+
+class FolderRuleTest(HostCase):
+    """Velqo's own folders must be the user's alone: the settings (and outbox)
+    folder or the data folder of the protection key, planted by someone else,
+    stops the run before anything is sent (status 1); a state folder or a log
+    that is not the user's own only gets nothing written to it."""
+
+    def line(self, server):
+        return ["pager:snpp", "-s", "127.0.0.1", "--port", str(server.port), "--timeout", "100", "-p", "1001", "Hi"]
+
+    def plant(self, folder, how):
+        """`folder` (a velqo/ folder) as `how` has it; the folder it points to, for a link."""
+        if how == "link":
+            elsewhere = os.path.join(self.root, "elsewhere-" + os.path.basename(os.path.dirname(folder)))
+            os.makedirs(elsewhere, mode=0o777)
+            os.chmod(elsewhere, 0o777)
+            os.makedirs(os.path.dirname(folder), exist_ok=True)
+            os.symlink(elsewhere, folder)
+            return "is a symbolic link"
+        os.makedirs(folder, exist_ok=True)
+        if how == "open":
+            os.chmod(folder, 0o777)
+            return "is open to group or others (mode 0777)"
+        os.chown(folder, 65534, 65534)
+        return "belongs to another user"
+
+    def hows(self):
+        return ["link", "open"] + (["other"] if os.geteuid() == 0 else [])
+
+    def test_a_settings_or_data_folder_not_the_users_own_stops_the_run_before_anything_is_sent(self):
+        folders = {"settings folder": os.path.join(self.config, "velqo"),
+                   "data folder (the protection key)": os.path.join(self.root, "data", "velqo")}
+        for what, folder in folders.items():
+            for how in self.hows():
+                with self.subTest(what=what, how=how):
+                    why = self.plant(folder, how)
+                    with PagingServer() as server:
+                        run = self.velqo(*self.line(server))
+                    self.assertStatus(run, 1)
+                    self.assertEqual(server.conversations, [])
+                    self.assertEqual(run.stderr, ("velqo: the %s %s %s: nothing is sent until it is the user's own, "
+                                                  "closed to others (chmod 700)\n" % (what, folder, why)).encode())
+                    self.assertFalse(os.path.exists(self.log_path()))
+                    (os.unlink if os.path.islink(folder) else shutil.rmtree)(folder)
+
+    def test_a_state_folder_not_the_users_own_gets_nothing_and_the_page_goes(self):
+        folder = os.path.join(self.state, "velqo")
+        for how in self.hows():
+            with self.subTest(how=how):
+                why = self.plant(folder, how)
+                with PagingServer() as server:
+                    run = self.velqo(*self.line(server))
+                self.assertStatus(run, DONE)
+                self.assertEqual(server.paged(b"1001"), 1)
+                self.assertEqual(run.stderr, ("velqo: the state folder %s %s: nothing is written there (no "
+                                              "histories, nor the send log of an installed velqo)\n"
+                                              % (folder, why)).encode())
+                target = os.path.realpath(folder)
+                self.assertEqual(os.listdir(target), [])
+                (os.unlink if os.path.islink(folder) else shutil.rmtree)(folder)
+
+    def test_a_log_that_is_a_link_or_open_to_others_is_not_written_and_said_once(self):
+        victim = os.path.join(self.root, "victim")
+        for how, why in (("link", "is a symbolic link"), ("open", "is open to group or others (mode 0644)")):
+            with self.subTest(how=how):
+                with open(victim, "wb") as out:
+                    out.write(b"keep\n")
+                if how == "link":
+                    os.symlink(victim, self.log_path())
+                else:
+                    with open(self.log_path(), "wb"):
+                        pass
+                    os.chmod(self.log_path(), 0o644)
+                with PagingServer() as server:
+                    run = self.velqo(*self.line(server), "--", "two", "lines")
+                self.assertStatus(run, DONE)
+                self.assertEqual(server.paged(b"1001"), 1)
+                self.assertEqual(run.stderr, ("velqo: the send log %s %s: it is not written\n"
+                                              % (self.log_path(), why)).encode())
+                with open(victim, "rb") as kept:
+                    self.assertEqual(kept.read(), b"keep\n")
+                if how == "open":
+                    self.assertEqual(os.path.getsize(self.log_path()), 0)
+                os.unlink(self.log_path())
+
 
 
 if __name__ == "__main__":

@@ -6,11 +6,12 @@ import fcntl
 import glob
 import os
 import re
+import shutil
 import time
 import unittest
 
-from host_support import (BAD_OPTIONS, DONE, NOT_DELIVERED, RAN_OUT, HostCase, MailSink, PagingServer, ProbeCase,
-                          msg)
+from host_support import (BAD_OPTIONS, DONE, FILE_ERROR, NOT_DELIVERED, RAN_OUT, HostCase, MailSink, PagingServer,
+                          ProbeCase, msg)
 
 
 def snpp_answers(port, ids):
@@ -210,6 +211,67 @@ class UnattendedTest(OutboxCase):
         self.assertIn(("velqo: %s: %s\n  0000000000000002.page\n" % (msg(22), msg(97))).encode(), run.stderr)
         self.assertEqual(self.outbox(), ["damaged 0000000000000001.page", "newer 0000000000000002.page"])
         self.assertEqual(len(self.outbox_files()), 2)
+
+
+class UnattendedOutboxFolderTest(OutboxCase):
+    def test_a_retry_that_cannot_do_its_work_exits_1_and_one_that_finds_another_run_exits_0(self):
+        velqo_folder = os.path.join(self.config, "velqo")
+        elsewhere = os.path.join(self.root, "elsewhere")
+        os.makedirs(elsewhere)
+        os.makedirs(velqo_folder)
+        cases = [
+            # An outbox folder that is a link is not followed.
+            ("a folder that is a link", lambda: os.symlink(elsewhere, os.path.join(velqo_folder, "outbox")),
+             FILE_ERROR, msg(98)),
+            # Nor is a lock that is a link.
+            ("a lock that is a link", lambda: (os.makedirs(os.path.join(velqo_folder, "outbox")),
+                                               os.symlink(os.path.join(elsewhere, "lock"),
+                                                          os.path.join(velqo_folder, "outbox", ".lock"))),
+             FILE_ERROR, msg(103)),
+        ]
+        for name, make, status, words in cases:
+            with self.subTest(name):
+                shutil.rmtree(velqo_folder)
+                os.makedirs(velqo_folder)
+                make()
+                for args in (["--retry"], ["--retry", "--all"]):
+                    run = self.velqo(*args)
+                    self.assertStatus(run, status)
+                    self.assertIn(words.encode(), run.stderr)
+                self.assertEqual(os.listdir(elsewhere), [])  # nothing was made through the link
+
+    def test_names_that_are_no_entries_and_entries_that_can_never_be_sent_are_listed_and_left_alone(self):
+        with PagingServer() as server:
+            port = server.port
+        self.velqo("pager:snpp", "-p", "1001", "-s", "127.0.0.1", "--port", str(port), "Disk full")
+        [entry] = self.outbox_files()
+        with open(entry, encoding="ascii") as kept:
+            text = kept.read()
+        folder = os.path.dirname(entry)
+        with open(os.path.join(folder, "00000000000000fa.page"), "w", encoding="ascii") as out:
+            out.write(text.replace("\nroute=snpp\n", "\nroute=fax\n"))
+        with open(os.path.join(folder, "00000000000000fb.page"), "w", encoding="ascii") as out:
+            out.write(re.sub(r"\nvalue\.port=\d+\n", "\nvalue.port=abc\n", text))
+        os.remove(entry)
+        with open(os.path.join(folder, "notes.txt"), "w") as out:
+            out.write("mine")
+        os.mkdir(os.path.join(folder, "old.page"))
+        os.symlink(os.path.join(folder, "00000000000000fa.page"), os.path.join(folder, "link.page"))
+        os.mkfifo(os.path.join(folder, "pipe.page"))
+        before = {name: open(os.path.join(folder, name), "rb").read()
+                  for name in ("00000000000000fa.page", "00000000000000fb.page", "notes.txt")}
+        with PagingServer(port=port) as server:
+            run = self.velqo("--retry", "--all")
+            self.assertStatus(run, DONE)
+            self.assertEqual(server.conversations, [])  # never tried
+        self.assertIn(b"00000000000000fa.page: no route fax in this build", run.stderr)
+        self.assertEqual({name: open(os.path.join(folder, name), "rb").read() for name in before}, before)
+        self.assertEqual(self.outbox(), ["cannot be sent 00000000000000fa.page: no route fax in this build",
+                                         "cannot be sent 00000000000000fb.page: value port=abc is no number",
+                                         "not an entry link.page: a symbolic link",
+                                         "not an entry notes.txt: not named *.page",
+                                         "not an entry old.page: a folder",
+                                         "not an entry pipe.page: a device, FIFO or socket"])
 
 
 class UnattendedProbeTest(ProbeCase):

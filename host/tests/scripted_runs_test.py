@@ -467,7 +467,9 @@ class BadInputProbeTest(ProbeCase):
         os.chmod(folder, 0o755)
         run = self.velqo("probe:dialog", answers="set 2 1002\npress 14\n")
         self.assertStatus(run, DONE)
-        self.assertIn(b"is open to group or others (mode 0755): no history is kept or offered", run.stderr)
+        self.assertEqual(run.stderr, b"velqo: the state folder " + folder.encode() + b" is open to group or others "
+                                     b"(mode 0755): nothing is written there (no histories, nor the send log of an "
+                                     b"installed velqo)\n")
         with open(os.path.join(folder, "probe_history")) as history:
             self.assertEqual(history.read(), "1001\n")
 

@@ -178,6 +178,8 @@ StepResult StartTls(const std::string& trusted_certificates, platform::TlsResult
 
 StepResult OpenConversation(const Opening& opening) {
   EndConversation();  // a client left over by a conversation cut short goes first
+  // Stopped by a signal before it began: nothing is connected.
+  if (platform::StopRequested()) return {StepEnd::kAborted, {}};
   LoadSettings();
   ShowStatus({GetMsg(MStatusTitle)});
   Conversation = std::make_unique<Running>();

@@ -15,6 +15,7 @@
 #include "host_interface/msg_ids.h"
 #include "log/send_log.h"
 #include "outbox/keep_undelivered.h"
+#include "platform/platform.h"
 #include "status/error_detail.h"
 #include "status/status.h"
 #include "text/lists.h"
@@ -136,6 +137,8 @@ namespace {
 
 void DialAgain(const std::vector<ResendPage>& pages, SendResults& results) {
   for (const ResendPage& page : pages) {
+    // Stopped by a signal: the pages not begun stay as they were.
+    if (platform::StopRequested()) return;
     const std::optional<DtmfValues> values = DtmfValuesFrom(page.values);
     if (!values) continue;
     results.Starting();

@@ -253,34 +253,35 @@ enum MsgId : int {
   MWctpCodeUnencrypted = 232,     // box: the security code would travel unencrypted (Cancel, Send)
   MErrWctpCredentials = 233,      // error: the URL holds a user name or password
   MOptPlainHttp = 234,            // --plain-http
+  MErrStopped = 235,              // error: a signal stopped the send, as Esc does
   // The SMTP route's mail server in the configuration dialog, its one-line options and its checks.
-  MConfigSmtpTls = 235,           // label of the TLS radio group
-  MConfigTlsOffered = 236,        // the four buttons, in the order of SmtpTls
-  MConfigTlsRequired = 237,
-  MConfigTlsImplicit = 238,
-  MConfigTlsNever = 239,
-  MConfigSmtpLogin = 240,         // label of the SMTP login name
-  MConfigSmtpPass = 241,          // label of the SMTP password
-  MConfigSmtpCaFile = 242,        // label of the SMTP trusted certificates file
-  MErrSmtpPassUnreadable = 243,   // error: the stored SMTP password cannot be turned back
-  MOptTls = 244,                  // --tls of SMTP
-  MOptSmtpLogin = 245,            // --login of SMTP
-  MUsageFreshSmtp = 246,          // SMTP usage note: options not given, and where TLS and the login come from
-  MErrSmtpLoginBad = 247,         // a form's check: the login name holds a blank or a line break
+  MConfigSmtpTls = 236,           // label of the TLS radio group
+  MConfigTlsOffered = 237,        // the four buttons, in the order of SmtpTls
+  MConfigTlsRequired = 238,
+  MConfigTlsImplicit = 239,
+  MConfigTlsNever = 240,
+  MConfigSmtpLogin = 241,         // label of the SMTP login name
+  MConfigSmtpPass = 242,          // label of the SMTP password
+  MConfigSmtpCaFile = 243,        // label of the SMTP trusted certificates file
+  MErrSmtpPassUnreadable = 244,   // error: the stored SMTP password cannot be turned back
+  MOptTls = 245,                  // --tls of SMTP
+  MOptSmtpLogin = 246,            // --login of SMTP
+  MUsageFreshSmtp = 247,          // SMTP usage note: options not given, and where TLS and the login come from
+  MErrSmtpLoginBad = 248,         // a form's check: the login name holds a blank or a line break
   // TLS and the login of a conversation.
-  MWarningTitle = 248,            // title of a warning that stops nothing
-  MErrTlsFailed = 249,            // error: no TLS session (none offered where it must be, or the handshake failed)
-  MErrTlsUnusable = 250,          // error: the trusted certificates file cannot be used
-  MErrServerCertificate = 251,    // error: the server's certificate does not check out, nothing more goes
-  MWarnServerCertificate = 252,   // warning: the same, the mail goes on inside TLS
-  MErrLoginInClear = 253,         // error: the login would go in clear
-  MErrLoginUntrusted = 254,       // error: no login to a server whose certificate does not check out
-  MErrLoginNoMechanism = 255,     // error: the server offers no login the plugin speaks
-  MErrLoginRefused = 256,         // error: the server refused the login
-  MErrLoginWithheld = 257,        // report: the login was not sent (and why)
+  MWarningTitle = 249,            // title of a warning that stops nothing
+  MErrTlsFailed = 250,            // error: no TLS session (none offered where it must be, or the handshake failed)
+  MErrTlsUnusable = 251,          // error: the trusted certificates file cannot be used
+  MErrServerCertificate = 252,    // error: the server's certificate does not check out, nothing more goes
+  MWarnServerCertificate = 253,   // warning: the same, the mail goes on inside TLS
+  MErrLoginInClear = 254,         // error: the login would go in clear
+  MErrLoginUntrusted = 255,       // error: no login to a server whose certificate does not check out
+  MErrLoginNoMechanism = 256,     // error: the server offers no login the plugin speaks
+  MErrLoginRefused = 257,         // error: the server refused the login
+  MErrLoginWithheld = 258,        // report: the login was not sent (and why)
 };
 
-inline constexpr int kMsgCount = 258;
+inline constexpr int kMsgCount = 259;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -4,6 +4,7 @@
 
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
+#include "host_interface/notices.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
 
@@ -38,7 +39,9 @@ void SendLog(const std::string& text) {
   if (Echo != nullptr) Echo(Cp866ToUtf8(line).c_str());
   const std::string path = SendLogPath();
   if (path.empty()) return;
-  std::unique_ptr<platform::AppendFile> file = platform::Current().files->OpenForAppend(path);
+  std::string refused;
+  std::unique_ptr<platform::AppendFile> file = platform::Current().files->OpenForAppend(path, &refused);
+  if (!refused.empty()) NoticeOnce("the send log " + path + " " + refused + ": it is not written");
   if (file == nullptr) return;
   line += "\r\n";
   file->Write(line.data(), line.size());

@@ -19,7 +19,8 @@ std::string LogTimestamp();
 std::string SendLogPath();
 
 // Appends the timestamp, `text` and CR LF. A log that cannot be opened,
-// written or closed loses the line; the send goes on.
+// written or closed loses the line; the send goes on. A log that is refused
+// (a link, someone else's, open to group or others) is said once as a notice.
 void SendLog(const std::string& text);
 
 // Where each line goes as well once it is written, in UTF-8 without its line

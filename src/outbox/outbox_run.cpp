@@ -163,7 +163,11 @@ bool SendAll(Session& session, std::vector<Session::Found*>& chosen, const Resen
     batches[at->second].pages.push_back(found);
   }
   bool done = true;
-  for (Batch& batch : batches) done = SendBatch(session, batch, bad, output) && done;
+  for (Batch& batch : batches) {
+    // Stopped by a signal: the batches not begun stay as they were.
+    if (platform::StopRequested()) break;
+    done = SendBatch(session, batch, bad, output) && done;
+  }
   return done;
 }
 

@@ -133,6 +133,20 @@ Fate OutboxKeeper::Write(KeptPage& kept, const PageResult& page) {
   return Fate::kInFlight;
 }
 
+Fate OutboxKeeper::Stopped(KeptPage& kept, const PageResult& page) {
+  // A signal stopped the send before the page could go: the try does not
+  // count, and the page waits as it did, due as it was.
+  if (kept.mark != 0) flight_.Undo(kept.mark);
+  if (!kept.first_send) return Fate::kQueued;
+  OutboxEntry entry = kept.entry;
+  entry.state = EntryState::kWaiting;
+  entry.flight.clear();
+  entry.last = page.verdict;
+  // Should it not be written, the page is still in flight and not reached:
+  // the next run finds it waiting all the same.
+  return outbox_.Update({kept.file, entry}, kAtSync) ? Fate::kQueued : Fate::kAsBefore;
+}
+
 void OutboxKeeper::Settle(std::size_t index, PageResult& page) {
   KeptPage* found = Find(index, page);
   KeptPage unplanned;
@@ -144,16 +158,22 @@ void OutboxKeeper::Settle(std::size_t index, PageResult& page) {
   KeptPage& kept = *found;
   kept.settled = true;
   const Outcome outcome = page.verdict.outcome;
-  page.fate = Delivered(outcome) || outcome == Outcome::kRefusedPermanent || page.resend.all().empty()
-                  ? Removed(kept, page)
-                  : Write(kept, page);
+  if (outcome == Outcome::kNotSent && page.verdict.cause == Cause::kStopped && !kept.file.empty()) {
+    page.fate = Stopped(kept, page);
+  } else if (Delivered(outcome) || outcome == Outcome::kRefusedPermanent || page.resend.all().empty()) {
+    page.fate = Removed(kept, page);
+  } else {
+    page.fate = Write(kept, page);
+  }
   // A page sent again names its entry (the first send's are new).
   if (page.fate == Fate::kNotRemoved || !kept.first_send) page.entry_file = kept.file;
 }
 
 bool OutboxKeeper::Done() const {
+  // A page that got no result needs the record only when it may have gone:
+  // without one its entry stands as before the try.
   for (const KeptPage& kept : pages_) {
-    if (!kept.settled || kept.needs_record) return false;
+    if (kept.needs_record || (!kept.settled && kept.mark != 0)) return false;
   }
   return true;
 }

@@ -41,7 +41,7 @@ class OutboxKeeper : public PageKeeper {
   bool Reaching(std::size_t first, std::size_t count, const std::string& command) override;
   void Settle(std::size_t index, PageResult& page) override;
 
-  // True when every page is settled and none needs the flight record.
+  // True when no page needs the flight record any more.
   bool Done() const;
 
   const std::vector<KeptPage>& pages() const { return pages_; }
@@ -50,6 +50,7 @@ class OutboxKeeper : public PageKeeper {
   KeptPage* Find(std::size_t index, const PageResult& page);
   Fate Write(KeptPage& kept, const PageResult& page);
   Fate Removed(KeptPage& kept, const PageResult& page);
+  Fate Stopped(KeptPage& kept, const PageResult& page);
 
   Outbox& outbox_;
   FlightRecord& flight_;

@@ -18,8 +18,12 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Opens `path` for appending at its end, creating it empty when it does not
-  // exist. Null when it cannot be opened.
-  virtual std::unique_ptr<AppendFile> OpenForAppend(const std::string& path) = 0;
+  // exist: on POSIX systems with mode 0600, on Windows as any new file. Null
+  // when it cannot be opened, and also when it is refused, with `*refused`
+  // saying why after the path: a link (a symbolic link, a reparse point on
+  // Windows), and on POSIX systems a file that is not the user's own or that
+  // group or others may read or write. `*refused` is left empty otherwise.
+  virtual std::unique_ptr<AppendFile> OpenForAppend(const std::string& path, std::string* refused) = 0;
   // The character that ends a directory in a module path.
   virtual char DirectorySeparator() const = 0;
   // Names the folder, with its trailing separator, that holds the send log

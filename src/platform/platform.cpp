@@ -1,10 +1,15 @@
 #include "platform/platform.h"
 
+#include <atomic>
+
 namespace velqo::platform {
 namespace {
 
 Platform g_current;
 bool g_initialised = false;
+// Lock-free, so that a signal handler may set it.
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 template <typename T>
 void Take(T*& slot, T* replacement, T* fallback) {
@@ -55,5 +60,9 @@ void RestoreDefault() {
   g_current = DefaultPlatform();
   g_initialised = true;
 }
+
+void RequestStop(bool stop) { g_stop.store(stop, std::memory_order_relaxed); }
+
+bool StopRequested() { return g_stop.load(std::memory_order_relaxed); }
 
 }  // namespace velqo::platform

@@ -45,4 +45,11 @@ Platform& Current();
 void Replace(const Platform& services);
 void RestoreDefault();
 
+// A request that the run under way stop, as a signal that ends the process
+// asks (SIGTERM, SIGINT, SIGHUP): the waits of the services end at once as if
+// their time had passed, and the steps of a send end as at Esc. Safe to call
+// from a signal handler. It holds until it is taken back.
+void RequestStop(bool stop = true);
+bool StopRequested();
+
 }  // namespace velqo::platform

@@ -107,6 +107,9 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kRunEnded: return verdict.command.empty() ? "its run ended" : "its run ended after " + verdict.command;
     case Cause::kReplyTooLong: return "reply too long to " + After(verdict.command);
     case Cause::kUnasked: return "unasked data after " + After(verdict.command);
+    case Cause::kStopped:
+      return verdict.command.empty() || verdict.command == "greeting" ? "stopped by a signal"
+                                                                       : "stopped by a signal after " + verdict.command;
     case Cause::kTlsFailed: return "no TLS: " + verdict.words;
     case Cause::kServerUntrusted: return "certificate not trusted: " + verdict.words;
     case Cause::kLoginWithheld: return "login not sent: " + verdict.words;

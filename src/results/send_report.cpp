@@ -48,6 +48,7 @@ std::string ReasonText(const PageVerdict& verdict) {
     case Cause::kPortFailed: return LocalText(MErrTapPortFailed);
     case Cause::kCertificateRejected: return GetText(MErrWctpCertificate);
     case Cause::kUnusableAddress: return GetText(MErrWctpUnusable);
+    case Cause::kStopped: return LocalText(MErrStopped);
     case Cause::kRunEnded:
       return verdict.command.empty() ? LocalText(MRunEnded) : std::string(LocalText(MRunEndedAfter)) + " " + verdict.command;
     case Cause::kReplyTooLong: return GetText(MErrReplyTooLong);

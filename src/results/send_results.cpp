@@ -1,6 +1,7 @@
 #include "results/send_results.h"
 
 #include "log/send_log.h"
+#include "platform/platform.h"
 
 namespace velqo {
 
@@ -10,6 +11,11 @@ PageValues SendResults::Resend(PageValues values) const {
 }
 
 void SendResults::Add(std::string pager_id, std::string part, PageVerdict verdict, PageValues resend) {
+  // A signal stopped the send: not Esc (PollEscape answers for both), and
+  // the wait it cut short was not the server's silence.
+  if ((verdict.cause == Cause::kAborted || verdict.cause == Cause::kNoReply) && platform::StopRequested()) {
+    verdict.cause = Cause::kStopped;
+  }
   PageResult page{route_, std::move(pager_id), std::move(part), std::move(verdict), Resend(std::move(resend))};
   SendLog(std::string(kLogClosing) + ResultLogText(page));
   pages_.push_back(std::move(page));

@@ -12,6 +12,7 @@
 #include "host_interface/msg_ids.h"
 #include "log/send_log.h"
 #include "outbox/keep_undelivered.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "smtp/smtp_command.h"
 #include "smtp/smtp_conversation.h"
@@ -133,6 +134,8 @@ void SendToEveryPager(const std::vector<Mail>& mails, SendResults& results) {
 
 void ResendMails(const std::vector<ResendPage>& pages, SendResults& results) {
   for (const ResendPage& page : pages) {
+    // Stopped by a signal: the pages not begun stay as they were.
+    if (platform::StopRequested()) return;
     const std::optional<SmtpMessage> message = SmtpMessageFrom(page.values);
     if (!message) continue;
     results.Starting();

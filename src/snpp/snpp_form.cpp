@@ -11,6 +11,7 @@
 #include "host_interface/msg_ids.h"
 #include "log/send_log.h"
 #include "outbox/keep_undelivered.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "snpp/snpp_command.h"
 #include "snpp/snpp_conversation.h"
@@ -124,6 +125,8 @@ void SendAll(const std::vector<Conversation>& conversations, SendResults& result
 
 void ResendPages(const std::vector<ResendPage>& pages, SendResults& results) {
   for (const ResendPage& page : pages) {
+    // Stopped by a signal: the pages not begun stay as they were.
+    if (platform::StopRequested()) return;
     const std::optional<SnppValues> values = SnppValuesFrom(page.values);
     if (!values) continue;
     results.Starting();

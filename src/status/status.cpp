@@ -29,11 +29,13 @@ int ShowBox(uint32_t flags, const std::vector<std::string>& texts, int buttons) 
 }
 
 void StatusPause(int ms) {
-  if (CurrentRunKind() == RunKind::kUnattended) return;
+  if (CurrentRunKind() == RunKind::kUnattended || platform::StopRequested()) return;
   platform::Current().timer->Sleep(static_cast<uint32_t>(std::max(ms, 0)));
 }
 
 bool PollEscape(uint16_t key) {
+  // A signal that ends the process asked the send to stop: as at Esc.
+  if (platform::StopRequested()) return true;
   platform::ConsoleInput& console = *platform::Current().console;
   std::vector<platform::InputRecord> records;
   uint32_t count = 0;
@@ -65,6 +67,8 @@ void ReportWarning(int msg, const std::string& detail) {
 }
 
 void ReportError(int msg, const std::string& detail) {
+  // What stopped the send was a signal: not Esc, and not the server's silence.
+  if ((msg == MErrAborted || msg == MErrNoReply) && platform::StopRequested()) msg = MErrStopped;
   int count = 0;
   MessageLines[count++] = GetMsg(MErrorTitle);
   MessageLines[count++] = LocalText(msg);

@@ -42,6 +42,8 @@ TapLine::Wait TapLine::Await(int limit_ms, const std::function<bool(const TapAns
       if (wanted(answer)) return Wait::kAnswered;
     }
     if (failed_) return Wait::kFailed;
+    // Stopped by a signal: as if the time had passed.
+    if (platform::StopRequested()) return Wait::kSilent;
     const uint32_t spent = timer.Ticks() - started;  // unsigned: right across a wrap of the count
     // No limit takes one read of what is there; a line that never falls
     // silent cannot keep it.

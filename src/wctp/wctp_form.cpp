@@ -190,6 +190,8 @@ namespace {
 
 void PostAgain(const std::vector<ResendPage>& pages, SendResults& results) {
   for (const ResendPage& page : pages) {
+    // Stopped by a signal: the pages not begun stay as they were.
+    if (platform::StopRequested()) return;
     const std::optional<WctpValues> values = WctpValuesFrom(page.values);
     if (!values) continue;
     results.Starting();

@@ -85,9 +85,10 @@ class FaultyFile : public platform::AppendFile {
 
 }  // namespace
 
-std::unique_ptr<platform::AppendFile> FaultyFiles::OpenForAppend(const std::string& path) {
+std::unique_ptr<platform::AppendFile> FaultyFiles::OpenForAppend(const std::string& path, std::string* refused) {
+  refused->clear();
   if (fail_open) return nullptr;
-  auto real = platform::DefaultPlatform().files->OpenForAppend(path);
+  auto real = platform::DefaultPlatform().files->OpenForAppend(path, refused);
   if (real == nullptr) return nullptr;
   return std::make_unique<FaultyFile>(std::move(real), *this);
 }

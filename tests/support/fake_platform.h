@@ -60,7 +60,7 @@ class FakeTimer : public platform::Timer {
 // Real files that fail on demand: at opening, at the Nth write or at closing.
 class FaultyFiles : public platform::FileSystem {
  public:
-  std::unique_ptr<platform::AppendFile> OpenForAppend(const std::string& path) override;
+  std::unique_ptr<platform::AppendFile> OpenForAppend(const std::string& path, std::string* refused) override;
   char DirectorySeparator() const override { return '/'; }
   bool LogFolder(const std::string& module_folder, std::string* folder) override;
   std::string FullPath(const std::string& path) override;

@@ -273,9 +273,10 @@ class FaultyAppendFile final : public AppendFile {
 class FaultyFileSystem final : public FileSystem {
  public:
   FaultyFileSystem(FileSystem& real, FaultPlan& plan) : real_(real), plan_(plan) {}
-  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path) override {
+  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path, std::string* refused) override {
+    refused->clear();
     if (plan_.Hit("open log")) return nullptr;
-    std::unique_ptr<AppendFile> file = real_.OpenForAppend(path);
+    std::unique_ptr<AppendFile> file = real_.OpenForAppend(path, refused);
     if (file == nullptr) return nullptr;
     return std::make_unique<FaultyAppendFile>(std::move(file), plan_);
   }

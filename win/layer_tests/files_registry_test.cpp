@@ -29,8 +29,9 @@ std::string Slurp(const std::string& path) {
 TEST(Win32Files, CreatesThenAppendsInOrder) {
   const std::string path = TempFolder() + "append.log";
   DeleteFileA(path.c_str());
+  std::string refused;
   for (const char* line : {"first\r\n", "second\r\n"}) {
-    auto file = Files().OpenForAppend(path);
+    auto file = Files().OpenForAppend(path, &refused);
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->Write(line, std::strlen(line)));
     EXPECT_TRUE(file->Close());
@@ -42,7 +43,8 @@ TEST(Win32Files, CreatesThenAppendsInOrder) {
 TEST(Win32Files, AppendsAtTheEndEvenWhenAnotherWriterAddedMeanwhile) {
   const std::string path = TempFolder() + "shared.log";
   DeleteFileA(path.c_str());
-  auto file = Files().OpenForAppend(path);
+  std::string refused;
+  auto file = Files().OpenForAppend(path, &refused);
   ASSERT_NE(file, nullptr);
   // Another program (the user's editor, a second host) writes while it is open.
   HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -57,7 +59,36 @@ TEST(Win32Files, AppendsAtTheEndEvenWhenAnotherWriterAddedMeanwhile) {
 }
 
 TEST(Win32Files, AFolderThatDoesNotExistGivesNoFile) {
-  EXPECT_EQ(Files().OpenForAppend(TempFolder() + "no such folder\\send.log"), nullptr);
+  std::string refused;
+  EXPECT_EQ(Files().OpenForAppend(TempFolder() + "no such folder\\send.log", &refused), nullptr);
+  EXPECT_EQ(refused, "");
+}
+
+TEST(Win32Files, ALinkInThePlaceOfTheLogIsRefusedAndItsTargetLeftAsItIs) {
+  const std::string target = TempFolder() + "target.txt";
+  const std::string link = TempFolder() + "linked.log";
+  DeleteFileA(link.c_str());
+  {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << "theirs";
+  }
+  // Looked up, as the headers of this target's Windows version do not declare it.
+  using CreateLink = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+  const auto create_link = reinterpret_cast<CreateLink>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
+  if (create_link == nullptr || !create_link(link.c_str(), target.c_str(), 0)) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  const DWORD attributes = GetFileAttributesA(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    DeleteFileA(link.c_str());
+    GTEST_SKIP() << "this system shows its links as no reparse points (wine keeps them as host links)";
+  }
+  std::string refused;
+  EXPECT_EQ(Files().OpenForAppend(link, &refused), nullptr);
+  EXPECT_NE(refused, "");
+  EXPECT_EQ(Slurp(target), "theirs");
+  DeleteFileA(link.c_str());
 }
 
 TEST(Win32Files, TheLogStaysInTheModuleFolder) {

@@ -890,7 +890,11 @@ class TheSubmissionServer(unittest.TestCase):
                   "text 27 " + escape(winpath(os.path.join(self.mail.folder, "ca.pem"))), "end", "configure"])
         records = HOST.run(["open command smtp -p 1001 -s localhost --port %d --timeout %s -g gate.example "
                             "-f me@example.org --mode 2 hello" % (self.mail.ports["other_ca"], STEP_TIMEOUT)])
-        self.assertEqual([box[1] for box in warnings(records)], [MSG[252], MSG[254]])
+        # The warning of the certificate (the mail would go on), then the login withheld.
+        self.assertEqual([box[1] for box in warnings(records)],
+                         [b"Certificate not trusted: the mail goes on inside TLS",
+                          b"No login to a server whose certificate is not trusted"])
+        self.assertTrue(all(box[1] in MSG for box in warnings(records)))
         self.assertFalse(os.path.exists(os.path.join(self.mail.folder, "mail", "001.envelope")))
         self.assertFalse([line for line in log_lines() if line.startswith(INNER + b"AUTH")])
 

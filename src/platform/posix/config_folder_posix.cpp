@@ -87,6 +87,38 @@ bool WriteAll(StoreFileOps& ops, int fd, const uint8_t* data, std::size_t size) 
 
 }  // namespace
 
+namespace {
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// What is wrong with a file or folder of the user's own, from its status.
+std::string OwnRefusal(const struct stat& info) {
+  if (info.st_uid != ::geteuid()) return "belongs to another user";
+  if ((info.st_mode & 077) != 0) return "is open to group or others (mode " + ModeText(info.st_mode) + ")";
+  return "";
+}
+
+}  // namespace
+
+std::string FolderRefusal(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::lstat(path.c_str(), &info) != 0) return "";
+  if (S_ISLNK(info.st_mode)) return "is a symbolic link";
+  if (!S_ISDIR(info.st_mode)) return "is not a folder";
+  return OwnRefusal(info);
+}
+
+std::string FileRefusal(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return "cannot be looked at";
+  if (!S_ISREG(info.st_mode)) return "is not a plain file";
+  return OwnRefusal(info);
+}
+
 std::string ConfigFolderPath() { return UserFolderPath("XDG_CONFIG_HOME", "/.config"); }
 
 std::string StateFolderPath() { return UserFolderPath("XDG_STATE_HOME", "/.local/state"); }

@@ -40,6 +40,19 @@ std::string ConfigFolderPath();
 // from the settings that it protects.
 std::string DataFolderPath();
 
+// Velqo's own folders (the velqo/ folders under $XDG_CONFIG_HOME,
+// $XDG_DATA_HOME and $XDG_STATE_HOME, never their parents, which are often
+// links) must be the user's own, no symbolic link, and closed to group and
+// others. Empty when `path` is such a folder or does not exist yet (it is
+// then made so); else what is wrong with it, in words that follow its name
+// ("is a symbolic link", "belongs to another user", "is open to group or
+// others (mode 0777)", "is not a folder").
+std::string FolderRefusal(const std::string& path);
+
+// The same rule for a file that holds what is the user's alone (the send
+// log), looked at through its open descriptor.
+std::string FileRefusal(int fd);
+
 // Opens the folder `path`, creating it and its missing parents with mode
 // 0700. A descriptor of the folder, or -1.
 int OpenUserFolder(const std::string& path);

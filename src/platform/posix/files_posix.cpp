@@ -41,10 +41,28 @@ class PosixAppendFile final : public AppendFile {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  // A new log is the user's alone: it holds the pages and where they went.
-  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
+  // The log is the user's alone: it holds the pages and where they went. A
+  // link planted in its place is never followed, and a log that someone else
+  // owns or may read or write gets nothing more.
+  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path, std::string* refused) override {
+    refused->clear();
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), kAppend | O_CREAT | O_EXCL, 0600);
+    const bool made = fd >= 0;
+    // Not blocking, so that a pipe planted in its place cannot hold the run.
+    if (!made && errno == EEXIST) fd = ::open(path.c_str(), kAppend | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ELOOP) *refused = "is a symbolic link";
+      return nullptr;
+    }
+    if (made) ::fchmod(fd, 0600);  // exactly, whatever the umask
+    *refused = FileRefusal(fd);
+    if (!refused->empty()) {
+      ::close(fd);
+      return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::make_unique<PosixAppendFile>(fd);
   }
   char DirectorySeparator() const override { return '/'; }
@@ -72,7 +90,8 @@ class PosixFileSystem final : public FileSystem {
       return true;
     }
     const std::string state = StateFolderPath();
-    if (!MakePrivateFolders(state)) return false;
+    // A state folder that is not the user's own keeps no log; the host says so.
+    if (!FolderRefusal(state).empty() || !MakePrivateFolders(state)) return false;
     *folder = state + "/";
     return true;
   }

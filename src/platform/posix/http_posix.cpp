@@ -80,6 +80,7 @@ struct Transfer {
   int connect_ms = 0;
   int answer_ms = 0;
   HttpOutcome timed_out = HttpOutcome::kAnswered;  // set when the progress callback gave up
+  bool stopped = false;  // it gave up because a stop was asked for
 };
 
 std::size_t TakeAnswer(char* data, std::size_t size, std::size_t count, void* user) {
@@ -106,6 +107,11 @@ int WatchTime(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploade
   if (!transfer->sent && uploaded >= static_cast<curl_off_t>(transfer->to_send)) {
     transfer->sent = true;
     transfer->sent_at = now;
+  }
+  if (StopRequested()) {
+    transfer->stopped = true;
+    transfer->timed_out = transfer->sent ? HttpOutcome::kNoAnswer : HttpOutcome::kTimedOutBeforeSending;
+    return 1;
   }
   if (transfer->sent) {
     if (Milliseconds(now - transfer->sent_at) <= transfer->answer_ms) return 0;
@@ -210,6 +216,10 @@ class CurlHttpClient final : public HttpClient {
       result.outcome = transfer.timed_out;
       result.detail = transfer.timed_out == HttpOutcome::kNoAnswer ? "no answer within the time-out"
                                                                    : "the time-out passed before the page was sent";
+      if (transfer.stopped) {
+        result.detail = transfer.timed_out == HttpOutcome::kNoAnswer ? "stopped before the answer came"
+                                                                     : "stopped before the page was sent";
+      }
       return result;
     }
     result.outcome = Classify(code, body_sent);

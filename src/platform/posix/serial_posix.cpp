@@ -14,6 +14,7 @@
 
 #include "platform/posix/config_folder_posix.h"
 #include "platform/posix/posix_layers.h"
+#include "platform/posix/stoppable_wait_posix.h"
 
 namespace velqo::platform::posix {
 namespace {
@@ -91,7 +92,8 @@ class TtyPort final : public SerialPort {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         pollfd room{fd_, POLLOUT, 0};
-        ::poll(&room, 1, static_cast<int>(left));
+        StoppablePoll(&room, 1, static_cast<int>(left));
+        if (StopRequested()) return false;
         continue;
       }
       return false;
@@ -125,8 +127,9 @@ class TtyPort final : public SerialPort {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return true;
       pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+      if (StoppablePoll(&ready, 1, static_cast<int>(left)) < 0) return false;
       if ((ready.revents & (POLLERR | POLLNVAL)) != 0) return false;
+      if (StopRequested()) return true;  // as if the time had passed
     }
   }
 

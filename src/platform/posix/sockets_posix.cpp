@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/posix/posix_layers.h"
+#include "platform/posix/stoppable_wait_posix.h"
 #include "platform/posix/tls_posix.h"
 
 namespace velqo::platform::posix {
@@ -24,19 +25,13 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 // poll() on one descriptor for up to `ms`, going on after a signal with the
-// time that is left. The returned events, 0 when the time passed.
+// time that is left. The returned events, 0 when the time passed (or a stop
+// was asked for).
 short PollFor(int fd, short events, int ms) {
-  if (ms < 0) ms = 0;
-  const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    pollfd entry{fd, events, 0};
-    const int left = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count());
-    const int ready = poll(&entry, 1, left < 0 ? 0 : left);
-    if (ready > 0) return entry.revents;
-    if (ready == 0) return 0;
-    if (errno != EINTR) return POLLERR;
-  }
+  pollfd entry{fd, events, 0};
+  const int ready = StoppablePoll(&entry, 1, ms);
+  if (ready > 0) return entry.revents;
+  return ready == 0 ? 0 : POLLERR;
 }
 
 bool SetBlocking(int fd, bool blocking) {

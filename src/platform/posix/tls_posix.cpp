@@ -1,4 +1,5 @@
 #include "platform/posix/tls_posix.h"
+#include "platform/posix/stoppable_wait_posix.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -72,13 +73,9 @@ class SigpipeHeld {
 // time passed or the socket failed.
 bool WaitForSocket(int fd, int ssl_error, const Deadline& deadline) {
   const short events = ssl_error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
-  for (;;) {
-    pollfd entry{fd, events, 0};
-    const int ready = poll(&entry, 1, deadline.Left());
-    if (ready > 0) return (entry.revents & (events | POLLHUP | POLLERR)) != 0;
-    if (ready == 0) return false;
-    if (errno != EINTR) return false;
-  }
+  pollfd entry{fd, events, 0};
+  const int ready = StoppablePoll(&entry, 1, deadline.Left());
+  return ready > 0 && (entry.revents & (events | POLLHUP | POLLERR)) != 0;
 }
 
 // The library's words for its last failure; `otherwise` when it gave none.

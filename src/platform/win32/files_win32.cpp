@@ -37,11 +37,24 @@ class Win32FileSystem final : public FileSystem {
   // Append-only access: every write lands at the current end of the file,
   // even when another program has added to it meanwhile. Others may read
   // (the host's viewer), write and delete while it is open.
-  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path) override {
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+  // A link (a reparse point: a symbolic link, a junction) planted in its
+  // place is opened as itself, never followed, and refused.
+  std::unique_ptr<AppendFile> OpenForAppend(const std::string& path, std::string* refused) override {
+    refused->clear();
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
+    // The name's attributes too: not every system tells a link by its handle.
+    BY_HANDLE_FILE_INFORMATION info{};
+    const DWORD named = GetFileAttributesA(path.c_str());
+    constexpr DWORD kRefused = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & kRefused) != 0 ||
+        named == INVALID_FILE_ATTRIBUTES || (named & kRefused) != 0) {
+      *refused = "is a link (a reparse point) or no plain file";
+      CloseHandle(file);
+      return nullptr;
+    }
     return std::make_unique<Win32AppendFile>(file);
   }
   char DirectorySeparator() const override { return '\\'; }
