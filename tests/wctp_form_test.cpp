@@ -301,6 +301,7 @@ TEST_F(WctpFormTest, EveryWayTheCarrierAnswersGivesItsResult) {
     host->ClearCalls();
     const std::size_t before = Arrived().size();
     DialogAnswer answer = Filled(c.url);
+    if (c.url.rfind("http://", 0) == 0) host->AnswerButton(1);  // Send, though the code goes in clear
     if (c.trusted == "(none)") {
       answer.texts[kWctpTrusted] = "";
     } else if (!c.trusted.empty()) {
@@ -346,10 +347,24 @@ TEST_F(WctpFormTest, EveryWayTheCarrierAnswersGivesItsResult) {
 }
 
 TEST_F(WctpFormTest, APlainHttpUrlIsWarnedOfInItsStatusBoxAndLogLine) {
+  // The stored code would go in clear: a box asks, Cancel first. Cancel sends nothing.
+  Send(Filled(server().Http("/ok")));
+  EXPECT_TRUE(Arrived().empty());
+  std::vector<const HostCall*> boxes = host->CallsOf(HostCall::kMessage);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->texts, (std::vector<std::string>{host->Msg(MFormTitle), host->Msg(MWctpCodeUnencrypted),
+                                                       host->Msg(MCancelButton), host->Msg(MSendButton)}));
+  EXPECT_EQ(boxes[0]->buttons, 2);
+  EXPECT_TRUE(LastRunOutput().pages.empty());
+
+  host->ClearCalls();
+  host->AnswerButton(1);
   Send(Filled(server().Http("/ok")));
   ASSERT_EQ(Arrived().size(), 1u);
-  const std::vector<const HostCall*> boxes = host->CallsOf(HostCall::kMessage);
-  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_NE(Arrived()[0].body.find(kCode), std::string::npos);
+  boxes = host->CallsOf(HostCall::kMessage);
+  ASSERT_GE(boxes.size(), 3u);
+  boxes.erase(boxes.begin());  // the question
   for (int i = 0; i < 2; ++i) {
     ASSERT_GE(boxes[i]->texts.size(), 3u);
     EXPECT_EQ(boxes[i]->texts[2], host->Msg(MWctpPlainHttp));

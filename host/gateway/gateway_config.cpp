@@ -161,13 +161,21 @@ class Reader {
         case ValueKind::kText:
           if (!node->is_string() || node->as_string()->get().empty()) {
             Problem(node->source(), where + ": " + name + " must be a text in quotes");
+          } else if (value.words != nullptr &&
+                     ("|" + std::string(value.words) + "|").find("|" + node->as_string()->get() + "|") ==
+                         std::string::npos) {
+            Problem(node->source(), where + ": " + name + " must be one of " + value.words);
           } else {
             rule.options.emplace_back(value.option, node->as_string()->get());
           }
           break;
         case ValueKind::kNumber:
-          if (!node->is_integer() || node->as_integer()->get() < 0) {
-            Problem(node->source(), where + ": " + name + " must be a whole number");
+          if (!node->is_integer() || node->as_integer()->get() < value.lowest ||
+              node->as_integer()->get() > value.highest) {
+            Problem(node->source(), where + ": " + name + " must be a whole number" +
+                                        (value.highest < 2147483647 ? " from " + std::to_string(value.lowest) +
+                                                                          " to " + std::to_string(value.highest)
+                                                                    : ""));
           } else {
             rule.options.emplace_back(value.option, std::to_string(node->as_integer()->get()));
           }

@@ -15,38 +15,38 @@ using K = ValueKind;
 // settings. There is no ping: the gateway's pages go from its outbox, whose
 // runs dial up for a page sent with dial-up but ping nothing.
 const std::vector<RouteValue> kSnpp{
-    {"server", "--server", K::kText},       {"port", "--port", K::kNumber},
+    {"server", "--server", K::kText},       {"port", "--port", K::kNumber, 1, 65535},
     {"login", "--login", K::kText},         {"timeout", "--timeout", K::kNumber},
-    {"wait", "--wait", K::kNumber},         {"queue", "--queue", K::kFlag},
+    {"wait", "--wait", K::kNumber, 1, 3600},         {"queue", "--queue", K::kFlag},
     {"cut", "--cut", K::kNumber},           {"last_first", "--last-first", K::kFlag},
     {"repeats", "--repeats", K::kNumber},   {"hold", "--hold", K::kText},
     {"coverage", "--coverage", K::kNumber}, {"subject", "--subject", K::kText},
     {"caller_id", "--caller-id", K::kText}, {"preamble", "--preamble", K::kText},
-    {"sign", "--sign", K::kText},           {"code_page", "--code-page", K::kText},
+    {"sign", "--sign", K::kText},           {"code_page", "--code-page", K::kText, 0, 0, "1251|koi8|iso|none"},
     {"dial_up", "--dial-up", K::kFlag},
 };
 const std::vector<RouteValue> kSmtp{
     {"server", "--server", K::kText},
     {"gateway", "--gateway", K::kText},
     {"from", "--from", K::kText},
-    {"mode", "--mode", K::kNumber},
-    {"port", "--port", K::kNumber},
+    {"mode", "--mode", K::kNumber, 1, 3},
+    {"port", "--port", K::kNumber, 1, 65535},
     {"timeout", "--timeout", K::kNumber},
-    {"wait", "--wait", K::kNumber},
+    {"wait", "--wait", K::kNumber, 1, 3600},
     {"cut", "--cut", K::kNumber},
     {"last_first", "--last-first", K::kFlag},
     {"hold", "--hold", K::kText},
     {"preamble", "--preamble", K::kText},
     {"sign", "--sign", K::kText},
-    {"code_page", "--code-page", K::kText},
+    {"code_page", "--code-page", K::kText, 0, 0, "1251|koi8|iso|none"},
     {"dial_up", "--dial-up", K::kFlag},
 };
 const std::vector<RouteValue> kDtmf{
-    {"phone", "--phone", K::kText}, {"com", "--com", K::kNumber}, {"pulse", "--pulse", K::kFlag},
+    {"phone", "--phone", K::kText}, {"com", "--com", K::kNumber, 1, 255}, {"pulse", "--pulse", K::kFlag},
     {"tone", "--tone", K::kFlag},   {"init", "--init", K::kText},
 };
 const std::vector<RouteValue> kTap{
-    {"phone", "--phone", K::kText},     {"com", "--com", K::kNumber}, {"pulse", "--pulse", K::kFlag},
+    {"phone", "--phone", K::kText},     {"com", "--com", K::kNumber, 1, 255}, {"pulse", "--pulse", K::kFlag},
     {"tone", "--tone", K::kFlag},       {"init", "--init", K::kText}, {"speed", "--speed", K::kNumber},
     {"framing", "--framing", K::kText}, {"cut", "--cut", K::kNumber}, {"last_first", "--last-first", K::kFlag},
 };
@@ -56,10 +56,10 @@ const std::vector<RouteValue> kWctp{
     {"ca_file", "--ca-file", K::kText},
     {"cut", "--cut", K::kNumber},
     {"last_first", "--last-first", K::kFlag},
-    {"connect_timeout", "--connect-timeout", K::kNumber},
-    {"answer_timeout", "--answer-timeout", K::kNumber},
+    {"connect_timeout", "--connect-timeout", K::kNumber, 1, 3600},
+    {"answer_timeout", "--answer-timeout", K::kNumber, 1, 3600},
     {"transient", "--transient", K::kFlag},
-    {"dtd", "--dtd", K::kText},
+    {"dtd", "--dtd", K::kText, 0, 0, "1.1|1.2|1.3"},
     {"doctype", "--doctype", K::kFlag},
     {"dial_up", "--dial-up", K::kFlag},
 };

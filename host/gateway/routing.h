@@ -37,6 +37,11 @@ struct RouteValue {
   const char* key;     // the name in the configuration
   const char* option;  // the one-line option
   ValueKind kind;
+  // What the route takes, so that --check can say so: a number's range, a
+  // text's words ("1.1|1.2|1.3"; null for any text).
+  long lowest = 0;
+  long highest = 2147483647;
+  const char* words = nullptr;
 };
 // The values a rule of `route` may give; empty for a route the gateway does
 // not know.

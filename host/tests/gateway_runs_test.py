@@ -441,7 +441,7 @@ class AlertmanagerTest(GatewayCase):
             with open(os.path.join(folder, "alertmanager.yml"), "w", encoding="utf-8") as config:
                 config.write(
                     "route:\n  receiver: pagers\n  group_by: ['alertname']\n  group_wait: 0s\n"
-                    "  group_interval: 1s\n  repeat_interval: 1h\n"
+                    "  group_interval: 5m\n  repeat_interval: 1h\n"
                     "receivers:\n  - name: pagers\n    webhook_configs:\n"
                     "      - url: '%s/v1/alertmanager?to=1001,1002'\n        send_resolved: true\n" % self.base)
             manager = subprocess.Popen(

@@ -33,6 +33,9 @@ SERVER, PORT = 104, 105
 # The errors of a command line: the box's title, an unknown option, a
 # missing value; the form's checks: no carrier URL, a URL of neither scheme.
 ERROR, UNKNOWN_OPTION, NO_VALUE, NO_URL, BAD_URL = 22, 113, 114, 195, 197
+# The security code kept off plain HTTP: the box (and error) that says it
+# would go unencrypted; a URL with a user name or password.
+CODE_UNENCRYPTED, CREDENTIALS = 232, 233
 
 
 class Carrier:
@@ -184,12 +187,21 @@ class WctpFormTest(WctpCase):
         self.assertEqual(self.carrier.cut_requests(), [])
         self.assertCodeNowhere()
 
-    def test_plain_http_is_sent_with_a_warning(self):
+    def test_plain_http_asks_before_the_code_goes_in_clear_and_warns_on_the_error_output(self):
         url = self.carrier.url("/ok", port="http")
+        # Cancel is the first button, which a run that answers nothing takes: nothing is posted.
         run = self.velqo("pager:wctp", answers=form(url, "", ids="1001") + "menu esc\n")
         self.assertStatus(run, DONE)
-        self.assertEqual(len(self.carrier.requests()), 1)
-        self.assertIn(msg(NOT_ENCRYPTED), self.calls("message")[0]["texts"])
+        self.assertEqual(self.carrier.requests(), [])
+        [question] = [b for b in self.calls("message") if b.get("buttons")]
+        self.assertIn(msg(CODE_UNENCRYPTED), question["texts"])
+        run = self.velqo("pager:wctp", answers=form(url, "", ids="1001") + "button 1\nmenu esc\n")
+        self.assertStatus(run, DONE)
+        [(_, body)] = self.carrier.requests()
+        self.assertIn(b'securityCode="%s"' % CODE.encode(), body)
+        self.assertIn(msg(NOT_ENCRYPTED), [t for b in self.calls("message") for t in b["texts"]])
+        self.assertIn(("velqo: the pages go unencrypted over plain http:// to %s, the security code with them "
+                       "(--plain-http)\n" % url).encode(), run.stderr)
         self.assertTrue(self.log_texts()[1].endswith(", not encrypted (plain HTTP)"), self.log_texts()[1])
 
     def test_what_a_busy_carrier_did_not_take_is_sent_again_by_a_retry(self):
@@ -284,6 +296,57 @@ class WctpLineTest(WctpCase):
         self.assertIn(b'<wctp-Recipient recipientID="2"/>', second)
         # No security code stored: none sent.
         self.assertNotIn(b"securityCode", first + second)
+
+    def plain(self, path, *words):
+        return ["pager:wctp", "--url", self.carrier.url(path, port="http"), "--from", SENDER, "--timeout", "0",
+                "--connect-timeout", "2", "--answer-timeout", "2"] + list(words)
+
+    def test_a_stored_code_goes_over_plain_http_only_with_plain_http(self):
+        url = self.carrier.url("/ok", port="http")
+        # No code stored: the page goes, and the error output says it went unencrypted.
+        run = self.velqo(*self.plain("/ok", "-p", "1", "first"))
+        self.assertStatus(run, DONE)
+        self.assertEqual(run.stderr, ("velqo: the pages go unencrypted over plain http:// to %s\n" % url).encode())
+        self.assertStatus(self.velqo("--configure", answers="set 16 %s\npress 7\n" % CODE), DONE)
+        run = self.velqo(*self.plain("/ok", "-p", "2", "second"))
+        self.assertStatus(run, BAD_OPTIONS)
+        self.assertEqual(run.stderr.decode().splitlines()[0], "velqo: %s: %s" % (msg(ERROR), msg(CODE_UNENCRYPTED)))
+        self.assertEqual(len(self.carrier.requests()), 1)
+        run = self.velqo(*self.plain("/busy/retry-once", "--plain-http", "-p", "3", "third"))
+        self.assertStatus(run, NOT_DELIVERED)
+        self.assertIn(b"the security code with them (--plain-http)", run.stderr)
+        self.assertIn(b'securityCode="%s"' % CODE.encode(), self.carrier.requests()[-1][1])
+        # The outbox keeps the permission of the send, and the code sealed.
+        [entry] = self.outbox_files()
+        with open(entry, encoding="ascii") as f:
+            text = f.read()
+        self.assertIn("plain_http", text)
+        with open(entry, "w", encoding="ascii") as f:
+            f.write(re.sub(r"\ndue=\d+\n", "\ndue=%d\n" % (time.time() - 3600), text))
+        self.assertStatus(self.velqo("--retry"), DONE)
+        self.assertEqual(len(self.carrier.requests()), 3)
+        self.assertEqual(self.outbox_files(), [])
+        self.assertCodeNowhere()
+
+    def test_a_url_with_a_user_name_or_password_is_refused_and_forgotten(self):
+        with_password = "https://ann:s3cret@127.0.0.1:%d/ok" % self.carrier.ports["https"]
+        run = self.velqo("pager:wctp", "-u", with_password, "-f", SENDER, "--ca-file", self.carrier.trusted,
+                         "-p", "1", "x")
+        self.assertStatus(run, BAD_OPTIONS)
+        self.assertEqual(run.stderr.decode().splitlines()[0], "velqo: %s: %s" % (msg(ERROR), msg(CREDENTIALS)))
+        # One that an earlier build kept is cleared.
+        value = os.path.join(self.config, "velqo", "Software", "Far", "Plugins", "Velqo", "last_wctp_url")
+        os.makedirs(os.path.dirname(value), exist_ok=True)
+        with open(value, "w", encoding="ascii") as f:
+            f.write('REG_SZ "%s"\n' % with_password)
+        run = self.velqo("pager:wctp", "-f", SENDER, "--ca-file", self.carrier.trusted, "-p", "1", "x")
+        self.assertStatus(run, BAD_OPTIONS)
+        with open(value, encoding="ascii") as f:
+            self.assertNotIn("s3cret", f.read())
+        self.assertEqual(self.carrier.requests(), [])
+        for path in (self.transcript_path, self.log_path()):
+            with open(path, "rb") as f:
+                self.assertNotIn(b"s3cret", f.read(), path)
 
     def test_help_prints_the_usage_and_sends_nothing(self):
         run = self.velqo("pager:wctp", "--help")

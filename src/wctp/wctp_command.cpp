@@ -46,6 +46,7 @@ const std::vector<OptionRow<WctpFields>>& WctpOptions() {
           {"--transient", 0, &F::transient, Kind::kOn, nullptr, MOptTransient},
           {"--dtd", 0, &F::version, Kind::kChoice, "1.1|1.2|1.3", MOptDtd, kVersions},
           {"--doctype", 0, &F::doctype, Kind::kOn, nullptr, MOptDoctype},
+          {"--plain-http", 0, &F::plain_http, Kind::kOn, nullptr, MOptPlainHttp},
       },
       LinkRows<WctpFields>(),
   });

@@ -29,6 +29,7 @@ struct WctpValues {
   std::string text;        // the message or one numbered part
   std::string message_id;  // empty: none
   int pause = kWctpDefaultPause;  // milliseconds after the box of the answer
+  bool plain_http = false;  // the security code was allowed over plain http:// for this send
 };
 
 // "SubmitRequest" or "SubmitClientMessage": the step that the results name.

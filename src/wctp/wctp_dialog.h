@@ -58,6 +58,11 @@ struct WctpFields {
   bool transient = false;  // a transient client's SubmitClientMessage, not a SubmitRequest
   // A WctpVersion, kept as its number so that an option can choose it.
   int version = static_cast<int>(WctpVersion::k1r3);
+  // The security code may go over plain http:// for this send (--plain-http,
+  // or Send in the form's box that asks).
+  bool plain_http = false;
+  // The form: a box asks before a security code goes over plain http://.
+  bool asks = false;
 };
 
 // Fills the dialog as the form opens (edits empty but the message, which

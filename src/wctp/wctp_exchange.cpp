@@ -71,6 +71,14 @@ std::size_t HostEnd(std::string_view authority) {
 
 }  // namespace
 
+bool UrlHasCredentials(std::string_view url) {
+  const std::size_t slashes = url.find("//");
+  if (slashes == std::string_view::npos) return false;
+  std::string_view rest = url.substr(slashes + 2);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  return rest.find('@') != std::string_view::npos;
+}
+
 std::string UrlHost(std::string_view url) {
   const std::string_view authority = Authority(url);
   std::string_view host = authority.substr(0, HostEnd(authority));

@@ -30,6 +30,11 @@ bool IsPlainHttp(std::string_view url);
 // True for an https:// or http:// URL (in any case) with something after the scheme.
 bool IsHttpUrl(std::string_view url);
 
+// True for a URL that carries a user name or a password before its host
+// ("https://user:pass@host/"): they would land in the log, the settings and
+// the outbox in clear.
+bool UrlHasCredentials(std::string_view url);
+
 // The host that a URL names, for the ping: what stands between "//" and the
 // path, the port or the query, without a user part or the brackets of an
 // IPv6 address. Empty when there is none.

@@ -8,6 +8,7 @@
 #include "forms/send_summary.h"
 #include "host_interface/host_services.h"
 #include "host_interface/msg_ids.h"
+#include "host_interface/notices.h"
 #include "log/send_log.h"
 #include "outbox/keep_undelivered.h"
 #include "platform/platform.h"
@@ -27,6 +28,7 @@ namespace {
 // are made; none when all pass.
 std::optional<int> FirstFailedCheck(const WctpFields& fields) {
   if (fields.url.empty()) return MErrNoWctpUrl;
+  if (UrlHasCredentials(fields.url)) return MErrWctpCredentials;
   if (fields.pager_ids.empty()) return MErrNoPagerId;
   if (fields.message.empty()) return MErrNoMessage;
   if (fields.sender_id.empty()) return MErrNoWctpSender;
@@ -64,6 +66,7 @@ WctpValues ValuesOf(const WctpFields& fields) {
   values.sender_id = fields.sender_id;
   // A transient client has no account, so no code to send.
   if (!fields.transient) values.security_code = fields.security_code;
+  values.plain_http = fields.plain_http;
   values.pause = fields.timeout;
   return values;
 }
@@ -149,12 +152,44 @@ void KeepCode(const std::string& stored, const std::string& typed) {
   if (typed != stored && !SaveSecretSetting(kWctpCodeValue, typed)) ReportError(ProtectionReport(MErrSaveFailed));
 }
 
+// The box that asks before a security code goes unencrypted: Cancel first,
+// so that a run that takes the first button sends nothing.
+bool SendCodeInClear() {
+  return ShowBox(0, {GetMsg(MFormTitle), LocalText(MWctpCodeUnencrypted), GetMsg(MCancelButton), GetMsg(MSendButton)},
+                 2) == 1;
+}
+
+// Where the carrier's URL of the last send is kept (the one-line send's --url).
+constexpr const char kLastWctpUrlValue[] = "last_wctp_url";
+
+// A URL with a user name or password is never kept; one kept by an earlier
+// build goes.
+void ForgetUrlWithCredentials() {
+  if (UrlHasCredentials(LoadSetting(kLastWctpUrlValue))) SaveSetting(kLastWctpUrlValue, "");
+}
+
+// Says on the error output (where the host has one) that the pages go unencrypted.
+void TellPlainHttp(const WctpValues& values) {
+  NoticeOnce("the pages go unencrypted over plain http:// to " + values.url +
+             (values.security_code.empty() ? std::string() : ", the security code with them (--plain-http)"));
+}
+
 }  // namespace
 
 RunOutput SendWctp(WctpFields fields) {
+  ForgetUrlWithCredentials();
   if (const std::optional<int> failed = FirstFailedCheck(fields)) {
     ReportError(*failed, *failed == MErrBadPort ? fields.url : std::string());
     return RunOutput::Ended(RunEnd::kRefused);
+  }
+  // A stored security code goes in clear only when that is asked for this send.
+  if (IsPlainHttp(fields.url) && !fields.transient && !fields.security_code.empty() && !fields.plain_http) {
+    if (!fields.asks) {
+      ReportError(MWctpCodeUnencrypted, "--plain-http");
+      return RunOutput::Ended(RunEnd::kRefused);
+    }
+    if (!SendCodeInClear()) return {};
+    fields.plain_http = true;
   }
   if (!EnsureDialUp(fields.dial_up)) return RunOutput::Ended(RunEnd::kNotSent);
   if (fields.ping && !PingHost(UrlHost(fields.url))) {
@@ -165,6 +200,7 @@ RunOutput SendWctp(WctpFields fields) {
   LogSummary(fields);
   const std::vector<Page> pages = PagesOf(fields);
   const std::vector<WctpValues> operations = OperationsOf(fields, pages);
+  if (IsPlainHttp(fields.url) && !operations.empty()) TellPlainHttp(operations.front());
   SendResults results(kWctpVerb, fields.dial_up);
   KeptSend kept(results, Planned(pages, operations));
   if (!kept.KeepsOnly()) SendPages(pages, operations, results);
@@ -183,6 +219,7 @@ RunOutput WctpForm() {
   WctpFields fields;
   if (!AskWctpFields(stored, &fields)) return {};
   KeepCode(stored, fields.security_code);
+  fields.asks = true;
   return SendWctp(std::move(fields));
 }
 

@@ -35,6 +35,7 @@ PageValues WctpPageValues(const WctpValues& values) {
   }
   page.Put("version", WctpVersionName(values.version));
   page.PutFlag("doctype", values.doctype);
+  if (values.plain_http) page.PutFlag("plain_http", true);
   return page;
 }
 
@@ -59,6 +60,7 @@ std::optional<WctpValues> WctpValuesFrom(const PageValues& page) {
   }
   if (!known_operation || !known_version) return std::nullopt;
   values->doctype = *doctype;
+  values->plain_http = page.GetFlag("plain_http").value_or(false);
   return values;
 }
 
@@ -67,6 +69,10 @@ std::string WctpUnsendable(const PageValues& page) {
   const std::optional<WctpValues> values = WctpValuesFrom(page);
   if (!values) return "no operation or DTD version this build knows";
   if (values->url.rfind("https://", 0) != 0 && values->url.rfind("http://", 0) != 0) return "no carrier URL";
+  // The code never goes in clear unless the send it came from allowed it.
+  if (values->url.rfind("http://", 0) == 0 && !values->security_code.empty() && !values->plain_http) {
+    return "a security code for plain http:// without --plain-http";
+  }
   return "";
 }
 

@@ -137,6 +137,13 @@ TEST(GatewayConfig, EachMistakeByItsLine) {
        "gateway.toml:4: rule 1: port must be a whole number"},
       {"[[rule]]\nids = \"1\"\nroute = \"dtmf\"\nserver = \"x\"\n",
        "gateway.toml:4: rule 1: the dtmf route takes no \"server\""},
+      {"[[rule]]\nids = \"1\"\nroute = \"snpp\"\nport = 99999\n",
+       "gateway.toml:4: rule 1: port must be a whole number from 1 to 65535"},
+      {"[[rule]]\nids = \"1\"\nroute = \"smtp\"\nmode = 4\n",
+       "gateway.toml:4: rule 1: mode must be a whole number from 1 to 3"},
+      {"[[rule]]\nids = \"1\"\nroute = \"wctp\"\ndtd = \"2.0\"\n",
+       "gateway.toml:4: rule 1: dtd must be one of 1.1|1.2|1.3"},
+      {"[[rule]]\nids = \"1\"\nroute = \"snpp\"\ncut = -1\n", "gateway.toml:4: rule 1: cut must be a whole number"},
       {"", "gateway.toml: no [[rule]]"},
       {"[snpp]\nlisten = false\n[http]\nlisten = false\n", "gateway.toml: both listeners are off"},
   };

@@ -188,6 +188,8 @@ class CurlHttpClient final : public HttpClient {
     lib->setopt(curl, CURLOPT_WRITEFUNCTION, TakeAnswer);
     lib->setopt(curl, CURLOPT_WRITEDATA, &transfer);
     lib->setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLongestHttpAnswer));
+    // TLS 1.2 at least, whatever the system's policy allows.
+    lib->setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     lib->setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     lib->setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.trusted_certificates.empty()) {

@@ -261,6 +261,14 @@ class WinHttpClient final : public HttpClient {
     Handle session(WinHttpOpen(L"Velqo/1.2", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                WINHTTP_NO_PROXY_BYPASS, 0));
     if (session == nullptr) return FailedBeforeSending(GetLastError());
+    // TLS 1.2 at least, whatever the system's own policy would allow; a
+    // system that knows no TLS 1.3 takes 1.2 alone.
+    constexpr DWORD kTls12 = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+    DWORD protocols = kTls12 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+    if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+      protocols = kTls12;
+      WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+    }
     Handle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
     if (connection == nullptr) return FailedBeforeSending(GetLastError());
     Handle exchange(WinHttpOpenRequest(connection.get(), L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
