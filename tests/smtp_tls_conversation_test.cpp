@@ -122,7 +122,8 @@ TEST_F(SmtpTlsTest, EachTlsChoiceWithEachServer) {
       {"plain", SmtpTls::kRequired, Trust::kTestAuthority, "not sent (no TLS: no STARTTLS offered)", false},
       {"refuse_starttls", SmtpTls::kRequired, Trust::kTestAuthority,
        "refused for now (STARTTLS: 454 4.7.0 TLS not available due to temporary reason)", false},
-      {"drop_after_220", SmtpTls::kOffered, Trust::kTestAuthority, "not sent (no TLS: ", false},
+      // Closed after 220: seen before the handshake or within it, as the scheduler has it; not sent either way.
+      {"drop_after_220", SmtpTls::kOffered, Trust::kTestAuthority, "not sent (", false},
       {"not_tls_after_220", SmtpTls::kRequired, Trust::kTestAuthority, "not sent (no TLS: ", false},
       {"tls11_only", SmtpTls::kImplicit, Trust::kTestAuthority, "not sent (no TLS: ", false},
       {"starttls", SmtpTls::kRequired, Trust::kMissingFile, "not sent (URL or certificates file unusable)", false},
