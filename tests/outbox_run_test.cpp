@@ -182,7 +182,16 @@ TEST_F(OutboxRunTest, PagesOfAServerThatWasDownAreEachDeliveredOnceWhenItIsBack)
   clock.epoch += 61;
   Run("outbox --retry");
   for (const char* id : {"1001", "1002", "1003"}) EXPECT_EQ(Paged(server, id), 1) << id;
-  EXPECT_EQ(server.Connections(), 3);
+  // One conversation, and the pages of one message in one transaction, as they first went.
+  ASSERT_EQ(server.Connections(), 1);
+  EXPECT_EQ(server.Received(0), "PAGE 1001\r\nPAGE 1002\r\nPAGE 1003\r\nMESS  Disk full \r\nSEND\r\nQUIT\r\n");
+  const std::vector<std::string> log = host->LogTexts();
+  for (const char* id : {"1002", "1003"}) {
+    // Each page's line comes before its steps.
+    const auto again = std::find(log.begin(), log.end(), std::string("[OUTBOX] Sending again: SNPP ") + id + ", try 2");
+    ASSERT_NE(again, log.end()) << id;
+    EXPECT_TRUE((again + 1)->find(std::string("PAGE ") + id) != std::string::npos) << *(again + 1);
+  }
   EXPECT_TRUE(Kept().empty());
   EXPECT_EQ(LastRunOutput().pages.size(), 3u);
 }
@@ -382,10 +391,10 @@ TEST_F(OutboxRunTest, AMailOverTlsWithALoginIsKeptWithItsServerSettingsAndThePas
   ASSERT_TRUE(SaveSetting(kSmtpLoginValue, TlsMailServer::kLogin));
   ASSERT_TRUE(SaveSecretSetting(kSmtpPassValue, TlsMailServer::kPassword));
   ASSERT_TRUE(SaveSetting(kSmtpCaFileValue, servers.TrustedFile()));
-  WriteFile(servers.RefusalsFile(), "555@gate.example 451 Try again later\n");
-  Run("smtp -p 555 -s localhost --port " + std::to_string(servers.Port("starttls")) +
+  WriteFile(servers.RefusalsFile(), "555@gate.example 451 Try again later\n556@gate.example 451 Try again later\n");
+  Run("smtp -p 555,556 -s localhost --port " + std::to_string(servers.Port("starttls")) +
       " --timeout 5000 -g gate.example -f ops@example.org --mode 2 Disk full");
-  ASSERT_EQ(Kept().size(), 1u);
+  ASSERT_EQ(Kept().size(), 2u);
   const PageValues kept = Kept()[0].entry.values;
   EXPECT_EQ(kept.GetNumber("tls"), static_cast<int>(SmtpTls::kRequired));
   EXPECT_EQ(kept.Get("login"), TlsMailServer::kLogin);
@@ -393,7 +402,9 @@ TEST_F(OutboxRunTest, AMailOverTlsWithALoginIsKeptWithItsServerSettingsAndThePas
   // The password goes again with it, sealed in its file, never in the clear.
   EXPECT_EQ(kept.Get("password"), TlsMailServer::kPassword);
   for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path())) {
-    if (file.is_regular_file()) EXPECT_EQ(ReadFile(file.path()).find("s3cret"), std::string::npos) << file.path();
+    if (file.is_regular_file()) {
+      EXPECT_EQ(ReadFile(file.path()).find("s3cret"), std::string::npos) << file.path();
+    }
   }
 
   // What the configuration says now is for new mails: the kept one goes as it went.
@@ -401,12 +412,24 @@ TEST_F(OutboxRunTest, AMailOverTlsWithALoginIsKeptWithItsServerSettingsAndThePas
   ASSERT_TRUE(SaveSetting(kSmtpLoginValue, ""));
   WriteFile(servers.RefusalsFile(), "");
   clock.epoch += 61;
+  std::remove(host->LogPath().c_str());
   Run("outbox --retry");
   EXPECT_TRUE(Kept().empty());
   const std::vector<StoredMail> mails = servers.Messages();
-  ASSERT_EQ(mails.size(), 1u);
-  EXPECT_EQ(mails[0].login, TlsMailServer::kLogin);
-  EXPECT_TRUE(mails[0].secured);
+  ASSERT_EQ(mails.size(), 2u);
+  for (const StoredMail& mail : mails) {
+    EXPECT_EQ(mail.login, TlsMailServer::kLogin);
+    EXPECT_TRUE(mail.secured);
+  }
+  // Both in one conversation: one STARTTLS, one login, a MAIL for each.
+  const std::vector<std::string> log = host->LogTexts();
+  const auto steps = [&](const std::string& start) {
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& line) { return line.rfind(std::string(kLogInner) + start, 0) == 0; });
+  };
+  EXPECT_EQ(steps("STARTTLS"), 1);
+  EXPECT_EQ(steps("AUTH PLAIN"), 1);
+  EXPECT_EQ(steps("MAIL FROM"), 2);
 }
 
 TEST_F(OutboxRunTest, AMailRefusedForNowGoesAgainThroughTheSameConversation) {

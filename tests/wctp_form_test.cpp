@@ -507,6 +507,31 @@ TEST_F(WctpFormTest, TheOutboxSendsAPageAgainWithItsMessageIdAndCode) {
   EXPECT_EQ(host->ReadLog().find(kCode), std::string::npos);
 }
 
+// The pages of one carrier go over one connection: those of one send, and
+// those the outbox sends again.
+TEST_F(WctpFormTest, ThePagesOfOneCarrierGoOverOneConnection) {
+  Send(Filled(server().Https("/ok"), "1001,1002"));
+  Send(Filled(server().Closed("/ok"), "1003,1004,1005"));
+  ASSERT_EQ(Kept().size(), 3u);
+  Outbox outbox;
+  ASSERT_TRUE(outbox.Open());
+  for (StoredEntry& stored : OpenedEntries(outbox)) {
+    stored.entry.values.Put("url", server().Https("/ok"));
+    ASSERT_TRUE(outbox.Update({stored.file, *outbox.Sealed(stored.entry)}));
+  }
+  clock.epoch += 61;
+  host->ClearCalls();
+  host->OpenFromCommandLine("outbox --retry");
+  EXPECT_TRUE(Kept().empty());
+  const std::vector<CarrierRequest> arrived = Arrived();
+  ASSERT_EQ(arrived.size(), 5u);
+  EXPECT_FALSE(arrived[0].peer.empty());
+  EXPECT_EQ(arrived[1].peer, arrived[0].peer);  // the first send's
+  EXPECT_NE(arrived[2].peer, arrived[0].peer);  // the outbox's run, a connection of its own
+  EXPECT_EQ(arrived[3].peer, arrived[2].peer);
+  EXPECT_EQ(arrived[4].peer, arrived[2].peer);
+}
+
 TEST_F(WctpFormTest, APingThatFailsSendsNothing) {
   pinger.result = platform::PingResult::kNoReply;
   DialogAnswer answer = Filled(server().Https("/ok"));

@@ -144,9 +144,20 @@ class GatewayCase(HostCase):
 
     @staticmethod
     def messages(server):
-        """The texts of the MESS lines that reached `server`, as the SNPP
-        route writes them (the preamble and signature around them blank)."""
-        return [line[5:].strip() for c in server.conversations for line in c if line.startswith(b"MESS ")]
+        """The text each page that reached `server` went with, as the SNPP
+        route writes it (the preamble and signature around it blank): a MESS
+        line serves the PAGEs before it, as pages of one message share a
+        transaction."""
+        texts = []
+        for conversation in server.conversations:
+            pages = 0
+            for line in conversation:
+                if line.startswith(b"PAGE "):
+                    pages += 1
+                elif line.startswith(b"MESS "):
+                    texts += [line[5:].strip()] * pages
+                    pages = 0
+        return texts
 
     def snpp_session(self, lines):
         """The replies of a raw SNPP client that sends `lines` one by one."""

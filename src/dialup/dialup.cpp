@@ -103,9 +103,16 @@ bool EnsureDialUp(bool wanted) {
 }
 
 bool DialUpBeforeResend(const PageValues& page, const PageAt& at, SendResults& results) {
+  return DialUpBeforeResend({{at, page}}, results);
+}
+
+bool DialUpBeforeResend(const std::vector<std::pair<PageAt, PageValues>>& pages, SendResults& results) {
+  if (pages.empty()) return true;
   LoadSettings();
-  if (EnsureDialUp(page.GetFlag(kDialUpValue).value_or(false))) return true;
-  results.Add(at.pager_id, at.part, {Outcome::kNotSent, Cause::kDialUpFailed, "", ""}, page);
+  if (EnsureDialUp(pages.front().second.GetFlag(kDialUpValue).value_or(false))) return true;
+  for (const auto& [at, page] : pages) {
+    results.Add(at.pager_id, at.part, {Outcome::kNotSent, Cause::kDialUpFailed, "", ""}, page);
+  }
   return false;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "results/page_values.h"
 #include "results/send_results.h"
@@ -35,5 +37,9 @@ struct PageAt {
 // stored settings read anew, when the page was sent with dial-up. False when
 // it may not go on: the page's result, not sent, is then in `results`.
 bool DialUpBeforeResend(const PageValues& page, const PageAt& at, SendResults& results);
+
+// The same before pages kept by the outbox go again in one conversation (they
+// share the dial-up flag): when it fails, every page has that result.
+bool DialUpBeforeResend(const std::vector<std::pair<PageAt, PageValues>>& pages, SendResults& results);
 
 }  // namespace velqo

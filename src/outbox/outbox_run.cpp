@@ -113,20 +113,16 @@ class Session {
 struct Batch {
   const Resender* resender = nullptr;
   std::vector<Session::Found*> pages;
+  std::vector<PageValues> opened;  // the values of each page, their secrets opened
 };
 
 // Sends one batch; false when a page of it is left in this run's record.
-bool SendBatch(Session& session, Batch& batch, std::vector<BadEntry>* bad, RunOutput* output) {
+bool SendBatch(Session& session, Batch& batch, RunOutput* output) {
   std::vector<KeptPage> kept;
   std::vector<ResendPage> pages;
   std::vector<FlightPage> taken;
-  for (Session::Found* found : batch.pages) {
-    const StoredEntry& stored = found->stored;
-    const std::optional<PageValues> opened = Outbox::Opened(stored.entry.values);
-    if (!opened) {
-      bad->push_back({stored.file, BadEntry::Kind::kCannotBeSent, "its sealed values do not open"});
-      continue;
-    }
+  for (std::size_t i = 0; i < batch.pages.size(); ++i) {
+    const StoredEntry& stored = batch.pages[i]->stored;
     KeptPage page;
     page.pager_id = stored.entry.pager_id;
     page.part = stored.entry.part;
@@ -134,7 +130,7 @@ bool SendBatch(Session& session, Batch& batch, std::vector<BadEntry>* bad, RunOu
     page.entry = stored.entry;
     page.try_number = stored.entry.tries + 1;
     kept.push_back(std::move(page));
-    pages.push_back({stored.entry.pager_id, stored.entry.part, *opened});
+    pages.push_back({stored.entry.pager_id, stored.entry.part, batch.opened[i]});
     taken.push_back({stored.file, stored.entry.tries + 1});
   }
   if (pages.empty()) return true;
@@ -155,18 +151,26 @@ bool SendAll(Session& session, std::vector<Session::Found*>& chosen, const Resen
   std::vector<Batch> batches;
   std::map<std::string, std::size_t> by_key;
   for (Session::Found* found : chosen) {
-    const Resender* resender = FindResender(resenders, found->stored.entry.route);
-    const std::string key = std::string(resender->route) + "\n" +
-                            (resender->conversation ? resender->conversation(found->stored.entry.values) : "");
+    const StoredEntry& stored = found->stored;
+    // The key read once for all of them (the run's hold).
+    std::optional<PageValues> opened = Outbox::Opened(stored.entry.values);
+    if (!opened) {
+      bad->push_back({stored.file, BadEntry::Kind::kCannotBeSent, "its sealed values do not open"});
+      continue;
+    }
+    const Resender* resender = FindResender(resenders, stored.entry.route);
+    const std::string key =
+        std::string(resender->route) + "\n" + (resender->conversation ? resender->conversation(*opened) : "");
     const auto [at, made] = by_key.emplace(key, batches.size());
-    if (made) batches.push_back({resender, {}});
+    if (made) batches.push_back({resender, {}, {}});
     batches[at->second].pages.push_back(found);
+    batches[at->second].opened.push_back(std::move(*opened));
   }
   bool done = true;
   for (Batch& batch : batches) {
     // Stopped by a signal: the batches not begun stay as they were.
     if (platform::StopRequested()) break;
-    done = SendBatch(session, batch, bad, output) && done;
+    done = SendBatch(session, batch, output) && done;
   }
   return done;
 }

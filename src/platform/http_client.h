@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace velqo::platform {
@@ -43,11 +44,22 @@ struct HttpResult {
   std::string detail;  // what went wrong, in the library's words, for the log
 };
 
+// While it lives, posts to one server go over one connection (HTTP keep-alive).
+class HttpKeep {
+ public:
+  virtual ~HttpKeep() = default;
+};
+
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
   // Blocks until the answer, a failure or a time-out. Never throws.
   virtual HttpResult Post(const HttpRequest& request) = 0;
+  // The posts that follow, to one server, share a connection while the keep
+  // lives; a post never goes twice over it (a connection found dead after
+  // the body went out is a lost answer, never a post again). Null when every
+  // post has a connection of its own.
+  virtual std::unique_ptr<HttpKeep> KeepConnections() { return nullptr; }
 };
 
 }  // namespace velqo::platform

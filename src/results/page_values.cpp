@@ -1,5 +1,7 @@
 #include "results/page_values.h"
 
+#include <algorithm>
+
 namespace velqo {
 
 void PageValues::Put(std::string name, std::string text, bool secret) {
@@ -52,6 +54,19 @@ bool PageValues::operator==(const PageValues& other) const {
     if (a.name != b.name || a.text != b.text || a.secret != b.secret) return false;
   }
   return true;
+}
+
+std::string ConversationKey(const PageValues& page, const std::vector<std::string_view>& own) {
+  std::vector<const PageValue*> shared;
+  for (const PageValue& value : page.all()) {
+    if (std::find(own.begin(), own.end(), value.name) == own.end()) shared.push_back(&value);
+  }
+  std::sort(shared.begin(), shared.end(), [](const PageValue* a, const PageValue* b) { return a->name < b->name; });
+  std::string key;
+  for (const PageValue* value : shared) {
+    key += value->name + "=" + std::to_string(value->text.size()) + ":" + value->text + "\n";
+  }
+  return key;
 }
 
 }  // namespace velqo

@@ -38,6 +38,11 @@ class PageValues {
   std::vector<PageValue> values_;
 };
 
+// What pages share one conversation by: every value of `page` but those
+// `own` names (what each page, or each transaction, carries of its own),
+// secret ones too, as one text. Pages of one key go in one conversation.
+std::string ConversationKey(const PageValues& page, const std::vector<std::string_view>& own);
+
 // How a route's values struct is kept: its texts and numbers, each under a
 // name of its own.
 template <typename Values>

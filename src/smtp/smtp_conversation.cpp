@@ -188,21 +188,12 @@ bool Login(const SmtpMessage& message, ConversationTrace* trace, Session* sessio
   return taken;
 }
 
-// The dialogue: each step only while the one before allows it. A refused
-// greeting, hello or MAIL ends it; DATA only after an accepted RCPT, the text
-// only after a 354, so no text of the message ever reaches the server as a
-// command. TLS and the login come between the hello and MAIL. Before the
-// data, whose end may make the mail reach its pager, the outbox notes so;
-// the data does not go when it could not. True when it ran to the end of the
-// data.
-bool Dialogue(const SmtpMessage& message, ConversationTrace* trace, Session* session, SendResults& results,
-              bool* unmarked) {
-  // A CR or LF in any value would end its line early and let the rest pass
-  // for a command of its own.
-  const std::string pager_id = OneLine(message.pager_id);
-  const std::string recipient = SmtpRecipient(message.mode, pager_id, OneLine(message.gateway));
-  const std::string text_line =
-      SmtpTextLine(OneLine(message.preamble), OneLine(message.text), OneLine(message.sign));
+// The opening of the conversation: the greeting (inside TLS from the first
+// byte where it is asked for), the hello, STARTTLS and the hello again where
+// TLS is used, then the login. A refused greeting or hello, TLS that cannot
+// be had as the mode asks, or a login that cannot go or is refused ends it.
+// True when the mails may go.
+bool Open(const SmtpMessage& message, ConversationTrace* trace, Session* session) {
   const bool implicit = message.tls == static_cast<int>(SmtpTls::kImplicit);
   platform::TlsResult tls;
   Opening opening;
@@ -225,27 +216,98 @@ bool Dialogue(const SmtpMessage& message, ConversationTrace* trace, Session* ses
   if (implicit && !TrustTls(message, tls, session)) return false;
   const std::string hello_name =
       HeloName(OneLine(platform::Current().network->LocalHostName()), ConversationLocalAddress());
-  if (!Hello(hello_name, trace, session) || !Starttls(message, hello_name, trace, session) ||
-      !Login(message, trace, session)) {
-    return false;
-  }
+  return Hello(hello_name, trace, session) && Starttls(message, hello_name, trace, session) &&
+         Login(message, trace, session);
+}
+
+// How one mail of the conversation ended.
+enum class MailEnd {
+  kTaken,    // the server took it: the next mail follows
+  kRefused,  // its recipient or its data was refused: RSET, then the next mail
+  kStop,     // its sender was refused, or the conversation failed: it ends here
+};
+
+// One mail: each step only while the one before allows it. A refused MAIL
+// ends the conversation; DATA only after an accepted RCPT, the text only
+// after a 354, so no text of the message ever reaches the server as a
+// command. Before the data, whose end may make the mail reach its pager, the
+// outbox notes so (the mail is `index` pages on from the next result to
+// come); the data does not go when it could not.
+MailEnd Mail(const SmtpMessage& message, const Session& session, std::size_t index, ConversationTrace* trace,
+             SendResults& results, bool* unmarked) {
+  // A CR or LF in any value would end its line early and let the rest pass
+  // for a command of its own.
+  const std::string pager_id = OneLine(message.pager_id);
+  const std::string recipient = SmtpRecipient(message.mode, pager_id, OneLine(message.gateway));
+  const std::string text_line =
+      SmtpTextLine(OneLine(message.preamble), OneLine(message.text), OneLine(message.sign));
   // 8BITMIME offered: the body's 8-bit text is said to be such.
-  const std::string body = session->offers.eight_bit_mime ? " BODY=8BITMIME" : "";
+  const std::string body = session.offers.eight_bit_mime ? " BODY=8BITMIME" : "";
   const StepResult mail = ConversationStep("MAIL FROM:<" + OneLine(message.sender) + ">" + body);
-  if (!trace->Add("MAIL", mail) || ClassOf(mail) == 4 || ClassOf(mail) == 5) return false;
+  if (!trace->Add("MAIL", mail) || ClassOf(mail) == 4 || ClassOf(mail) == 5) return MailEnd::kStop;
   const StepResult rcpt = ConversationStep("RCPT TO:<" + recipient + ">");
-  if (!trace->Add("RCPT", rcpt) || ClassOf(rcpt) != 2) return false;
+  if (!trace->Add("RCPT", rcpt)) return MailEnd::kStop;
+  if (ClassOf(rcpt) != 2) return MailEnd::kRefused;
   const StepResult data = ConversationStep("DATA");
-  if (!trace->Add("DATA", data) || ReplyReader::FinalCode(data.reply) != 354) return false;
-  *unmarked = !results.Reaching(0, 1, kSmtpDataEnd);
-  if (*unmarked) return false;
+  if (!trace->Add("DATA", data)) return MailEnd::kStop;
+  if (ReplyReader::FinalCode(data.reply) != 354) return MailEnd::kRefused;
+  *unmarked = !results.Reaching(index, 1, kSmtpDataEnd);
+  if (*unmarked) return MailEnd::kStop;
   // The log names the Text alone, as typed: not the preamble and sign around
   // it in the mail, nor the doubled dot of the data.
-  return trace->Add(kSmtpDataEnd,
-                    ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line, OneLine(message.hold_until),
-                                                    {OneLine(message.sender), recipient, OneLine(message.date),
-                                                     OneLine(message.message_id), OneLine(message.charset)}),
-                                      OneLine(message.text)));
+  const StepResult end =
+      ConversationBurst(SmtpDataLines(message.mode, pager_id, text_line, OneLine(message.hold_until),
+                                      {OneLine(message.sender), recipient, OneLine(message.date),
+                                       OneLine(message.message_id), OneLine(message.charset)}),
+                        OneLine(message.text));
+  if (!trace->Add(kSmtpDataEnd, end)) return MailEnd::kStop;
+  return ClassOf(end) == 2 ? MailEnd::kTaken : MailEnd::kRefused;
+}
+
+// One conversation for the mails, one after another, each from MAIL on (RSET
+// first after one whose recipient or data was refused), then QUIT. Then the
+// result of each mail it began; those it never began get none.
+void Converse(const std::vector<SmtpMessage>& mails, const std::vector<std::string>& parts, SendResults& results) {
+  ConversationTrace opening;
+  std::vector<ConversationTrace> traces;
+  std::vector<bool> unmarked;
+  Session session;
+  results.Starting(0);
+  {
+    ConversationScope conversation;  // QUIT and no client outlives the call, whatever happens
+    bool going = Open(mails.front(), &opening, &session);
+    MailEnd last = MailEnd::kTaken;
+    for (std::size_t m = 0; m < mails.size() && (going || m == 0); ++m) {
+      traces.push_back(opening);
+      bool mark = false;
+      if (going && m > 0) {
+        results.Starting(m);
+        if (last == MailEnd::kRefused) going = traces.back().Add("RSET", ConversationStep("RSET"));
+      }
+      if (going) {
+        last = Mail(mails[m], session, m, &traces.back(), results, &mark);
+        going = last != MailEnd::kStop;
+      }
+      unmarked.push_back(mark);
+    }
+    if (going && last != MailEnd::kRefused) {
+      // Bytes before QUIT that nothing asked for leave the last data's answer in doubt.
+      const StepResult before_quit = NothingUnasked();
+      if (!before_quit) traces.back().Add("QUIT", before_quit);
+    }
+    EndConversation();
+  }
+  for (std::size_t m = 0; m < traces.size(); ++m) {
+    // The conversation's own stop, before any mail went, is the first mail's verdict.
+    PageVerdict verdict =
+        session.stop ? *session.stop
+                     : Decide(traces[m], MailRule(session.hello, session.hello_nth, session.starttls_decides,
+                                                  session.login));
+    if (unmarked[m] && verdict.outcome == Outcome::kNotSent) {
+      verdict = {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""};
+    }
+    results.Add(OneLine(mails[m].pager_id), parts[m], verdict, SmtpPageValues(mails[m]));
+  }
 }
 
 }  // namespace
@@ -262,24 +324,14 @@ SmtpMessage DatedMail(SmtpMessage mail) {
 }
 
 void SmtpConversation(const SmtpMessage& to_send, const std::string& part, SendResults& results) {
-  const SmtpMessage message = DatedMail(to_send);
-  ConversationTrace trace;
-  Session session;
-  bool unmarked = false;
-  {
-    ConversationScope conversation;  // QUIT and no client outlives the call, whatever happens
-    if (Dialogue(message, &trace, &session, results, &unmarked)) {
-      // Bytes before QUIT that nothing asked for leave the data's answer in doubt.
-      const StepResult before_quit = NothingUnasked();
-      if (!before_quit) trace.Add("QUIT", before_quit);
-    }
-    EndConversation();
-  }
-  PageVerdict verdict =
-      session.stop ? *session.stop
-                   : Decide(trace, MailRule(session.hello, session.hello_nth, session.starttls_decides, session.login));
-  if (unmarked && verdict.outcome == Outcome::kNotSent) verdict = {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""};
-  results.Add(OneLine(message.pager_id), part, verdict, SmtpPageValues(message));
+  Converse({DatedMail(to_send)}, {part}, results);
+}
+
+void SmtpBatch(const std::vector<SmtpMessage>& mails, const std::vector<std::string>& parts, SendResults& results) {
+  if (mails.empty()) return;
+  std::vector<SmtpMessage> dated;
+  for (const SmtpMessage& mail : mails) dated.push_back(DatedMail(mail));
+  Converse(dated, parts, results);
 }
 
 }  // namespace velqo

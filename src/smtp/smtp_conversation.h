@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "results/send_results.h"
 
@@ -40,15 +41,22 @@ struct SmtpMessage {
 // The command word under which the answer to the end of the data is traced.
 inline constexpr const char kSmtpDataEnd[] = "end of data";
 
+// The mail with its Date, Message-ID and charset, made now when it has none
+// (a mail kept by the outbox has them already).
+SmtpMessage DatedMail(SmtpMessage mail);
+
 // Greeting, EHLO (HELO after a refusal for good), MAIL FROM, RCPT TO, DATA and
 // the data in one burst, each only while the step before allows it; then QUIT
 // while the connection stands. Reports its own failures; then the result of
 // the page, the page `part` of its send ("2/3" or ""), goes into `results`
 // with what sends it again.
-// The mail with its Date, Message-ID and charset, made now when it has none
-// (a mail kept by the outbox has them already).
-SmtpMessage DatedMail(SmtpMessage mail);
-
 void SmtpConversation(const SmtpMessage& message, const std::string& part, SendResults& results);
+
+// Mails of one mail server and waits, kept by the outbox, in one
+// conversation: one mail after another (MAIL for each), the next beginning
+// with RSET after one whose recipient or data was refused. A refused MAIL, or
+// a conversation that fails, ends it: the mails it never began get no
+// result and stay as they were. `parts` names the page each mail is of its send.
+void SmtpBatch(const std::vector<SmtpMessage>& mails, const std::vector<std::string>& parts, SendResults& results);
 
 }  // namespace velqo

@@ -132,17 +132,21 @@ void SendToEveryPager(const std::vector<Mail>& mails, SendResults& results) {
   for (const Mail& mail : mails) SmtpConversation(mail.message, mail.part, results);
 }
 
+// The mails of one mail server and waits, in one conversation.
 void ResendMails(const std::vector<ResendPage>& pages, SendResults& results) {
+  std::vector<SmtpMessage> mails;
+  std::vector<std::string> parts;
+  std::vector<std::pair<PageAt, PageValues>> dialled;
   for (const ResendPage& page : pages) {
-    // Stopped by a signal: the pages not begun stay as they were.
-    if (platform::StopRequested()) return;
     const std::optional<SmtpMessage> message = SmtpMessageFrom(page.values);
     if (!message) continue;
-    results.Starting();
-    if (!DialUpBeforeResend(page.values, {message->pager_id, page.part}, results)) continue;
-    SavedWholeScreen screen;
-    SmtpConversation(*message, page.part, results);
+    mails.push_back(*message);
+    parts.push_back(page.part);
+    dialled.push_back({{message->pager_id, page.part}, page.values});
   }
+  if (mails.empty() || !DialUpBeforeResend(dialled, results)) return;
+  SavedWholeScreen screen;
+  SmtpBatch(mails, parts, results);
 }
 
 }  // namespace

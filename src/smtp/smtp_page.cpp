@@ -33,8 +33,9 @@ const PageLayout<SmtpMessage>& Layout() {
 PageValues SmtpPageValues(const SmtpMessage& message) { return Layout().Keep(message); }
 
 std::optional<SmtpMessage> SmtpMessageFrom(const PageValues& page) {
+  // A page kept before TLS came has no choice of it and reads offered, as a
+  // fresh configuration does; a choice that is none of the four makes no mail.
   std::optional<SmtpMessage> message = Layout().Read(page);
-  // A page kept before TLS came reads offered, as a fresh configuration does.
   if (message && (message->tls < 0 || message->tls >= kSmtpTlsCount)) return std::nullopt;
   return message;
 }
@@ -46,13 +47,14 @@ std::string SmtpUnsendable(const PageValues& page) {
   if (message.port < 1 || message.port > 65535) return "port " + std::to_string(message.port) + " is no port";
   if (message.mode < 1 || message.mode > 3) return "gateway mode " + std::to_string(message.mode) + " is none";
   if (message.gateway.empty() || message.sender.empty()) return "no gateway or sender";
+  if (message.tls < 0 || message.tls >= kSmtpTlsCount) return "TLS choice " + std::to_string(message.tls) + " is none";
   return "";
 }
 
 std::string SmtpConversationKey(const PageValues& page) {
-  const std::optional<SmtpMessage> message = Layout().Read(page);
-  if (!message) return "";
-  return message->host + "\n" + std::to_string(message->port) + "\n" + std::to_string(message->timeout);
+  // Everything but what each mail carries of its own.
+  return ConversationKey(page, {"pager", "text", "preamble", "sign", "hold", "gateway", "sender", "charset", "date",
+                                "message_id", "mode"});
 }
 
 }  // namespace velqo

@@ -39,4 +39,19 @@ std::vector<std::string> SnppPagerIds(const SnppValues& values);
 // told that the pages may reach their pagers with it.
 void SnppConversation(const SnppValues& values, const std::string& part, SendResults& results);
 
+// A page kept by the outbox, to go again: its values (one id), the page it
+// is of its send, and the values that send it again.
+struct SnppPage {
+  SnppValues values;
+  std::string part;
+  PageValues resend;
+};
+
+// Pages of one server, login and waits, sent again in one conversation: the
+// pages with the same message and options share a transaction (their PAGEs,
+// one MESS and one SEND), one transaction after another. A conversation that
+// ends early leaves the pages of the transactions it never began without a
+// result: they stay as they were.
+void SnppBatch(const std::vector<SnppPage>& pages, SendResults& results);
+
 }  // namespace velqo

@@ -123,17 +123,19 @@ void SendAll(const std::vector<Conversation>& conversations, SendResults& result
   for (const Conversation& conversation : conversations) SnppConversation(conversation.values, conversation.part, results);
 }
 
+// The pages of one server, login and waits, in one conversation.
 void ResendPages(const std::vector<ResendPage>& pages, SendResults& results) {
+  std::vector<SnppPage> batch;
+  std::vector<std::pair<PageAt, PageValues>> dialled;
   for (const ResendPage& page : pages) {
-    // Stopped by a signal: the pages not begun stay as they were.
-    if (platform::StopRequested()) return;
     const std::optional<SnppValues> values = SnppValuesFrom(page.values);
     if (!values) continue;
-    results.Starting();
-    if (!DialUpBeforeResend(page.values, {values->pager_ids, page.part}, results)) continue;
-    SavedWholeScreen screen;
-    SnppConversation(*values, page.part, results);
+    batch.push_back({*values, page.part, page.values});
+    dialled.push_back({{values->pager_ids, page.part}, page.values});
   }
+  if (batch.empty() || !DialUpBeforeResend(dialled, results)) return;
+  SavedWholeScreen screen;
+  SnppBatch(batch, results);
 }
 
 }  // namespace

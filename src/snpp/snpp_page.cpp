@@ -52,10 +52,9 @@ std::string SnppUnsendable(const PageValues& page) {
 }
 
 std::string SnppConversationKey(const PageValues& page) {
-  const std::optional<SnppValues> values = Layout().Read(page);
-  if (!values) return "";
-  return values->host + "\n" + std::to_string(values->port) + "\n" + values->login + "\n" + values->login_password +
-         "\n" + std::to_string(values->timeout);
+  // Everything but what each transaction carries of its own.
+  return ConversationKey(page, {"pager", "hold", "subject", "text", "password", "caller_id", "preamble", "sign",
+                                "coverage", "queue"});
 }
 
 }  // namespace velqo

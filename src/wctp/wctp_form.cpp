@@ -135,6 +135,8 @@ std::vector<PlannedPage> Planned(const std::vector<Page>& pages, const std::vect
 
 void SendPages(const std::vector<Page>& pages, const std::vector<WctpValues>& operations, SendResults& results) {
   SavedWholeScreen screen;  // the status boxes of all the operations go with it
+  // The pages of one carrier go over one connection.
+  const std::unique_ptr<platform::HttpKeep> keep = platform::Current().http->KeepConnections();
   bool stopped = false;
   for (std::size_t n = 0; n < pages.size(); ++n) {
     if (stopped) {
@@ -225,16 +227,25 @@ RunOutput WctpForm() {
 
 namespace {
 
+// The pages of one carrier (its URL, the certificates trusted and the
+// waits) over one connection, one document after another.
 void PostAgain(const std::vector<ResendPage>& pages, SendResults& results) {
+  std::vector<std::pair<WctpValues, std::string>> posts;
+  std::vector<std::pair<PageAt, PageValues>> dialled;
   for (const ResendPage& page : pages) {
-    // Stopped by a signal: the pages not begun stay as they were.
-    if (platform::StopRequested()) return;
     const std::optional<WctpValues> values = WctpValuesFrom(page.values);
     if (!values) continue;
+    posts.push_back({*values, page.part});
+    dialled.push_back({{values->recipient_id, page.part}, page.values});
+  }
+  if (posts.empty() || !DialUpBeforeResend(dialled, results)) return;
+  SavedWholeScreen screen;
+  const std::unique_ptr<platform::HttpKeep> keep = platform::Current().http->KeepConnections();
+  for (std::size_t n = 0; n < posts.size(); ++n) {
+    // Stopped by a signal: the pages not begun stay as they were.
+    if (platform::StopRequested()) return;
     results.Starting();
-    if (!DialUpBeforeResend(page.values, {values->recipient_id, page.part}, results)) continue;
-    SavedWholeScreen screen;
-    if (!WctpConversation(*values, page.part, results)) return;  // Esc: the rest stay as they were
+    if (!WctpConversation(posts[n].first, posts[n].second, results)) return;  // Esc: the rest stay as they were
   }
 }
 

@@ -77,10 +77,9 @@ std::string WctpUnsendable(const PageValues& page) {
 }
 
 std::string WctpConnectionKey(const PageValues& page) {
-  const std::optional<WctpValues> values = WctpValuesFrom(page);
-  if (!values) return "";
-  return values->url + "\n" + values->trusted_certificates + "\n" + std::to_string(values->connect_timeout_ms) +
-         "\n" + std::to_string(values->answer_timeout_ms);
+  // Everything but what each document carries of its own.
+  return ConversationKey(page, {"recipient", "text", "message_id", "sender", "security_code", "operation", "version",
+                                "doctype", "pause"});
 }
 
 }  // namespace velqo

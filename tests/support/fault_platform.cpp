@@ -370,6 +370,7 @@ class FaultyHttpClient final : public HttpClient {
     }
     return real_.Post(request);
   }
+  std::unique_ptr<HttpKeep> KeepConnections() override { return real_.KeepConnections(); }
 
  private:
   HttpClient& real_;

@@ -60,6 +60,7 @@ std::vector<CarrierRequest> WctpServer::Requests() const {
     request.request_line = head.substr(0, line_end);
     request.head = line_end == std::string::npos ? "" : head.substr(line_end + 2);
     request.body = ReadFile(folder_.Numbered(n, ".body"));
+    if (FileExists(folder_.Numbered(n, ".peer"))) request.peer = ReadFile(folder_.Numbered(n, ".peer"));
     requests.push_back(std::move(request));
   }
   return requests;

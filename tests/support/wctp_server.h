@@ -17,6 +17,7 @@ struct CarrierRequest {
   std::string request_line;  // "POST /ok HTTP/1.1"
   std::string head;          // the headers as received, one "Name: value\r\n" each
   std::string body;
+  std::string peer;  // the client's end of the connection it came over, "host:port"
   // The value of header `name` (matched in any case); empty when absent.
   std::string Header(const std::string& name) const;
 };

@@ -92,7 +92,7 @@ class Carrier(BaseHTTPRequestHandler):
             self.server.recorder.keep_cut(self.requestline, self.headers, body)
             self.close_connection = True
             return
-        self.server.keep(self.requestline, self.headers, body)
+        self.server.keep(self.requestline, self.headers, body, self.client_address)
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
         recipient = re.search(rb'recipientID="([^"]*)"', body)
@@ -160,10 +160,14 @@ class Recorder:
             self.seen.add(key)
             return first
 
-    def keep(self, requestline, headers, body):
+    def keep(self, requestline, headers, body, peer=None):
         with self.lock:
             self.count += 1
             stem = os.path.join(self.folder, "%03d" % self.count)
+        if peer is not None:
+            # The client's end of the connection: requests over one connection name the same.
+            with open(stem + ".peer", "w", encoding="ascii") as out:
+                out.write("%s:%d" % peer[:2])
         self.write(stem, requestline, headers, body)
 
     def keep_cut(self, requestline, headers, body):
@@ -199,8 +203,8 @@ class CarrierServer(ThreadingHTTPServer):
             sock = self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False)
         return sock, address
 
-    def keep(self, requestline, headers, body):
-        self.recorder.keep(requestline, headers, body)
+    def keep(self, requestline, headers, body, peer=None):
+        self.recorder.keep(requestline, headers, body, peer)
 
     def first_time(self, key):
         return self.recorder.first_time(key)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "platform/posix/library_on_demand.h"
@@ -24,6 +25,7 @@ struct CurlCalls {
   CURLcode (*perform)(CURL*);
   CURLcode (*getinfo)(CURL*, CURLINFO, ...);
   void (*cleanup)(CURL*);
+  void (*reset)(CURL*);
   const char* (*strerror)(CURLcode);
   curl_slist* (*slist_append)(curl_slist*, const char*);
   void (*slist_free_all)(curl_slist*);
@@ -31,9 +33,10 @@ struct CurlCalls {
 
 // libcurl, loaded and started once; null with `error` filled when it cannot be.
 const CurlCalls* Curl(std::string* error) {
-  static const char* const kNames[] = {"curl_global_init",  "curl_easy_init",    "curl_easy_setopt",
-                                       "curl_easy_perform", "curl_easy_getinfo", "curl_easy_cleanup",
-                                       "curl_easy_strerror", "curl_slist_append", "curl_slist_free_all"};
+  static const char* const kNames[] = {"curl_global_init",   "curl_easy_init",    "curl_easy_setopt",
+                                       "curl_easy_perform",  "curl_easy_getinfo", "curl_easy_cleanup",
+                                       "curl_easy_reset",    "curl_easy_strerror", "curl_slist_append",
+                                       "curl_slist_free_all"};
   constexpr int kCount = sizeof kNames / sizeof kNames[0];
   static LibraryOnDemand library("libcurl.so.4");
   static void* symbols[kCount] = {};
@@ -47,9 +50,10 @@ const CurlCalls* Curl(std::string* error) {
              reinterpret_cast<CURLcode (*)(CURL*)>(symbols[3]),
              reinterpret_cast<CURLcode (*)(CURL*, CURLINFO, ...)>(symbols[4]),
              reinterpret_cast<void (*)(CURL*)>(symbols[5]),
-             reinterpret_cast<const char* (*)(CURLcode)>(symbols[6]),
-             reinterpret_cast<curl_slist* (*)(curl_slist*, const char*)>(symbols[7]),
-             reinterpret_cast<void (*)(curl_slist*)>(symbols[8])};
+             reinterpret_cast<void (*)(CURL*)>(symbols[6]),
+             reinterpret_cast<const char* (*)(CURLcode)>(symbols[7]),
+             reinterpret_cast<curl_slist* (*)(curl_slist*, const char*)>(symbols[8]),
+             reinterpret_cast<void (*)(curl_slist*)>(symbols[9])};
     started = global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!started) {
       *error = "libcurl cannot be started";
@@ -71,6 +75,8 @@ bool IsHttps(const std::string& url) {
 
 // What the callbacks of one transfer share.
 struct Transfer {
+  const std::string* request = nullptr;  // the body to send
+  std::size_t read = 0;                  // how much of it went to libcurl
   std::string body;
   bool too_long = false;
   std::size_t to_send = 0;
@@ -82,6 +88,20 @@ struct Transfer {
   HttpOutcome timed_out = HttpOutcome::kAnswered;  // set when the progress callback gave up
   bool stopped = false;  // it gave up because a stop was asked for
 };
+
+// The body handed to libcurl as it asks. There is no way back: libcurl
+// cannot rewind it, so a connection that died after the body went out is
+// never sent the body again (CURLE_SEND_FAIL_REWIND), and a page never goes
+// twice; before the body went, a fresh connection takes it as a first.
+std::size_t GiveBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::size_t room = size * count;
+  const std::size_t left = transfer->request->size() - transfer->read;
+  const std::size_t n = left < room ? left : room;
+  transfer->request->copy(data, n, transfer->read);
+  transfer->read += n;
+  return n;
+}
 
 std::size_t TakeAnswer(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
@@ -142,6 +162,9 @@ HttpOutcome Classify(CURLcode code, bool body_sent) {
       return HttpOutcome::kConnectFailed;
     case CURLE_OPERATION_TIMEDOUT:
       return body_sent ? HttpOutcome::kNoAnswer : HttpOutcome::kTimedOutBeforeSending;
+    case CURLE_SEND_FAIL_REWIND:
+      // A kept connection died once the body had gone over it: the carrier may hold the page.
+      return HttpOutcome::kLostAfterSending;
     default:
       // The connection broke, or the answer was cut off or unreadable: the
       // carrier may hold the page only when it got the whole body.
@@ -160,12 +183,20 @@ class CurlHttpClient final : public HttpClient {
     }
     const CurlCalls* lib = Curl(&result.detail);
     if (lib == nullptr) return result;
-    CURL* curl = lib->easy_init();
+    // A kept handle keeps its connection (reset leaves libcurl's connections alone).
+    CURL* curl = keeps_ > 0 ? kept_ : nullptr;
+    if (curl != nullptr) {
+      lib->reset(curl);
+    } else {
+      curl = lib->easy_init();
+    }
     if (curl == nullptr) {
       result.detail = "libcurl cannot be started";
       return result;
     }
+    if (keeps_ > 0) kept_ = curl;
     Transfer transfer;
+    transfer.request = &request.body;
     transfer.to_send = request.body.size();
     transfer.connect_ms = request.connect_timeout_ms > 0 ? request.connect_timeout_ms : 1;
     transfer.answer_ms = request.answer_timeout_ms > 0 ? request.answer_timeout_ms : 1;
@@ -183,7 +214,8 @@ class CurlHttpClient final : public HttpClient {
     lib->setopt(curl, CURLOPT_USERAGENT, "Velqo/1.2");
     lib->setopt(curl, CURLOPT_HTTPHEADER, headers);
     lib->setopt(curl, CURLOPT_POST, 1L);
-    lib->setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    lib->setopt(curl, CURLOPT_READFUNCTION, GiveBody);
+    lib->setopt(curl, CURLOPT_READDATA, &transfer);
     lib->setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     lib->setopt(curl, CURLOPT_WRITEFUNCTION, TakeAnswer);
     lib->setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -208,11 +240,14 @@ class CurlHttpClient final : public HttpClient {
     const CURLcode code = lib->perform(curl);
     curl_off_t uploaded = 0;
     lib->getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);
-    const bool body_sent = uploaded >= static_cast<curl_off_t>(request.body.size());
+    // What libcurl took of the body counts too: a try that died after it, on
+    // a kept connection, leaves the count of the fresh one.
+    const bool body_sent = uploaded >= static_cast<curl_off_t>(request.body.size()) ||
+                           (!request.body.empty() && transfer.read >= request.body.size());
     long status = 0;
     lib->getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     lib->slist_free_all(headers);
-    lib->cleanup(curl);
+    if (curl != kept_) lib->cleanup(curl);
 
     if (code == CURLE_ABORTED_BY_CALLBACK && transfer.timed_out != HttpOutcome::kAnswered) {
       result.outcome = transfer.timed_out;
@@ -237,6 +272,26 @@ class CurlHttpClient final : public HttpClient {
     }
     return result;
   }
+
+  std::unique_ptr<HttpKeep> KeepConnections() override { return std::make_unique<Keep>(*this); }
+
+ private:
+  class Keep final : public HttpKeep {
+   public:
+    explicit Keep(CurlHttpClient& owner) : owner_(owner) { ++owner_.keeps_; }
+    ~Keep() override {
+      if (--owner_.keeps_ > 0 || owner_.kept_ == nullptr) return;
+      std::string error;
+      if (const CurlCalls* lib = Curl(&error)) lib->cleanup(owner_.kept_);
+      owner_.kept_ = nullptr;
+    }
+
+   private:
+    CurlHttpClient& owner_;
+  };
+
+  int keeps_ = 0;
+  CURL* kept_ = nullptr;  // the handle, and with it the connection, that posts share while kept
 };
 
 }  // namespace
