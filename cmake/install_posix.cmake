@@ -24,7 +24,9 @@ install(FILES ${VELQO_PACKAGING_DIR}/bash-completion/velqo DESTINATION share/bas
 # The units name the program by its full path, written when installing
 # (packaging/systemd/configure_units.cmake): the retry service and the
 # gateway's user unit for each user, the gateway's system unit for the
-# machine. None is enabled by installing.
+# machine. None is enabled by installing. The user units go where systemd's
+# user manager looks for the prefix, also worked out when installing
+# (packaging/systemd/install_user_units.cmake).
 set(VELQO_UNIT_STAGE ${PROJECT_BINARY_DIR}/packaging/systemd)
 foreach(unit velqo-retry.service velqo-gateway.service system/velqo-gateway.service)
   install(CODE "
@@ -33,7 +35,8 @@ foreach(unit velqo-retry.service velqo-gateway.service system/velqo-gateway.serv
   ")
   install(SCRIPT ${VELQO_PACKAGING_DIR}/systemd/configure_units.cmake)
 endforeach()
-install(FILES ${VELQO_UNIT_STAGE}/velqo-retry.service ${VELQO_PACKAGING_DIR}/systemd/velqo-retry.timer
-        ${VELQO_UNIT_STAGE}/velqo-gateway.service
-        DESTINATION lib/systemd/user)
+install(CODE "
+  set(VELQO_USER_UNITS \"${VELQO_UNIT_STAGE}/velqo-retry.service;${VELQO_PACKAGING_DIR}/systemd/velqo-retry.timer;${VELQO_UNIT_STAGE}/velqo-gateway.service\")
+")
+install(SCRIPT ${VELQO_PACKAGING_DIR}/systemd/install_user_units.cmake)
 install(FILES ${VELQO_UNIT_STAGE}/system/velqo-gateway.service DESTINATION lib/systemd/system)

@@ -18,17 +18,20 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velqo developers <velqo@example.org>")
 # Dial-up before a send runs pppd.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS ppp)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "send text messages to pagers over SNPP, e-mail gateways or a modem")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "send text messages to pagers by SNPP, e-mail, DTMF, TAP or WCTP")
 set(CPACK_PACKAGE_DESCRIPTION
-"Velqo pages people: it sends short text messages to pagers straight to a
-paging server over SNPP (RFC 1861), through a mail server to an
-e-mail-to-pager gateway, or as DTMF tones that a modem on a serial port keys
-into a paging service.
+"Velqo pages people: it sends short text messages to pagers by five routes:
+straight to a paging server over SNPP (RFC 1861); through a mail server to
+an e-mail-to-pager gateway (SMTP); as DTMF tones that a modem on a serial
+port keys into a paging service; as TAP text pages that a modem hands to a
+paging terminal; and over HTTPS to a paging carrier (WCTP).
 
 Messages are typed into forms in the terminal, taken from a file, or sent
-from a script or cron. It can bring up a dial-up link and ping the server
-first, converts Cyrillic text to CP1251, KOI8-R or ISO 8859-5, cuts long
-messages into numbered parts, and logs every step of every send.
+in one line from a script, cron or monitoring. It can bring up a dial-up
+link and ping the server first, converts Cyrillic text to CP1251, KOI8-R or
+ISO 8859-5, cuts long messages into numbered parts, logs every step of every
+send, and keeps what did not go through in an outbox that a timer sends
+again.
 
 The package holds the terminal program velqo and the plugin module it loads.")
 

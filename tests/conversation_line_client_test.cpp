@@ -90,6 +90,7 @@ TEST(LineClientTest, WaitsAndReadsAreBoundedWhenTheServerIsSilent) {
   EXPECT_FALSE(client->ReadReceived(&data, -1));
   EXPECT_TRUE(data.empty());
   EXPECT_TRUE(client->Connected());  // silence is not a closed connection
+  EXPECT_EQ(client->End(), platform::ConnectionEnd::kOpen);
 }
 
 TEST(LineClientTest, AReadTakesWhatHasArrivedAndWaitsForALateFirstByte) {
@@ -111,20 +112,31 @@ TEST(LineClientTest, AReadTakesWhatHasArrivedAndWaitsForALateFirstByte) {
   EXPECT_EQ(ReadAtLeast(*client, 21), "250 second\r\n250 own\r\n");
 }
 
-TEST(LineClientTest, APeerThatClosesIsNoLongerConnectedAndReadsNothing) {
-  ScriptServer server;
-  server.On("QUIT", Reply::Close());
-  auto client = ClientFor(server.host(), server.port());
-  client->Connect();
-  EXPECT_EQ(ReadAtLeast(*client, 11), "220 ready\r\n");
-  client->SendLine("QUIT");
-  ASSERT_TRUE(server.WaitForClosed());
-  EXPECT_TRUE(client->WaitForData(2000));  // a closed connection is readable...
-  std::string data;
-  EXPECT_FALSE(client->ReadReceived(&data, 2000));  // ...but gives nothing
-  EXPECT_TRUE(data.empty());
-  EXPECT_FALSE(client->Connected());
-  EXPECT_FALSE(client->SendLine("PAGE 1"));
+TEST(LineClientTest, APeerThatClosesOrResetsIsNoLongerConnectedReadsNothingAndSaysWhich) {
+  const struct {
+    Reply reply;
+    platform::ConnectionEnd end;
+  } cases[] = {{Reply::Close(), platform::ConnectionEnd::kClosedByPeer},
+               {Reply::Reset(), platform::ConnectionEnd::kResetByPeer}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.end));
+    ScriptServer server;
+    server.On("QUIT", c.reply);
+    auto client = ClientFor(server.host(), server.port());
+    client->Connect();
+    EXPECT_EQ(ReadAtLeast(*client, 11), "220 ready\r\n");
+    client->SendLine("QUIT");
+    ASSERT_TRUE(server.WaitForClosed());
+    EXPECT_TRUE(client->WaitForData(2000));  // a closed connection is readable...
+    std::string data;
+    EXPECT_FALSE(client->ReadReceived(&data, 2000));  // ...but gives nothing
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(client->End(), c.end);
+    EXPECT_FALSE(client->Connected());
+    EXPECT_FALSE(client->SendLine("PAGE 1"));
+    client->Disconnect();
+    EXPECT_EQ(client->End(), platform::ConnectionEnd::kOpen);
+  }
 }
 
 TEST(LineClientTest, AClosedPeerIsSeenByTheConnectionTestAlone) {

@@ -375,14 +375,26 @@ TEST_F(ConversationTest, AGreetingThatComesAfterThePauseIsStillTaken) {
   EXPECT_EQ(host->LogTexts(), std::vector<std::string>{kGreetingLog + "220 slow server\r"});
 }
 
-TEST_F(ConversationTest, APeerThatClosesMidwayEndsWithTheNoReplyExit) {
-  server.On("PAGE", Reply::Close());
-  ASSERT_TRUE(OpenReal(2000));
-  EXPECT_FALSE(ConversationStep("PAGE 1"));
-  EXPECT_FALSE(ConversationStep("SEND"));
-  EXPECT_EQ(server.Received(), "PAGE 1\r\n");
-  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
-  EXPECT_EQ(host->LogTexts().back(), host->ErrorLogLine(MTimeoutLabel));
+TEST_F(ConversationTest, APeerThatClosesOrResetsMidwayEndsWithWordsOfItsOwn) {
+  const struct {
+    Reply reply;
+    ConnectionLoss loss;
+    int error;
+  } cases[] = {{Reply::Close(), ConnectionLoss::kClosedByServer, MErrClosedByServer},
+               {Reply::Reset(), ConnectionLoss::kResetByServer, MErrResetByServer}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    ScriptServer peer;
+    peer.On("PAGE", c.reply);
+    ASSERT_TRUE(Open(peer.host(), peer.port(), 2000));
+    const StepResult step = ConversationStep("PAGE 1");
+    EXPECT_EQ(step.end, StepEnd::kNoReply);
+    EXPECT_EQ(step.loss, c.loss);
+    EXPECT_FALSE(ConversationStep("SEND"));
+    EXPECT_EQ(peer.Received(), "PAGE 1\r\n");
+    EXPECT_EQ(host->Warnings().back(), host->Msg(c.error));
+    EXPECT_EQ(host->LogTexts().back(), host->ErrorLogLine(c.error));
+  }
 }
 
 TEST_F(ConversationTest, EscPressedDuringAWaitShowsAndLogsTheReplyThenAborts) {

@@ -54,11 +54,12 @@ struct Step {
   const char* command;
   StepEnd end;
   const char* reply;
+  ConnectionLoss loss = ConnectionLoss::kNone;
 };
 
 ConversationTrace Trace(const std::vector<Step>& steps) {
   ConversationTrace trace;
-  for (const Step& step : steps) trace.Add(step.command, {step.end, step.reply});
+  for (const Step& step : steps) trace.Add(step.command, {step.end, step.reply, step.loss});
   return trace;
 }
 
@@ -134,6 +135,20 @@ TEST(DeliveryTest, RepliesAndEndingsMakeTheOutcome) {
        {{"greeting", kOn, "220 ready\r\n"}, {"PAGE", kOn, "250 OK\r\n"}, {"MESS", kOn, "250 OK\r\n"},
         {"SEND", StepEnd::kNoReply, ""}},
        Outcome::kUnknown, Cause::kNoReply, "SEND", ""},
+      {"the server closed the connection before SEND went out",
+       SnppRule(),
+       {{"greeting", kOn, "220 ready\r\n"}, {"PAGE", StepEnd::kNoReply, "", ConnectionLoss::kClosedByServer}},
+       Outcome::kNotSent, Cause::kClosedByServer, "PAGE", ""},
+      {"the server reset the connection while MESS was written",
+       SnppRule(),
+       {{"greeting", kOn, "220 ready\r\n"}, {"PAGE", kOn, "250 OK\r\n"},
+        {"MESS", StepEnd::kNotWritten, "", ConnectionLoss::kResetByServer}},
+       Outcome::kNotSent, Cause::kResetByServer, "MESS", ""},
+      {"the server reset the connection after SEND",
+       SnppRule(),
+       {{"greeting", kOn, "220 ready\r\n"}, {"PAGE", kOn, "250 OK\r\n"}, {"MESS", kOn, "250 OK\r\n"},
+        {"SEND", StepEnd::kNoReply, "", ConnectionLoss::kResetByServer}},
+       Outcome::kUnknown, Cause::kResetByServer, "SEND", ""},
       {"SEND could not be written",
        SnppRule(),
        {{"greeting", kOn, "220 ready\r\n"}, {"PAGE", kOn, "250 OK\r\n"}, {"MESS", kOn, "250 OK\r\n"},
@@ -251,6 +266,12 @@ TEST(DeliveryTest, TheLogLineOfAResultNamesThePageAndWhy) {
       {{"snpp", "9", "", {Outcome::kNotSent, Cause::kNoReply, "greeting", ""}, {}},
        "Result for 9: not sent (no greeting)"},
       {{"dtmf", "9", "", {Outcome::kNotSent, Cause::kAborted, "", ""}, {}}, "Result for 9: not sent (stopped by Esc)"},
+      {{"snpp", "9", "", {Outcome::kNotSent, Cause::kClosedByServer, "greeting", ""}, {}},
+       "Result for 9: not sent (connection closed by the server at the greeting)"},
+      {{"smtp", "9", "", {Outcome::kUnknown, Cause::kResetByServer, "end of data", ""}, {}},
+       "Result for 9: unknown (connection reset by the server at end of data)"},
+      {{"tap", "9", "", {Outcome::kRefusedPermanent, Cause::kLogonRefused, "logon", "NAK"}, {}},
+       "Result for 9: refused for good (logon refused: NAK)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ResultLogText(c.page), c.text);

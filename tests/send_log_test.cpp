@@ -2,15 +2,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host_interface/module_state.h"
 #include "host_interface/msg_ids.h"
 #include "host_interface/notices.h"
+#include "log/log_text.h"
 #include "log/send_log.h"
 #include "platform/posix/posix_layers.h"
 #include "status/status.h"
@@ -146,7 +152,10 @@ TEST_F(SendLogTest, ALogThatIsALinkSomeoneElsesOrOpenToOthersIsNotWritten) {
 // written (the tests may run as root), which must not change the decision.
 class InstalledLogTest : public PluginTest {
  protected:
-  InstalledLogTest() { WriteFile(dir.File(platform::posix::kInstalledMarker), "installed\n"); }
+  InstalledLogTest() {
+    UsePlatform({.files = platform::DefaultPlatform().files});  // the Linux module's own log
+    WriteFile(dir.File(platform::posix::kInstalledMarker), "installed\n");
+  }
 };
 
 TEST_F(InstalledLogTest, LogsAndViewsInTheStateFolderWhateverTheModuleFolderAllows) {
@@ -174,7 +183,7 @@ TEST_F(InstalledLogTest, LogsAndViewsInTheStateFolderWhateverTheModuleFolderAllo
     host->ClearCalls();
     host->OpenFromCommandLine("logfile");
     SendLog("to the state folder");
-    EXPECT_EQ(ReadFile(folder + "/send.log"), "05/03  14:07:09  to the state folder\r\n");
+    EXPECT_EQ(ReadFile(folder + "/send.log"), "05/03  14:07:09  to the state folder\n");
     EXPECT_EQ(Mode(folder + "/send.log"), 0600);
     EXPECT_EQ(Mode(folder), 0700);
     EXPECT_FALSE(FileExists(host->LogPath()));
@@ -201,6 +210,198 @@ TEST_F(SendLogTest, AModuleWithoutTheMarkerKeepsItsLogBesideItself) {
   SendLog("beside");
   EXPECT_EQ(host->LogTexts(), std::vector<std::string>{"beside"});
   EXPECT_EQ(Mode(host->LogPath()), 0600);
+}
+
+// The line as each log's file holds it: the Windows log byte for byte as it
+// always was, the Linux log in UTF-8 on one line.
+TEST(LogLineTest, EachLogWritesTheTextAndAServersWordsInItsOwnWay) {
+  using platform::LogEncoding;
+  const std::string stamp = "05/03  14:07:09  ";
+  const struct {
+    std::string text;
+    std::optional<std::string> words;  // a server's, after the text
+    std::string cp866, utf8;           // after the stamp
+  } cases[] = {
+      {"", std::nullopt, "\r\n", "\n"},
+      {"\xC3\xC4\xC4\xC4 \x8f\xe0\xa8\xa2\xa5\xe2", std::nullopt, "\xC3\xC4\xC4\xC4 \x8f\xe0\xa8\xa2\xa5\xe2\r\n",
+       "\xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n"},
+      // Text of the plugin's own that holds a line end stays one line in UTF-8.
+      {"a\r\nb", std::nullopt, "a\r\nb\r\n", "a\\r\\nb\n"},
+      {"PAGE 1. Server response: ", "250 OK\r\n", "PAGE 1. Server response: 250 OK\r\r\n",
+       "PAGE 1. Server response: 250 OK\n"},
+      {"Reply: ", "250-first\r\n250 Gr\xc3\xbc\xc3\x9f\x65\r\n", "Reply: 250-first\\r\\n250 Gr\xc3\xbc\xc3\x9f\x65\r\r\n",
+       "Reply: 250-first\\r\\n250 Gr\xc3\xbc\xc3\x9f\x65\n"},
+      // Words that are no UTF-8 (here code page 866) show their bytes.
+      {"Reply: ", "250 \x8f\xe0\r\n", "Reply: 250 \x8f\xe0\r\r\n", "Reply: 250 \\x8f\\xe0\n"},
+      // Controls as escapes; in code page 866 the bytes 0x80 to 0x9F are letters.
+      {"Reply: ", "250 \x1b[2J\xc2\x9b\n", "Reply: 250 \\x1b[2J\xc2\x9b\r\n", "Reply: 250 \\x1b[2J\\xc2\\x9b\n"},
+      // The text before the words is the plugin's whatever bytes it holds.
+      {"PAGE \x01\x02: ", "250 OK\r\n", "PAGE \x01\x02: 250 OK\r\r\n", "PAGE \x01\x02: 250 OK\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string_view> words =
+        c.words ? std::optional<std::string_view>(*c.words) : std::optional<std::string_view>();
+    EXPECT_EQ(LogLineBytes(stamp, c.text, words, LogEncoding::kCodePage866), stamp + c.cp866);
+    EXPECT_EQ(LogLineBytes(stamp, c.text, words, LogEncoding::kUtf8), stamp + c.utf8);
+  }
+}
+
+TEST(LogConversionTest, AnOldLogBecomesUtf8WithLfInPiecesOfAnySize) {
+  const std::string old =
+      "01/02  03:04:05  [SMPP] To: 1. Message: \"\x8f\xe0\xa8\xa2\xa5\xe2\" via h\r\n"
+      "01/02  03:04:05  \xDA\xC4\xC4\xC4 Connecting. Server response: 220 ready\r\r\n"
+      "01/02  03:04:06  \xC3\xC4\xC4\xC4 SEND. Server response: 250-a\r\n250 b\r\r\n"
+      "01/02  03:04:07  utf-8 already: \xc3\xa9 and a\rCR\r\n"
+      "no end";
+  const std::string converted =
+      "01/02  03:04:05  [SMPP] To: 1. Message: \"\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\" via h\n"
+      "01/02  03:04:05  \xe2\x94\x8c\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80 Connecting. Server response: 220 ready\n"
+      "01/02  03:04:06  \xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80 SEND. Server response: 250-a\n"
+      "250 b\n"
+      "01/02  03:04:07  utf-8 already: \xc3\xa9 and a\\rCR\n"
+      "no end\n";
+  for (std::size_t piece : {1, 2, 7, 4096}) {
+    SCOPED_TRACE(piece);
+    LogConversion conversion;
+    std::string out;
+    for (std::size_t at = 0; at < old.size(); at += piece) out += conversion.Take(old.substr(at, piece), false);
+    out += conversion.Take("", true);
+    EXPECT_EQ(out, converted);
+  }
+  // What tells an old log: its last line end, or bytes that are no UTF-8.
+  EXPECT_TRUE(IsCodePage866Log(old.substr(0, 60)));
+  EXPECT_TRUE(IsCodePage866Log("x\r\n"));
+  EXPECT_TRUE(IsCodePage866Log("a \x8f\xe0 b\n"));
+  EXPECT_FALSE(IsCodePage866Log(converted));
+  EXPECT_FALSE(IsCodePage866Log(converted.substr(81)));  // a tail that begins inside a character
+  EXPECT_FALSE(IsCodePage866Log(""));
+}
+
+// The Linux module's own log, on this system's files.
+class Utf8LogTest : public SendLogTest {
+ protected:
+  Utf8LogTest() { UsePlatform({.files = platform::DefaultPlatform().files}); }
+
+  // A log as an earlier version left it: the user's alone.
+  void WriteOldLog(const std::string& content) {
+    WriteFile(host->LogPath(), content);
+    std::filesystem::permissions(host->LogPath(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+
+  // The boxes that said the log was converted.
+  std::size_t ConvertedBoxes() const {
+    std::size_t boxes = 0;
+    for (const HostCall* box : host->CallsOf(HostCall::kMessage)) {
+      boxes += box->texts.size() > 2 && box->texts[1] == host->Msg(MLogConverted) ? 1 : 0;
+    }
+    return boxes;
+  }
+};
+
+TEST_F(Utf8LogTest, AnOldLogIsConvertedOnceBeforeTheFirstLineAndTheRunSaysSo) {
+  WriteOldLog("01/02  03:04:05  \xC0\xC4\xC4\xC4 Result for 1: accepted\r\n");
+  SendLog("\x8f\xe0\xa8\xa2\xa5\xe2");
+  SendLog("again");
+  EXPECT_EQ(host->ReadLog(),
+            "01/02  03:04:05  \xe2\x94\x94\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80 Result for 1: accepted\n"
+            "05/03  14:07:09  \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n"
+            "05/03  14:07:09  again\n");
+  EXPECT_EQ(Mode(host->LogPath()), 0600);
+  EXPECT_EQ(ConvertedBoxes(), 1u);
+  const std::vector<const HostCall*> boxes = host->CallsOf(HostCall::kMessage);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->texts, (std::vector<std::string>{host->Msg(MLogTitle), host->Msg(MLogConverted),
+                                                       host->LogPath(), host->Msg(MOkButton)}));
+  // Nothing but the log and its lock is left in the folder.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().string().find(".converting-"), std::string::npos) << entry.path();
+  }
+  EXPECT_TRUE(FileExists(host->LogPath() + ".lock"));
+}
+
+TEST_F(Utf8LogTest, TheViewerGetsAnOldLogConverted) {
+  WriteOldLog("a \x8f\r\n");
+  ViewLog();
+  EXPECT_EQ(host->ReadLog(), "a \xd0\x9f\n");
+  EXPECT_EQ(host->CallsOf(HostCall::kViewer).size(), 1u);
+}
+
+// The conversion and every writer take the log's lock: writers in other
+// processes at the same moment as the conversion of a large old log lose
+// no line, and no line of theirs is converted twice or left in code page 866.
+TEST_F(Utf8LogTest, WritersAtTheMomentOfTheConversionLoseNoLine) {
+  const std::string old_line = "01/02  03:04:05  \xC3\xC4\xC4\xC4 an old line of code page 866\r\n";
+  std::string old;
+  while (old.size() < (8u << 20)) old += old_line;
+  WriteOldLog(old);
+  constexpr int kWriters = 4, kLines = 50;
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int n = 0; n < kLines; ++n) SendLog("writer " + std::to_string(w) + " line " + std::to_string(n));
+      ::_exit(0);
+    }
+    writers.push_back(pid);
+  }
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string log = ReadFile(host->LogPath());
+  EXPECT_EQ(log.find('\r'), std::string::npos);
+  EXPECT_FALSE(IsCodePage866Log(log));
+  std::set<std::string> written;
+  std::size_t old_lines = 0;
+  for (std::size_t from = 0; from < log.size();) {
+    const std::size_t end = log.find('\n', from);
+    const std::string line = log.substr(from + 17, end - from - 17);
+    if (line.rfind("writer ", 0) == 0) {
+      EXPECT_TRUE(written.insert(line).second) << line;
+    } else {
+      EXPECT_EQ(line, "\xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80 an old line of code page 866");
+      ++old_lines;
+    }
+    from = end + 1;
+  }
+  EXPECT_EQ(written.size(), static_cast<std::size_t>(kWriters * kLines));
+  EXPECT_EQ(old_lines * old_line.size(), old.size());
+}
+
+// A log open to others is refused (it may not be the user's own to rewrite):
+// neither written nor made over.
+TEST_F(Utf8LogTest, ALogThatIsNotWrittenIsNotConvertedEither) {
+  WriteFile(host->LogPath(), "old \x8f\r\n");
+  std::filesystem::permissions(host->LogPath(), std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::owner_write |
+                                                    std::filesystem::perms::others_read);
+  SendLog("new");
+  EXPECT_EQ(host->ReadLog(), "old \x8f\r\n");
+  EXPECT_EQ(ConvertedBoxes(), 0u);
+}
+
+// A log that cannot be converted now (no room for the new file, say) goes on
+// in its own text, so that it never holds two; the next line tries again.
+TEST_F(Utf8LogTest, AnOldLogThatCannotBeConvertedGoesOnInItsOwnText) {
+  class NoRewrite : public Cp866LogFiles {
+   public:
+    platform::LogEncoding LogText() const override { return platform::LogEncoding::kUtf8; }
+    std::unique_ptr<platform::FileLock> Lock(const std::string& path) override {
+      return platform::DefaultPlatform().files->Lock(path);
+    }
+    bool ReadTail(const std::string& path, std::size_t size, std::string* tail) override {
+      return platform::DefaultPlatform().files->ReadTail(path, size, tail);
+    }
+  } files;
+  UsePlatform({.files = &files});
+  WriteOldLog("old\r\n");
+  SendLog("\x8f");
+  EXPECT_EQ(host->ReadLog(), "old\r\n05/03  14:07:09  \x8f\r\n");
+  EXPECT_EQ(ConvertedBoxes(), 0u);
 }
 
 }  // namespace

@@ -464,12 +464,12 @@ TEST_F(SmtpDialogueTest, EscAfterTheGreetingSendsOnlyQuit) {
                                      kClosing + "Result for 555: not sent (Esc after the greeting)"}));
 }
 
-TEST_F(SmtpDialogueTest, AServerThatHangsUpMidwayIsTakenAsNoReply) {
+TEST_F(SmtpDialogueTest, AServerThatHangsUpMidwayIsSaidToHaveClosedTheConnection) {
   server.On("MAIL", Reply::Close());
   server.Otherwise(Reply::Text("250 OK\r\n"));
   Send(Message(2, "gate.example"));
   ASSERT_TRUE(server.WaitForClosed(1));
-  EXPECT_EQ(Warnings(), Lines{host->Msg(MErrNoReply)});
+  EXPECT_EQ(Warnings(), Lines{host->Msg(MErrClosedByServer)});
   EXPECT_EQ(server.Received(), "EHLO " + LocalName() + "\r\nMAIL FROM:<me@example.org>\r\n");  // no QUIT: gone
 }
 

@@ -326,7 +326,7 @@ TEST_F(SnppFormTest, AFailedConversationIsFollowedByTheNext) {
   ASSERT_TRUE(server.WaitForClosed(2));
   EXPECT_EQ(server.Received(0), "PAGE 101\r\n");
   EXPECT_EQ(server.Received(1), "PAGE 101\r\nMESS  Hello \r\nSEND\r\nQUIT\r\n");
-  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrNoReply)});
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrClosedByServer)});
   EXPECT_EQ(host->OpenScreens(), 0);
 }
 

@@ -212,6 +212,14 @@ TEST_F(TapFormTest, SeveralIdsAndLongAndCutMessagesArriveWholeInOneCall) {
   EXPECT_EQ(log.back(), Result("1002 2/2", "accepted"));
 }
 
+// Control characters in a field go as SUB pairs: the terminal refuses a raw one.
+TEST_F(TapFormTest, ControlCharactersInAMessageArriveWhole) {
+  const std::string message = std::string("tab\there, bell\a, esc\x1b[2J, ") + '\x1a' + " sub";
+  const TerminalRecord record = Send({}, Filled("1001", message));
+  EXPECT_TRUE(record.block_problems.empty()) << record.block_problems.front();
+  EXPECT_EQ(record.pages, (std::vector<ReceivedPage>{{"1001", message}}));
+}
+
 TEST_F(TapFormTest, TheTerminalsAnswersToBlocksDecideEachPage) {
   TerminalScript nak_once;
   nak_once.block_replies = {BlockReply::kNak};
@@ -280,7 +288,6 @@ TEST_F(TapFormTest, EachWayACallEndsEarlyIsReportedAfterTheHangUpAndThePagesWait
     int error;
     const char* why;  // in each page's result
   } cases[] = {
-      {"a wrong password", with([](TerminalScript& s) { s.password = "other"; }), MErrTapLogonRefused, "logon: NAK"},
       {"no ID=", with([](TerminalScript& s) { s.prompt_after_crs = 0; }), MErrTapNoPrompt, "no reply to CR"},
       {"a hang-up mid-page", with([](TerminalScript& s) { s.block_replies = {BlockReply::kAck, BlockReply::kHangUp}; }),
        MErrTapHungUp, "page: NO CARRIER"},
@@ -320,6 +327,47 @@ TEST_F(TapFormTest, EachWayACallEndsEarlyIsReportedAfterTheHangUpAndThePagesWait
                                         host->Msg(MReportTitle) + ": " + host->Msg(MReportHeader) + " 2/2"}));
     EXPECT_EQ(Kept().size(), 2u);
     EXPECT_EQ(host->OpenScreens(), 0);
+  }
+}
+
+// A wrong password would be refused at every retry: the pages are refused
+// for good, none is kept, and the boxes say where the password is set.
+TEST_F(TapFormTest, ALogonTheTerminalRefusesRefusesEveryPageForGoodAndKeepsNone) {
+  const struct {
+    const char* what;
+    bool bye;
+    std::size_t tries;
+    const char* words;
+  } cases[] = {{"NAK to every try", false, 3, "NAK"}, {"ESC EOT", true, 1, "ESC EOT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host->ClearCalls();
+    std::filesystem::remove(host->LogPath());
+    std::filesystem::remove_all(std::string(std::getenv("XDG_CONFIG_HOME")) + "/velqo/outbox");
+    TerminalScript script;
+    script.password = "other";
+    script.bye_to_wrong_password = c.bye;
+    const TerminalRecord record = Send(script, Filled("1001,1002", "Disk full"));
+    EXPECT_TRUE(record.pages.empty());
+    EXPECT_EQ(record.passwords.size(), c.tries);
+    EXPECT_EQ(record.commands.back(), "ATH0");
+    const std::string advice = host->Msg(MDetailTapPassword) + "velqo --configure";
+    const std::vector<const HostCall*> boxes = host->CallsOf(HostCall::kMessage);
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[boxes.size() - 2]->texts,
+              (std::vector<std::string>{host->Msg(MErrorTitle), host->Msg(MErrTapLogonRefused), advice,
+                                        host->Msg(MOkButton)}));
+    const std::string page = std::string(": ") + host->Msg(MOutcomeRefusedPermanent) + " (logon: " + c.words +
+                             "), " + host->Msg(MFateDropped);
+    EXPECT_EQ(host->Reports(), (std::vector<std::vector<std::string>>{
+                                   {host->Msg(MReportHeader) + " 2/2", "TAP 1001" + page, "TAP 1002" + page, advice,
+                                    host->Msg(MOkButton)}}));
+    const std::string why = std::string("refused for good (logon refused: ") + c.words + ")";
+    const std::vector<std::string> log = host->LogTexts();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end() - 1), (std::vector<std::string>{
+                                                                          Result("1001", why), Result("1002", why)}));
+    EXPECT_TRUE(Kept().empty());
   }
 }
 

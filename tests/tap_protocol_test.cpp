@@ -312,7 +312,6 @@ TEST(TapResultsTest, EachPageOfACallGetsItsReport) {
       {TapCallEnd::kBusy, "dial", "BUSY", Cause::kServerWords, "dial", "BUSY", MErrTapBusy},
       {TapCallEnd::kNoPrompt, "CR", "", Cause::kNoReply, "CR", "", MErrTapNoPrompt},
       {TapCallEnd::kNoPrompt, "CR", "NO NUMBER", Cause::kUnclearReply, "CR", "NO NUMBER", MErrTapNoPrompt},
-      {TapCallEnd::kLogonRefused, "logon", "NAK", Cause::kServerWords, "logon", "NAK", MErrTapLogonRefused},
       {TapCallEnd::kAborted, "page", "ACK", Cause::kAborted, "page", "", MErrAborted},
   };
   for (const auto& e : ends) {
@@ -330,6 +329,22 @@ TEST(TapResultsTest, EachPageOfACallGetsItsReport) {
     EXPECT_EQ(TapEndError(e.end), e.error);
   }
   EXPECT_EQ(TapEndError(TapCallEnd::kCompleted), std::nullopt);
+
+  // A refused logon refuses every page of the call for good: the same
+  // password would only be refused again.
+  TapCallResult refused;
+  refused.pages.resize(2);
+  refused.end = TapCallEnd::kLogonRefused;
+  refused.step = "logon";
+  refused.heard = "ESC EOT";
+  for (std::size_t i = 0; i < 2; ++i) {
+    const PageVerdict verdict = CallVerdict(TapPageReport(refused, i));
+    EXPECT_EQ(verdict.outcome, Outcome::kRefusedPermanent);
+    EXPECT_EQ(verdict.cause, Cause::kLogonRefused);
+    EXPECT_EQ(verdict.command, "logon");
+    EXPECT_EQ(verdict.words, "ESC EOT");
+  }
+  EXPECT_EQ(TapEndError(TapCallEnd::kLogonRefused), MErrTapLogonRefused);
 }
 
 }  // namespace

@@ -56,12 +56,29 @@ std::size_t MemoryBytes::ReadAt(uint64_t offset, char* data, std::size_t size) {
   return n;
 }
 
-unsigned char FoldCp866(unsigned char byte) {
-  if (byte >= 'A' && byte <= 'Z') return static_cast<unsigned char>(byte + 0x20);
-  if (byte >= 0x80 && byte <= 0x8F) return static_cast<unsigned char>(byte + 0x20);  // А to П
-  if (byte >= 0x90 && byte <= 0x9F) return static_cast<unsigned char>(byte + 0x50);  // Р to Я
-  if (byte == 0xF0 || byte == 0xF2 || byte == 0xF4 || byte == 0xF6) return static_cast<unsigned char>(byte + 1);
-  return byte;
+void FoldUtf8(std::string* text, std::size_t from) {
+  std::string& t = *text;
+  for (std::size_t i = from; i < t.size(); ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c >= 'A' && c <= 'Z') {
+      t[i] = static_cast<char>(c + 0x20);
+      continue;
+    }
+    if (c != 0xD0 || i + 1 >= t.size()) continue;
+    const auto next = static_cast<unsigned char>(t[i + 1]);
+    if (next >= 0x90 && next <= 0x9F) {  // А to П: U+0410 to U+041F
+      t[i + 1] = static_cast<char>(next + 0x20);
+    } else if (next >= 0xA0 && next <= 0xAF) {  // Р to Я: U+0420 to U+042F, lower case U+0440 on
+      t[i] = static_cast<char>(0xD1);
+      t[i + 1] = static_cast<char>(next - 0x20);
+    } else if (next == 0x81 || next == 0x84 || next == 0x87 || next == 0x8E) {  // Ё Є Ї Ў
+      t[i] = static_cast<char>(0xD1);
+      t[i + 1] = static_cast<char>(next + 0x10);
+    } else {
+      continue;
+    }
+    ++i;
+  }
 }
 
 TextSource::TextSource(std::unique_ptr<ByteSource> bytes, std::size_t block_size, std::size_t cached_blocks)
@@ -173,13 +190,8 @@ std::string TextSource::LineBytes(uint64_t start, std::size_t limit, bool* whole
 
 uint64_t TextSource::Find(std::string_view needle, uint64_t from) {
   if (needle.empty()) return kNone;
-  static const std::array<unsigned char, 256> kFold = [] {
-    std::array<unsigned char, 256> fold{};
-    for (int b = 0; b < 256; ++b) fold[static_cast<std::size_t>(b)] = FoldCp866(static_cast<unsigned char>(b));
-    return fold;
-  }();
   std::string folded_needle(needle);
-  for (char& c : folded_needle) c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
+  FoldUtf8(&folded_needle, 0);
   const std::boyer_moore_horspool_searcher searcher(folded_needle.begin(), folded_needle.end());
   // The window holds the last needle.size() - 1 bytes of what came before,
   // so that a match across two blocks is found, then the next block, folded;
@@ -190,10 +202,9 @@ uint64_t TextSource::Find(std::string_view needle, uint64_t from) {
     const std::string_view span = SpanFrom(offset);
     if (span.empty()) break;
     const std::size_t kept = window.size();
-    window.resize(kept + span.size());
-    for (std::size_t i = 0; i < span.size(); ++i) {
-      window[kept + i] = static_cast<char>(kFold[static_cast<unsigned char>(span[i])]);
-    }
+    window.append(span);
+    // From the last byte kept: a letter may have begun there.
+    FoldUtf8(&window, kept > 0 ? kept - 1 : 0);
     const auto match = std::search(window.begin(), window.end(), searcher);
     if (match != window.end()) return window_start + static_cast<uint64_t>(match - window.begin());
     const std::size_t keep = std::min(window.size(), folded_needle.size() - 1);

@@ -81,8 +81,9 @@ class TextSource {
   std::string LineBytes(uint64_t start, std::size_t limit, bool* whole);
 
   // The offset of the first match of `needle` at or after `from`, letters of
-  // either case matching (CP866: Latin and Cyrillic); kNone when there is
-  // none. The text is read block by block, never whole.
+  // either case matching (UTF-8: Latin and the Cyrillic letters of code page
+  // 866); kNone when there is none. The text is read block by block, never
+  // whole.
   uint64_t Find(std::string_view needle, uint64_t from);
 
   // How many blocks were read from the source so far.
@@ -112,7 +113,10 @@ class TextSource {
   uint64_t blocks_read_ = 0;
 };
 
-// The CP866 byte with its letter in lower case; other bytes as they are.
-unsigned char FoldCp866(unsigned char byte);
+// UTF-8 with its letters in lower case from `from` on, in place: Latin, and
+// the Cyrillic letters of code page 866, each of which keeps its length
+// (two bytes), so that every offset stays where it was. A first byte at the
+// end with the rest of its letter yet to come is left for the next call.
+void FoldUtf8(std::string* text, std::size_t from);
 
 }  // namespace velqo::host

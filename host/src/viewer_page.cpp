@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "cp866_text.h"
+#include "text/utf8.h"
+
 namespace velqo::host {
 namespace {
 
@@ -9,17 +12,40 @@ namespace {
 // line, so this many more tell whether it goes on to the right, CRs at its
 // end aside.
 constexpr std::size_t kLookAhead = 64;
+// The most bytes one column takes: a character of UTF-8.
+constexpr std::size_t kBytesPerColumn = 4;
 
 // The column at which `offset` of a line that starts at `line_start` is drawn.
 int ColumnOf(TextSource& text, uint64_t line_start, uint64_t offset) {
   bool whole = false;
-  const std::string before = text.LineBytes(line_start, static_cast<std::size_t>(offset - line_start), &whole);
+  const std::string before =
+      ViewedCells(text.LineBytes(line_start, static_cast<std::size_t>(offset - line_start), &whole), true);
   int column = 0;
   for (char c : before) column = c == '\t' ? column + kTabWidth - column % kTabWidth : column + 1;
   return column;
 }
 
 }  // namespace
+
+std::string ViewedCells(std::string_view bytes, bool whole) {
+  std::string cells;
+  cells.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t start = at;
+    if (const std::optional<char32_t> code_point = NextCodePoint(bytes, &at)) {
+      const std::optional<unsigned char> byte = Cp866Byte(*code_point);
+      cells += byte ? static_cast<char>(*byte) : '?';
+      continue;
+    }
+    // The start of a character whose rest was not read yet.
+    const auto lead = static_cast<unsigned char>(bytes[start]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (!whole && start + length > bytes.size() && length > 1) break;
+    cells += bytes[start];
+    at = start + 1;
+  }
+  return cells;
+}
 
 std::string DisplayCells(std::string_view line, bool whole, int left, int columns, bool* more_right) {
   if (whole) {
@@ -97,7 +123,7 @@ void ViewerPage::Right() {
 
 bool ViewerPage::FindNext(std::string_view needle, int columns) {
   text_.Refresh();
-  const uint64_t found = text_.Find(needle, search_from_);
+  const uint64_t found = text_.Find(Cp866ToUtf8(needle), search_from_);
   if (found == TextSource::kNone) return false;
   top_ = text_.LineStartOf(found);
   top_line_ = top_ == 0 ? 1 : 0;
@@ -118,10 +144,10 @@ std::vector<std::string> ViewerPage::Screen(int rows, int columns) {
   uint64_t start = top_;
   for (int row = 0; row < rows; ++row) {
     bool whole = false;
-    const std::string bytes =
-        text_.LineBytes(start, static_cast<std::size_t>(left_ + columns) + kLookAhead, &whole);
+    const std::string bytes = text_.LineBytes(
+        start, static_cast<std::size_t>(left_ + columns) * kBytesPerColumn + kLookAhead, &whole);
     bool more = false;
-    lines.push_back(DisplayCells(bytes, whole, left_, columns, &more));
+    lines.push_back(DisplayCells(ViewedCells(bytes, whole), whole, left_, columns, &more));
     more_right_ = more_right_ || more;
     const uint64_t next = text_.NextLineStart(start);
     shown_end_ = next == TextSource::kNone ? text_.size() : next;

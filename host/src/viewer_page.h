@@ -1,8 +1,9 @@
 // What the viewer shows of a text, apart from drawing it: the line at the
 // top, how far the view is scrolled to the right, the moves of its keys, and
 // the lines of the screen as they are drawn, one CP866 byte a column. The
-// size of the screen is given to every call that needs it, so the view
-// follows a screen that changes size.
+// text is UTF-8 (the Linux send log): each character is one column, as the
+// CP866 byte that stands for it. The size of the screen is given to every
+// call that needs it, so the view follows a screen that changes size.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,12 @@ namespace velqo::host {
 inline constexpr int kTabWidth = 8;
 // How far Left and Right move the view.
 inline constexpr int kSideStep = kTabWidth;
+
+// UTF-8 bytes as the cells of the screen, one a character: the CP866 byte of
+// each character, "?" for one that code page 866 lacks, and each byte that is
+// no UTF-8 as the CP866 character it stands for. With `whole` false the
+// bytes go on after these, and a character cut short at their end is left out.
+std::string ViewedCells(std::string_view bytes, bool whole);
 
 // A line as the viewer draws it: its columns from `left`, at most `columns`
 // of them. Tabs become blanks up to the next tab stop. CRs at the end of a

@@ -137,14 +137,14 @@ class HostCase(unittest.TestCase):
         return os.path.join(self.plugin_dir, "send.log")
 
     def log_texts(self):
-        """The lines of send.log without their timestamps, as text. A logged
-        server reply keeps the carriage return of its CR LF (the log drops only
-        the last character of a reply); it is left out here."""
+        """The lines of send.log without their timestamps, as text: the Linux
+        log is UTF-8 with LF line ends, which the decoding holds it to."""
         if not os.path.exists(self.log_path()):
             return []
         with open(self.log_path(), "rb") as log:
-            raw = log.read().decode("cp866")
-        return [line[17:].rstrip("\r") for line in raw.split("\r\n") if line]
+            raw = log.read()
+        self.assertNotIn(b"\r", raw)
+        return [line[17:] for line in raw.decode("utf-8").split("\n") if line]
 
     def assertStatus(self, run, status):
         self.assertEqual(run.returncode, status, run.stderr.decode(errors="replace"))
@@ -165,9 +165,11 @@ class PagingServer:
     """An SNPP server on 127.0.0.1 for the tests: it greets, answers every
     line with 250 (QUIT with 221, and closes), and keeps each connection's
     lines as bytes. `refuse` maps a line to the replies it gets instead, one
-    each time it comes, in order; with `replies` False it greets and then
-    answers nothing; `port` 0 takes a free one. Runs in a thread of the test
-    until stopped."""
+    each time it comes, in order (CLOSE closes the connection there, RESET
+    resets it); with `replies` False it greets and then answers nothing;
+    `port` 0 takes a free one. Runs in a thread of the test until stopped."""
+
+    CLOSE, RESET = b"<close>", b"<reset>"
 
     def __init__(self, greeting=b"220 Velqo test paging gateway ready", refuse=None, port=0, replies=True):
         import socketserver
@@ -201,6 +203,15 @@ class PagingServer:
                     with lock:
                         refusals = server.refuse.get(line)
                         reply = refusals.pop(0) if refusals else b"250 Message OK"
+                    if reply == PagingServer.RESET:
+                        import socket
+                        import struct
+                        # No lingering: the close sends RST, not FIN.
+                        self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                        self.request.close()
+                        return
+                    if reply == PagingServer.CLOSE:
+                        return
                     self.wfile.write(reply + b"\r\n")
 
         class Server(socketserver.ThreadingTCPServer):

@@ -12,6 +12,7 @@ from host_support import (BAD_OPTIONS, DONE, NOT_DELIVERED, VELQO, HostCase, Mai
                           linked_pty, msg, read_pending)
 
 PRIVET = "Привет"
+ROUTES = ("snpp", "smtp", "dtmf", "tap", "wctp")
 
 
 class SnppLineTest(HostCase):
@@ -96,8 +97,22 @@ class SnppLineTest(HostCase):
         self.assertEqual(lines[0][17:], "[OUTBOX] Sending again: SNPP 1002, try 2")
         self.assertEqual(lines[-1][17:], "└─── Result for 1002: accepted")
 
+    def test_a_server_that_closes_or_resets_is_said_to_have_done_so(self):
+        # (what the server does to PAGE, the error's text, the cause of the run report)
+        for ending, error, cause in ((PagingServer.CLOSE, msg(238), "closed"), (PagingServer.RESET, msg(239), "reset")):
+            with PagingServer(refuse={b"PAGE 1001": [ending]}) as server:
+                run = self.velqo(*self.line(server, "-p", "1001", "Disk", "full"))
+            self.assertStatus(run, NOT_DELIVERED)
+            self.assertIn(("velqo: %s: %s\n" % (msg(22), error)).encode(), run.stderr)
+            self.assertNotIn(msg(30).encode(), run.stderr)
+            pages = [(r["outcome"], r["cause"]) for r in self.transcript() if r.get("result") == "page"]
+            self.assertEqual(pages, [("not-sent", cause)])
+            log = self.log_texts()
+            self.assertIn("%s: %s" % (msg(22), error), log)
+            self.assertIn("└─── Result for 1001: not sent (connection %s by the server at PAGE)" % cause, log)
+
     def test_help_prints_the_routes_usage_and_sends_nothing(self):
-        for route in ("snpp", "smtp", "dtmf", "tap"):
+        for route in ROUTES:
             run = self.velqo("pager:" + route, "--help")
             self.assertStatus(run, DONE)
             lines = run.stdout.decode().splitlines()
@@ -109,6 +124,15 @@ class SnppLineTest(HostCase):
         self.assertStatus(run, DONE)
         self.assertIn("номера пейджеров", run.stdout.decode())
         self.assertEqual(self.log_texts(), [])
+
+    def test_every_help_line_fits_80_columns_in_both_languages(self):
+        for lang in ("en", "ru"):
+            for words in (["--help"], *(["pager:" + route, "--help"] for route in ROUTES)):
+                run = self.velqo("--lang", lang, *words)
+                self.assertStatus(run, DONE)
+                lines = run.stdout.decode().splitlines()
+                self.assertGreater(len(lines), 3, words)
+                self.assertEqual([line for line in lines if len(line) > 80], [], (lang, words))
 
     def test_a_bad_option_exits_2_with_its_error_and_the_usage_and_sends_nothing(self):
         with PagingServer() as server:
@@ -275,6 +299,25 @@ class TapLineTest(HostCase):
         for path in (self.transcript_path, self.log_path()):
             with open(path, "rb") as raw:
                 self.assertNotIn(b"tapsec", raw.read())
+
+    def test_a_wrong_password_is_reported_once_and_never_redialled(self):
+        for bye in (False, True):
+            run, terminal = self.call("pager:tap", "-p", "1001,1002", "--phone", "5551234", "--com", "3", "Disk full",
+                                      password=b"right", bye_to_wrong_password=bye)
+            self.assertStatus(run, NOT_DELIVERED)
+            self.assertEqual(terminal.passwords, [b""] if bye else [b""] * 3)
+            self.assertEqual(terminal.pages, [])
+            err = run.stderr.decode()
+            # The error once, with the way to put it right; then the pages, none of them kept.
+            self.assertIn("velqo: %s: %s\n  %svelqo --configure\n" % (msg(22), msg(176), msg(236)), err)
+            self.assertEqual(err.count("velqo --configure"), 1, err)
+            self.assertEqual([(r["pager"], r["outcome"], r["cause"], r["fate"]) for r in self.transcript()
+                              if r.get("result") == "page"],
+                             [(pager, "refused-permanent", "logon-refused", "dropped") for pager in ("1001", "1002")])
+            # Nothing is kept, so the timer's retry never calls with the same password.
+            retry, again = self.call("--retry", password=b"right")
+            self.assertStatus(retry, DONE)
+            self.assertEqual(again.received, b"")
 
     def test_the_port_and_phone_of_the_last_send_and_a_busy_line(self):
         run, terminal = self.call("pager:tap", "-p", "1001", "--phone", "5551234", "--com", "3", "first")

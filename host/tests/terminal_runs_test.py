@@ -229,11 +229,15 @@ class MainMenuTerminalTest(HostCase):
 
 
 class LogViewerTerminalTest(HostCase):
-    def test_the_log_shows_its_letters_and_scrolls(self):
-        lines = ["01/02  03:04:%02d  line %d %s" % (n % 60, n, PRIVET) for n in range(60)]
+    def test_an_old_log_is_converted_once_then_shows_its_letters_and_scrolls(self):
+        # An earlier version's log: code page 866, CR LF, the CR a reply leaves before it.
+        lines = ["01/02  03:04:%02d  \u251c\u2500\u2500\u2500 line %d %s" % (n % 60, n, PRIVET) for n in range(60)]
         with open(self.log_path(), "wb") as log:
-            log.write(cp866("\r\n".join(lines) + "\r\n"))
+            log.write(cp866("\r\r\n".join(lines) + "\r\n"))
         term = Terminal(self, ["pager:logfile"], terminal_env(self))
+        screen = term.wait_for(msg(241))
+        self.assertIn(msg(240), screen)
+        term.keys("Enter")
         screen = term.wait_for("line 0 " + PRIVET)
         self.assertNotIn("line 59 ", screen)
         term.keys("End")
@@ -241,19 +245,26 @@ class LogViewerTerminalTest(HostCase):
         self.assertNotIn("line 0 ", screen)
         term.keys("F10")
         term.wait_for("Velqo 1.2")  # the verb's viewer closes onto the main menu
+        term.keys("Down", "Down", "Down", "Enter")  # the viewer again: nothing more to convert
+        term.wait_for("line 0 " + PRIVET)
+        self.assertNotIn(msg(241), term.screen())
+        term.keys("F10")
+        term.wait_for("Velqo 1.2")
         term.keys("Escape")
         self.assertEqual(term.exit_status(), 0)
+        with open(self.log_path(), "rb") as log:
+            self.assertEqual(log.read(), "\n".join(lines).encode() + b"\n")
 
 
-    def test_reply_crs_show_as_nothing_wide_lines_scroll_and_text_is_found(self):
-        lines = ["01/02  03:04:%02d  \u251c\u2500\u2500\u2500 PAGE %d. Server response: 250 OK\r" % (n % 60, n)
+    def test_wide_lines_scroll_and_text_is_found_in_either_case(self):
+        lines = ["01/02  03:04:%02d  \u251c\u2500\u2500\u2500 PAGE %d. Server response: 250 OK" % (n % 60, n)
                  for n in range(80)]
-        lines[3] = "01/02  03:04:05  wide " + "=" * 200 + " TAIL-MARK"
+        lines[3] = "01/02  03:04:05  wide " + "\u0416" * 200 + " TAIL-MARK"
+        lines[75] = "01/02  03:04:05  \u2514\u2500\u2500\u2500 ПРОВЕРКА связи"
         with open(self.log_path(), "wb") as log:
-            log.write(cp866("\r\n".join(lines) + "\r\n"))
+            log.write(("\n".join(lines) + "\n").encode())
         term = Terminal(self, ["pager:logfile"], terminal_env(self))
         screen = term.wait_for("PAGE 0. Server response: 250 OK")
-        self.assertNotIn("250 OK?", screen)  # the CR a reply leaves before CR LF
         self.assertNotIn("TAIL-MARK", screen)
         for _ in range(20):
             term.keys("Right")
@@ -269,6 +280,14 @@ class LogViewerTerminalTest(HostCase):
         self.assertNotIn("PAGE 71.", screen)
         term.keys("n")
         term.wait_for("Not found: page 72.")
+        term.keys("F7")
+        term.wait_for("Find:")
+        for _ in range(len("page 72.")):
+            term.keys("BSpace")
+        term.type("проверка СВЯЗИ")
+        term.keys("Enter")
+        screen = term.wait_for("ПРОВЕРКА связи")
+        self.assertNotIn("PAGE 74.", screen)
         term.keys("q")
         term.wait_for("Velqo 1.2")
         term.keys("Escape")
@@ -370,30 +389,55 @@ class SnppTerminalTest(HostCase):
             term.leave(NOT_DELIVERED)
         self.assertIn(msg(22) + ": " + msg(8), self.log_texts())
 
-    def test_a_dial_up_that_cannot_be_made_says_the_way_out_and_the_form_comes_back(self):
-        term = Terminal(self, [], terminal_env(self))
-        self.open_form(term)
-        self.tab(term, 8)  # past the buttons and the login to the pager ids
-        term.type("1001")
-        self.tab(term, 1)
-        term.type("pager.example.net")
-        self.tab(term, 12)
-        term.type("Disk full")
-        self.tab(term, 3)
-        term.keys("Space")  # no ping; "Dial up before sending" stays on, with no entry to dial
-        self.tab(term, 5)
-        term.keys("Enter")
-        screen = term.wait_for(msg(23))
-        self.assertIn(msg(108), screen)
-        term.keys("Enter")
-        term.wait_for("Velqo 1.2")
-        term.keys("Enter")
-        term.wait_for("Pager id(s):")
-        self.tab(term, 8)
-        term.keys("C-Down")  # what was typed is in the field's history
-        term.wait_for("1001")
-        term.keys("Enter", "Escape")
-        term.leave()
+    def test_a_dial_up_that_cannot_be_made_brings_the_form_back_and_it_opens_as_it_was_sent(self):
+        with PagingServer() as server:
+            term = Terminal(self, ["--transcript", self.transcript_path], terminal_env(self))
+            self.open_form(term)
+            self.tab(term, 8)  # past the buttons and the login to the pager ids
+            term.type("1001")
+            self.tab(term, 1)
+            term.type("127.0.0.1")
+            self.tab(term, 1)
+            term.type(str(server.port))
+            self.tab(term, 5)
+            term.type("400")
+            self.tab(term, 6)
+            term.type("Disk full")
+            self.tab(term, 3)
+            term.keys("Space")  # no ping; "Dial up before sending" stays on, with no entry to dial
+            self.tab(term, 5)
+            term.keys("Enter")
+            screen = term.wait_for(msg(23))
+            self.assertIn(msg(108), screen)
+            term.keys("Enter")
+            # The same form again, filled in, the focus on the check box that failed.
+            screen = term.wait_for("Pager id(s):")
+            for typed in ("1001", "127.0.0.1", str(server.port), "Disk full", "[x] " + msg(18), "[ ] " + msg(29)):
+                self.assertIn(typed, screen)
+            term.keys("Space")
+            term.wait_for("[ ] " + msg(18))
+            self.tab(term, 7)  # from the dial-up check box onto Send
+            term.keys("Enter")
+            term.wait_until(lambda screen: "Velqo 1.2" in screen and term.row(-1, screen).strip() == "1 page accepted",
+                            "the send's result")
+            # The next opening has the check boxes as the send left them, and empty edits.
+            term.keys("Enter")
+            screen = term.wait_for("Pager id(s):")
+            self.assertIn("[ ] " + msg(18), screen)
+            self.assertIn("[ ] " + msg(29), screen)
+            self.assertNotIn("Disk full", screen)
+            term.keys("Escape")
+            term.leave()
+        self.assertEqual(len(server.conversations), 1)
+        dialogs = [d["opened"] for d in self.calls("dialog")]
+        self.assertEqual([(d[30]["selected"], d[32]["selected"]) for d in dialogs], [(1, 1), (1, 0), (0, 0)])
+        self.assertEqual([i for i, item in enumerate(dialogs[1]) if item.get("focus")], [30])
+        self.assertEqual((dialogs[1][2]["data"], dialogs[1][28]["data"], dialogs[2][2]["data"]), ("1001", "Disk full", ""))
+        # An answers file still sees the form as its first opening has it.
+        run = self.velqo("pager:snpp", answers="esc\nmenu esc\n")
+        self.assertStatus(run, 0)
+        dialog, = self.calls("dialog")
+        self.assertEqual((dialog["opened"][30]["selected"], dialog["opened"][32]["selected"]), (1, 1))
 
     def test_a_message_from_the_editor_shows_from_its_start(self):
         text = "Start of a message from the editor, longer than its field, up to its END-MARK"
@@ -407,7 +451,7 @@ class SnppTerminalTest(HostCase):
         term.keys("Escape")
         term.leave()
 
-    def test_an_error_box_for_a_form_sent_empty(self):
+    def test_an_error_box_for_a_form_sent_empty_then_the_form_again(self):
         term = Terminal(self, [], terminal_env(self))
         self.open_form(term)
         self.tab(term, 4)
@@ -416,6 +460,10 @@ class SnppTerminalTest(HostCase):
         self.assertIn("[ OK ]", screen)
         self.assertIn(msg(22), screen)
         term.keys("Enter")
+        term.wait_for("Pager id(s):")  # back, the focus on the server that is not given
+        term.type("127.0.0.1")
+        term.wait_for("127.0.0.1")
+        term.keys("Escape")
         term.leave()
         self.assertEqual(self.log_texts(), [msg(22) + ": " + msg(25)])
 
@@ -434,6 +482,8 @@ class SmtpTerminalTest(HostCase):
         term.keys("Enter")
         term.wait_for(msg(45))
         term.keys("Enter")
+        term.wait_for("Gate:")  # the form again, for the field that is missing
+        term.keys("Escape")
         term.wait_for("Velqo 1.2")  # the verb's form closes onto the main menu
         term.keys("Escape")
         self.assertEqual(term.exit_status(), 0)

@@ -84,8 +84,9 @@ TEST(TextSourceTest, ALineIsReadOnlyAsFarAsAskedAndSaysWhetherThatIsAllOfIt) {
 }
 
 TEST(TextSourceTest, FindsAcrossBlocksInEitherCase) {
-  // CP866: "Привет" and "ПРИВЕТ", and Ё/ё.
-  const std::string text = "first line\nsecond LINE here\n\x8f\xe0\xa8\xa2\xa5\xe2 \xf1\nlast\n";
+  // UTF-8: "Привет" and "ПРИВЕТ", and Ё/ё; each Cyrillic letter two bytes.
+  const std::string text = "first line\nsecond LINE here\n\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 "
+                           "\xd1\x91\nlast\n";
   const struct {
     std::string needle;
     uint64_t from;
@@ -96,9 +97,10 @@ TEST(TextSourceTest, FindsAcrossBlocksInEitherCase) {
       {"LINE", 19, TextSource::kNone},
       {"d line h", 0, 16},
       {"d  line", 0, TextSource::kNone},
-      {"\x8f\x90\x88\x82\x85\x92", 0, 28},  // ПРИВЕТ finds Привет
-      {"\xf0", 0, 35},                      // Ё finds ё
-      {"last\n", 0, 37},
+      {"\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2", 0, 28},  // ПРИВЕТ finds Привет
+      {"\xd1\x80\xd0\x98\xd0\xb2\xd0\x95\xd1\x82", 0, 30},          // рИвЕт finds its letters
+      {"\xd0\x81", 0, 41},                                          // Ё finds ё
+      {"last\n", 0, 44},
       {"", 0, TextSource::kNone},
       {"nowhere", 0, TextSource::kNone},
   };
@@ -129,6 +131,31 @@ TEST(TextSourceTest, AFileThatGrowsShowsItsNewLinesAfterARefresh) {
   FileBytes missing;
   EXPECT_FALSE(missing.Open(dir.File("nothing-here"), &problem));
   EXPECT_NE(problem.find("nothing-here"), std::string::npos);
+}
+
+TEST(ViewedCellsTest, EachCharacterOfUtf8IsOneCellAndOtherBytesStandForThemselves) {
+  const struct {
+    std::string bytes;
+    bool whole;
+    std::string cells;
+  } cases[] = {
+      {"\xd0\x9f\xd1\x80\xd0\xb8 \xe2\x94\x9c\xe2\x94\x80", true, "\x8f\xe0\xa8 \xc3\xc4"},  // При ├─
+      {"\xe2\x82\xac" "5", true, "?5"},                // a character that code page 866 lacks
+      {"a\xffb\x8f", true, "a\xffb\x8f"},            // no UTF-8: the bytes as code page 866
+      {"ab\xd0", false, "ab"},                       // a character cut short where the reading stopped
+      {"ab\xe2\x94", false, "ab"},
+      {"ab\xd0", true, "ab\xd0"},                    // the line ends there: the byte stands for itself
+  };
+  for (const auto& c : cases) EXPECT_EQ(ViewedCells(c.bytes, c.whole), c.cells);
+
+  // A line of Cyrillic letters takes one column a letter, however far it goes.
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "\xd0\x96";  // Ж
+  TextSource source(std::make_unique<MemoryBytes>(wide + "END\n"), 8, 4);
+  ViewerPage page(source);
+  EXPECT_EQ(page.Screen(1, 10), (Lines{std::string(10, '\x86')}));
+  for (int i = 0; i < 3; ++i) page.Right();
+  EXPECT_EQ(page.Screen(1, 10), (Lines{std::string(6, '\x86') + "END"}));
 }
 
 TEST(DisplayCellsTest, CrsAtTheEndShowAsNothingAndTabsAsBlanks) {

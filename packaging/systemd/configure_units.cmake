@@ -1,7 +1,7 @@
-# Run at install time: writes velqo-retry.service with the full path of the
-# installed program, which is known only now (--prefix may differ from the
-# configured prefix). VELQO_UNIT_SOURCE and VELQO_UNIT_OUTPUT are set by the
-# install rule before this script runs.
+# Run at install time: writes a unit with the full path of the installed
+# program, which is known only now (--prefix may differ from the configured
+# prefix). VELQO_UNIT_SOURCE and VELQO_UNIT_OUTPUT are set by the install
+# rule before this script runs.
 get_filename_component(program "${CMAKE_INSTALL_PREFIX}/bin/velqo" ABSOLUTE)
 # systemd reads % as the start of a specifier and splits words at blanks:
 # a path that holds either is escaped and quoted.

@@ -114,6 +114,11 @@ class PackageTest(Unpacked):
         self.assertEqual(os.path.basename(DEB), "velqo_%s_%s.deb" % (fields["Version"], arch))
         for library in ("libc6", "libstdc++6", "libncursesw6", "libsodium23", "libmicrohttpd12", "libtomlplusplus3"):
             self.assertIn(library, fields["Depends"])
+        description = subprocess.run(["dpkg-deb", "-f", DEB, "Description"], stdout=subprocess.PIPE,
+                                     check=True).stdout.decode()
+        for route in ("SNPP", "SMTP", "DTMF", "TAP", "WCTP"):
+            self.assertIn(route, description.split("\n", 1)[1])
+            self.assertIn(route.replace("SMTP", "e-mail"), description.split("\n", 1)[0])
         with open(os.path.join(self.usr, "lib/systemd/user/velqo-retry.service"), encoding="utf-8") as unit:
             self.assertIn("ExecStart=/usr/bin/velqo --retry\n", unit.read())
         with open(os.path.join(self.usr, "lib/systemd/user/velqo-gateway.service"), encoding="utf-8") as unit:
@@ -133,10 +138,10 @@ class PackageTest(Unpacked):
         self.assertEqual(server.conversations, [[b"PAGE 1001", b"MESS  Disk full ", b"SEND", b"QUIT"]])
         log = os.path.join(self.state, "velqo", "send.log")
         with open(log, "rb") as raw:
-            lines = raw.read().decode("cp866").split("\r\n")
+            lines = raw.read().decode("utf-8").split("\n")  # UTF-8, LF line ends
         self.assertTrue(lines[0].endswith('[SMPP] To: 1001. Message: " Disk full" via 127.0.0.1'), lines[0])
-        self.assertTrue(lines[-3].endswith("QUIT. Server response: 221 OK, goodbye\r"), lines[-3])
-        self.assertTrue(lines[-2].endswith("Result for 1001: accepted"), lines[-2])
+        self.assertTrue(lines[-3].endswith("  QUIT. Server response: 221 OK, goodbye"), lines[-3])
+        self.assertTrue(lines[-2].endswith("\u2514\u2500\u2500\u2500 Result for 1001: accepted"), lines[-2])
         self.assertEqual(mode(log), 0o600)
         self.assertEqual(mode(os.path.dirname(log)), 0o700)
         # The module's folder can be written here (the suite may run as root):
@@ -158,16 +163,18 @@ class PackageTest(Unpacked):
         self.assertTrue(os.path.isfile(os.path.join(self.home, ".local/state/velqo/send.log")))
         self.assertFalse(os.path.exists(self.state))
 
-    def test_lintian_finds_no_error_and_every_warning_left_is_in_the_readme(self):
-        done = subprocess.run(["lintian", "--fail-on", "error", "--no-tag-display-limit", DEB],
+    def test_lintian_finds_no_error_and_the_readme_lists_exactly_the_warnings_it_gives(self):
+        done = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", DEB],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         report = done.stdout.decode(errors="replace")
         self.assertEqual(done.returncode, 0, report)
         self.assertNotRegex(report, r"(?m)^E:", report)
         with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as readme:
-            named = readme.read()
-        for tag in sorted(set(re.findall(r"(?m)^W: velqo: ([\w-]+)", report))):
-            self.assertTrue("`%s`" % tag in named, "lintian warns %s, which the README does not explain" % tag)
+            text = readme.read()
+        # The README's list: the bullets after "the warnings it still gives".
+        listed = text.split("the warnings it still gives", 1)[1].split("\n\n", 2)[1]
+        named = set(re.findall(r"(?m)^- `([\w-]+)`", listed))
+        self.assertEqual(named, set(re.findall(r"(?m)^W: velqo: ([\w-]+)", report)), report)
 
 
 class ManualPageTest(Unpacked):
@@ -289,7 +296,12 @@ class InstallRulesTest(unittest.TestCase):
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="velqo-install-")
         cls.prefix = os.path.join(cls.scratch, "opt", "velqo x")
-        subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix], check=True, stdout=subprocess.DEVNULL)
+        cls.home = os.path.join(cls.scratch, "user")
+        cls.install_env = dict(os.environ, HOME=cls.home)
+        for name in ("XDG_DATA_HOME", "XDG_DATA_DIRS"):
+            cls.install_env.pop(name, None)
+        cls.installed = subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix], check=True,
+                                       stdout=subprocess.PIPE, env=cls.install_env).stdout.decode()
 
     @classmethod
     def tearDownClass(cls):
@@ -309,6 +321,28 @@ class InstallRulesTest(unittest.TestCase):
         with open(os.path.join(self.prefix, "lib/systemd/user/velqo-retry.service"), encoding="utf-8") as unit:
             # The blank in the prefix needs the path quoted.
             self.assertIn('ExecStart="%s" --retry\n' % os.path.join(self.prefix, "bin", "velqo"), unit.read())
+
+    def test_the_units_go_where_systemd_looks_or_the_install_says_how_to_link_them(self):
+        local = os.path.join(self.home, ".local")
+        output = subprocess.run(["cmake", "--install", BUILD, "--prefix", local], check=True, stdout=subprocess.PIPE,
+                                env=self.install_env).stdout.decode()
+        analyze = shutil.which("systemd-analyze")
+        searched = None
+        if analyze is not None:
+            runtime = tempfile.mkdtemp(prefix="runtime-", dir=self.scratch)
+            searched = subprocess.run([analyze, "--user", "unit-paths"], stdout=subprocess.PIPE, check=True,
+                                      env=dict(self.install_env, XDG_RUNTIME_DIR=runtime)).stdout.decode().split("\n")
+        # (prefix, where its units go, what the install said, whether systemd reads them there)
+        for prefix, folder, said, read in ((local, "share/systemd/user", output, True),
+                                           (self.prefix, "lib/systemd/user", self.installed, False)):
+            units = os.path.join(prefix, folder)
+            unit_files = ("velqo-retry.service", "velqo-retry.timer", "velqo-gateway.service")
+            for unit in unit_files:
+                self.assertTrue(os.path.isfile(os.path.join(units, unit)), units)
+            if searched is not None:
+                self.assertEqual(units in searched, read, (units, searched))
+            link = "systemctl --user link " + " ".join("'%s/%s'" % (units, unit) for unit in unit_files)
+            self.assertEqual(link in said, not read, said)
 
     def test_systemd_accepts_the_units(self):
         analyze = shutil.which("systemd-analyze")

@@ -9,7 +9,6 @@
 #include "host_interface/run_kind.h"
 #include "line_protocol/reply_reader.h"
 #include "log/send_log.h"
-#include "log/server_words.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "status/error_detail.h"
@@ -34,15 +33,30 @@ int NotNegative(int ms) { return std::max(ms, 0); }
 
 void Pause() { StatusPause(Conversation->timing.pause_ms); }
 
-std::string Words(const std::string& reply) { return ServerWordsForLog(reply, SendLogText()); }
+ConnectionLoss LossOf(platform::ConnectionEnd end) {
+  switch (end) {
+    case platform::ConnectionEnd::kClosedByPeer: return ConnectionLoss::kClosedByServer;
+    case platform::ConnectionEnd::kResetByPeer: return ConnectionLoss::kResetByServer;
+    case platform::ConnectionEnd::kOpen:
+    case platform::ConnectionEnd::kFailed: break;
+  }
+  return ConnectionLoss::kNone;
+}
 
 // An exit: the conversation ends (its closing command first, when it has
-// one and the connection stands), then the error box.
+// one and the connection stands), then the error box. A step left without
+// a reply by a server that closed or reset the connection says so, in
+// place of the silence of MsgId 30.
 StepResult Stop(StepEnd end, int msg, std::string reply = {}) {
   const std::string server = Conversation ? Conversation->server : std::string();
+  ConnectionLoss loss = ConnectionLoss::kNone;
+  if (msg == MErrNoReply && Conversation && Conversation->client) {
+    loss = LossOf(Conversation->client->End());
+    msg = LossError(loss);
+  }
   EndConversation();
   ReportError(msg, msg == MErrAborted ? std::string() : server);
-  return {end, std::move(reply)};
+  return {end, std::move(reply), loss};
 }
 
 void ShowReply(const std::string& shown, const std::string& reply) {
@@ -76,10 +90,11 @@ std::string StepLogHead(const std::string& prefix, const std::string& shown) {
   return prefix + shown + ". Server response: ";
 }
 
-// What follows a reply that was read: the log line, then a 421 ends the
-// conversation, Esc aborts it, and otherwise the pause.
-StepResult AfterReply(const std::string& log_line, std::string reply) {
-  SendLog(log_line);
+// What follows a reply that was read: the log line (`log_head`, then the
+// server's words), then a 421 ends the conversation, Esc aborts it, and
+// otherwise the pause.
+StepResult AfterReply(const std::string& log_head, std::string reply) {
+  SendLog(log_head, reply);
   if (ReplyReader::FinalCode(reply) == 421) return {StepEnd::kClosing, std::move(reply)};
   if (PollEscape(kEscKey)) {
     Stop(StepEnd::kAborted, MErrAborted);
@@ -97,16 +112,16 @@ StepResult TakeReply(int wait_ms, const std::string& shown, const std::string& l
   const std::string reply = Conversation->reader.reply();
   if (end == StepEnd::kNoReply) {
     // What came of a reply that never ended is kept in the log all the same.
-    if (!reply.empty()) SendLog(log_head + Words(reply));
+    if (!reply.empty()) SendLog(log_head, reply);
     return Stop(StepEnd::kNoReply, MErrNoReply);
   }
   if (end == StepEnd::kTooLong) {
-    SendLog(log_head + Words(reply));
+    SendLog(log_head, reply);
     return Stop(StepEnd::kTooLong, MErrReplyTooLong);
   }
   Conversation->greeted = true;
   if (!shown.empty()) ShowReply(shown, reply);
-  return AfterReply(log_head + Words(reply), reply);
+  return AfterReply(log_head, reply);
 }
 
 // Before a command is written: the connection must stand, and nothing may
@@ -122,7 +137,7 @@ StepResult BeforeWriting(const std::string& shown, const std::string& prefix) {
     unasked += more;
   }
   if (unasked.empty()) return {StepEnd::kWentOn, {}};
-  SendLog(prefix + "Unasked server data before " + shown + ": " + Words(unasked));
+  SendLog(prefix + "Unasked server data before " + shown + ": ", unasked);
   return Stop(StepEnd::kUnasked, MErrUnasked, unasked);
 }
 
@@ -139,8 +154,11 @@ void Close() {
       running.reader = ReplyReader();
       const int wait = std::min(NotNegative(running.timing.reply_ms), kClosingWaitMs);
       const bool replied = ReadWholeReply(wait, &running.reader) == StepEnd::kWentOn;
-      SendLog(std::string(kLogInner) + running.closing_command +
-              (replied ? ". Server response: " + Words(running.reader.reply()) : ". No server response"));
+      if (replied) {
+        SendLog(std::string(kLogInner) + running.closing_command + ". Server response: ", running.reader.reply());
+      } else {
+        SendLog(std::string(kLogInner) + running.closing_command + ". No server response");
+      }
     }
   } catch (...) {
   }
@@ -150,6 +168,15 @@ void Close() {
 }
 
 }  // namespace
+
+int LossError(ConnectionLoss loss) {
+  switch (loss) {
+    case ConnectionLoss::kClosedByServer: return MErrClosedByServer;
+    case ConnectionLoss::kResetByServer: return MErrResetByServer;
+    case ConnectionLoss::kNone: break;
+  }
+  return MErrNoReply;
+}
 
 int GreetingWait(int timeout) { return std::max(NotNegative(timeout), kGreetingWaitMs); }
 
@@ -197,7 +224,7 @@ StepResult OpenConversation(const Opening& opening) {
     const std::string server = Conversation->server;
     Conversation.reset();
     ReportError(MErrUnresolved, server);
-    return {StepEnd::kUnresolved, {}, opening.host};
+    return {StepEnd::kUnresolved, {}, ConnectionLoss::kNone, opening.host};
   } catch (...) {
     const std::string server = Conversation->server;
     Conversation.reset();  // nothing is connected: released without a disconnect

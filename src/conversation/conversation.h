@@ -14,13 +14,14 @@
 // the server is closing it.
 //
 // The exits: a failed connect reports MsgId 31 (a name that does not
-// resolve, MsgId 222); a missing greeting or reply
-// (a reply whose final line did not come in time included), and a connection
-// that the peer closed or that failed while sending or reading, report MsgId
-// 30; a reply past its limits and unasked bytes each report their own error;
-// Esc after a reply reports MsgId 32. A conversation opened with a closing
-// command (SMTP's QUIT) sends it at every end while the connection stands,
-// exits included, before the connection is closed and before the exit's box.
+// resolve, MsgId 222); a missing greeting or reply (a reply whose final
+// line did not come in time included), and a connection that failed while
+// sending or reading, report MsgId 30; a connection that the server closed or
+// reset reports that in words of its own; a reply past its limits and unasked
+// bytes each report their own error; Esc after a reply reports MsgId 32. A
+// conversation opened with a closing command (SMTP's QUIT) sends it at every
+// end while the connection stands, exits included, before the connection is
+// closed and before the exit's box.
 #pragma once
 
 #include <string>
@@ -44,14 +45,26 @@ enum class StepEnd {
   kTlsFailed,      // no TLS session could be had: nothing more was sent
 };
 
+// Why a step that got no reply got none, beyond the time passing.
+enum class ConnectionLoss {
+  kNone,            // the wait ran out, or the connection failed at this end
+  kClosedByServer,  // the server closed the connection
+  kResetByServer,   // the server reset it
+};
+
 // What a step hands back: how it ended, and the reply it read whole (""
-// when none came whole).
+// when none came whole); with kNotWritten and kNoReply, whether the server
+// ended the connection.
 struct StepResult {
   StepEnd end = StepEnd::kWentOn;
   std::string reply;
+  ConnectionLoss loss = ConnectionLoss::kNone;
   std::string name = {};  // kUnresolved: the name that did not resolve
   explicit operator bool() const { return end == StepEnd::kWentOn; }
 };
+
+// The error text of a step that got no reply: MsgId 30 for a silence.
+int LossError(ConnectionLoss loss);
 
 // The longest wait for a greeting after the opening pause, unless the reply
 // wait is longer still. Servers may greet late (a name lookup of the caller, a

@@ -1,5 +1,6 @@
 #include "dtmf/dtmf_dialog.h"
 
+#include "forms/form_again.h"
 #include "host_interface/dialog_items.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
@@ -47,13 +48,19 @@ void FillDialog() {
   FillFromLayout(kLayout, kItemCount);
   SetItemText(kMessage, EditorText);
   StartFocusedGroup(kPulse);
+  RestoreChoices(kDtmfForm, kItemCount);
 }
 
 }  // namespace
 
-bool AskDtmfFields(DtmfFields* fields) {
-  FillDialog();
+bool AskDtmfFields(TypedDialog* typed, int focus, DtmfFields* fields) {
+  if (typed->held()) {
+    typed->PutBack(focus);
+  } else {
+    FillDialog();
+  }
   if (ShowDialog(42, 13, kDtmfHelpTopic, kItemCount) != kSend) return false;
+  KeepChoices(kDtmfForm, kItemCount);
   fields->pager_ids = ItemText(kPagerIds);
   fields->phone = ItemText(kPhone);
   fields->com_port = ItemText(kComPort);
@@ -62,7 +69,18 @@ bool AskDtmfFields(DtmfFields* fields) {
   // The defaults go into the fields of the dialog, and are read from there.
   fields->init = ItemTextOrDefault(kInit, kDtmfDefaultInit);
   fields->timeout = ItemTextOrDefault(kTimeout, kDtmfDefaultTimeout);
+  typed->Keep(kItemCount);
   return true;
+}
+
+int DtmfCheckItem(int error) {
+  switch (error) {
+    case MErrNoPagerId: return kPagerIds;
+    case MErrNoPhone: return kPhone;
+    case MErrNoComPort: return kComPort;
+    case MErrNoMessage: return kMessage;
+    default: return -1;
+  }
 }
 
 }  // namespace velqo

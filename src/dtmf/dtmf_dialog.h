@@ -7,6 +7,10 @@
 namespace velqo {
 
 inline constexpr const char kDtmfHelpTopic[] = "DTMF";
+// The form's name among the kept choices.
+inline constexpr const char kDtmfForm[] = "dtmf";
+
+class TypedDialog;
 // What an empty timeout or initialisation field stands for.
 inline constexpr const char kDtmfDefaultTimeout[] = "1000";
 inline constexpr const char kDtmfDefaultInit[] = "ATZ";
@@ -23,10 +27,15 @@ struct DtmfFields {
   std::string init;
 };
 
-// Fills the dialog as the form opens, shows it, and reads what the user
-// entered; an empty timeout or initialisation field is given its default in
-// the dialog's items and in the fields. False when the dialog was closed
-// other than by Send.
-bool AskDtmfFields(DtmfFields* fields);
+// Fills the dialog as the form opens (a person's form with the choices of its
+// last Send), or puts back what `typed` holds with the focus on `focus`,
+// shows it, and reads what the user entered; an empty timeout or
+// initialisation field is given its default in the dialog's items and in the
+// fields. False when the dialog was closed other than by Send; closed by
+// Send, `typed` holds the dialog.
+bool AskDtmfFields(TypedDialog* typed, int focus, DtmfFields* fields);
+
+// The item of the field that a check's error names; -1 for none.
+int DtmfCheckItem(int error);
 
 }  // namespace velqo

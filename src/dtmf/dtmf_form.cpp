@@ -107,9 +107,10 @@ void DialEveryId(const DtmfFields& fields, SendResults& results) {
 
 }  // namespace
 
-RunOutput SendDtmf(DtmfFields fields) {
+RunOutput SendDtmf(DtmfFields fields, FailedCheck* check) {
   if (const std::optional<int> missing = MissingModemField(fields)) {
     ReportError(*missing);
+    FailCheck(check, DtmfCheckItem(*missing));
     return RunOutput::Ended(RunEnd::kRefused);
   }
   RememberLastUsed(DtmfOptions(), fields);
@@ -127,10 +128,19 @@ RunOutput SendDtmf(DtmfFields fields) {
   return kept.Finish();
 }
 
+RunOutput SendDtmf(DtmfFields fields) { return SendDtmf(std::move(fields), nullptr); }
+
 RunOutput DtmfForm() {
-  DtmfFields fields;
-  if (!AskDtmfFields(&fields)) return {};
-  return SendDtmf(std::move(fields));
+  // A person gets the form back after a check that failed, as it was typed.
+  TypedDialog typed;
+  FailedCheck check;
+  for (;;) {
+    DtmfFields fields;
+    if (!AskDtmfFields(&typed, check.item, &fields)) return {};
+    check = {};
+    RunOutput output = SendDtmf(std::move(fields), FormsKeepWhatWasTyped() ? &check : nullptr);
+    if (!check.failed) return output;
+  }
 }
 
 namespace {

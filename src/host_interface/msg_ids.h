@@ -254,34 +254,43 @@ enum MsgId : int {
   MErrWctpCredentials = 233,      // error: the URL holds a user name or password
   MOptPlainHttp = 234,            // --plain-http
   MErrStopped = 235,              // error: a signal stopped the send, as Esc does
+  // A TAP logon refused: the way to the password, as for dial-up.
+  MDetailTapPassword = 236,               // followed by the command that sets it
+  MDetailTapPasswordConfiguration = 237,  // the same where the host's own menu opens the configuration
+  // A connection the server ended, told apart from a silence.
+  MErrClosedByServer = 238,       // error: the server closed the connection
+  MErrResetByServer = 239,        // error: the server reset the connection
+  // The send log made over into UTF-8, once.
+  MLogTitle = 240,                // title of the box that says so
+  MLogConverted = 241,            // its text, above the log's path
   // The SMTP route's mail server in the configuration dialog, its one-line options and its checks.
-  MConfigSmtpTls = 236,           // label of the TLS radio group
-  MConfigTlsOffered = 237,        // the four buttons, in the order of SmtpTls
-  MConfigTlsRequired = 238,
-  MConfigTlsImplicit = 239,
-  MConfigTlsNever = 240,
-  MConfigSmtpLogin = 241,         // label of the SMTP login name
-  MConfigSmtpPass = 242,          // label of the SMTP password
-  MConfigSmtpCaFile = 243,        // label of the SMTP trusted certificates file
-  MErrSmtpPassUnreadable = 244,   // error: the stored SMTP password cannot be turned back
-  MOptTls = 245,                  // --tls of SMTP
-  MOptSmtpLogin = 246,            // --login of SMTP
-  MUsageFreshSmtp = 247,          // SMTP usage note: options not given, and where TLS and the login come from
-  MErrSmtpLoginBad = 248,         // a form's check: the login name holds a blank or a line break
+  MConfigSmtpTls = 242,           // label of the TLS radio group
+  MConfigTlsOffered = 243,        // the four buttons, in the order of SmtpTls
+  MConfigTlsRequired = 244,
+  MConfigTlsImplicit = 245,
+  MConfigTlsNever = 246,
+  MConfigSmtpLogin = 247,         // label of the SMTP login name
+  MConfigSmtpPass = 248,          // label of the SMTP password
+  MConfigSmtpCaFile = 249,        // label of the SMTP trusted certificates file
+  MErrSmtpPassUnreadable = 250,   // error: the stored SMTP password cannot be turned back
+  MOptTls = 251,                  // --tls of SMTP
+  MOptSmtpLogin = 252,            // --login of SMTP
+  MUsageFreshSmtp = 253,          // SMTP usage note: options not given, and where TLS and the login come from
+  MErrSmtpLoginBad = 254,         // a form's check: the login name holds a blank or a line break
   // TLS and the login of a conversation.
-  MWarningTitle = 249,            // title of a warning that stops nothing
-  MErrTlsFailed = 250,            // error: no TLS session (none offered where it must be, or the handshake failed)
-  MErrTlsUnusable = 251,          // error: the trusted certificates file cannot be used
-  MErrServerCertificate = 252,    // error: the server's certificate does not check out, nothing more goes
-  MWarnServerCertificate = 253,   // warning: the same, the mail goes on inside TLS
-  MErrLoginInClear = 254,         // error: the login would go in clear
-  MErrLoginUntrusted = 255,       // error: no login to a server whose certificate does not check out
-  MErrLoginNoMechanism = 256,     // error: the server offers no login the plugin speaks
-  MErrLoginRefused = 257,         // error: the server refused the login
-  MErrLoginWithheld = 258,        // report: the login was not sent (and why)
+  MWarningTitle = 255,            // title of a warning that stops nothing
+  MErrTlsFailed = 256,            // error: no TLS session (none offered where it must be, or the handshake failed)
+  MErrTlsUnusable = 257,          // error: the trusted certificates file cannot be used
+  MErrServerCertificate = 258,    // error: the server's certificate does not check out, nothing more goes
+  MWarnServerCertificate = 259,   // warning: the same, the mail goes on inside TLS
+  MErrLoginInClear = 260,         // error: the login would go in clear
+  MErrLoginUntrusted = 261,       // error: no login to a server whose certificate does not check out
+  MErrLoginNoMechanism = 262,     // error: the server offers no login the plugin speaks
+  MErrLoginRefused = 263,         // error: the server refused the login
+  MErrLoginWithheld = 264,        // report: the login was not sent (and why)
 };
 
-inline constexpr int kMsgCount = 259;
+inline constexpr int kMsgCount = 265;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

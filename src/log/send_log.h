@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace velqo {
 
@@ -18,10 +19,16 @@ std::string LogTimestamp();
 // folder for it.
 std::string SendLogPath();
 
-// Appends the timestamp, `text` and CR LF. A log that cannot be opened,
+// Appends the timestamp, `text` (code page 866) and the line end, in the
+// log's text on this system (log/log_text.h). A log that cannot be opened,
 // written or closed loses the line; the send goes on. A log that is refused
 // (a link, someone else's, open to group or others) is said once as a notice.
+// A UTF-8 log is written under its lock, and a log of code page 866 with CR
+// LF found there is made over into UTF-8 first, once, and the run says so.
 void SendLog(const std::string& text);
+// The same with a server's reply after the text, written in the log's own
+// way for a server's words (log/log_text.h).
+void SendLog(const std::string& text, std::string_view words);
 
 // Where each line goes as well once it is written, in UTF-8 without its line
 // end (the timestamp first), for a host that shows the steps as they happen;
@@ -30,8 +37,8 @@ using LogEcho = void (*)(const char* line);
 void SetLogEcho(LogEcho echo);
 
 // "send.log" (beside the module, or in the user's folder for an installed
-// one) in the host's viewer; it is handed over even when it does not exist
-// yet.
+// one) in the host's viewer, made over into UTF-8 first where the log is
+// UTF-8; it is handed over even when it does not exist yet.
 void ViewLog();
 
 }  // namespace velqo

@@ -28,7 +28,11 @@ inline constexpr std::size_t kMaxLoggedWords = 2048;
 
 std::string ServerWordsForLog(std::string_view reply, LogText text);
 
-// The kind of text the send log of this build is written in.
+// The kind of text that a server's words take inside a text of the
+// plugin's own (code page 866), such as a result's line: code page 866 on
+// every system, since the UTF-8 log of Linux converts such a text whole.
+// Words beside a text (SendLog(text, words)) are written in the log's own
+// text, which the system's files tell (platform/files.h).
 LogText SendLogText();
 
 }  // namespace velqo

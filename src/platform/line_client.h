@@ -26,6 +26,15 @@ class LineClientUnresolved : public LineClientError {
 inline constexpr int kConnectLimitMs = 20000;
 inline constexpr int kSendLimitMs = 20000;
 
+// How the connection stands once a read, a wait or a send found nothing more
+// to be had from it.
+enum class ConnectionEnd {
+  kOpen,          // still open, as far as is known: what was waited for did not come in time
+  kClosedByPeer,  // the peer closed it (an orderly end of the stream)
+  kResetByPeer,   // the peer reset it (or went away: the connection was refused or aborted)
+  kFailed,        // a failure of this end, or one that tells nothing of the peer
+};
+
 // What TLS on a connection is asked to check.
 struct TlsRequest {
   // A file of trusted certificates (PEM) that takes the place of the
@@ -83,6 +92,9 @@ class LineClient {
   // limit, or the connection closed or failed with nothing held: nothing was
   // read. A negative `limit_ms` is taken as 0. There is no unbounded read.
   virtual bool ReadReceived(std::string* data, int limit_ms) = 0;
+  // How the connection stands; kOpen until a call found it gone, and again
+  // after Connect and Disconnect.
+  virtual ConnectionEnd End() { return ConnectionEnd::kOpen; }
   // The numeric address of this end of the open connection ("192.0.2.7",
   // "2001:db8::7"); empty when nothing is connected or it cannot be told.
   virtual std::string LocalAddress() = 0;

@@ -49,8 +49,13 @@ std::optional<std::size_t> Find(const ConversationTrace& trace, const Check& che
   return std::nullopt;
 }
 
-Cause CauseOf(StepEnd end) {
-  switch (end) {
+Cause CauseOf(const StepResult& step) {
+  switch (step.loss) {
+    case ConnectionLoss::kClosedByServer: return Cause::kClosedByServer;
+    case ConnectionLoss::kResetByServer: return Cause::kResetByServer;
+    case ConnectionLoss::kNone: break;
+  }
+  switch (step.end) {
     case StepEnd::kConnectFailed: return Cause::kConnectFailed;
     case StepEnd::kUnresolved: return Cause::kUnresolved;
     case StepEnd::kNotWritten: return Cause::kNotWritten;
@@ -104,6 +109,9 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kPortFailed: return "COM port failed after " + verdict.command;
     case Cause::kCertificateRejected: return "certificate not trusted";
     case Cause::kUnusableAddress: return "URL or certificates file unusable";
+    case Cause::kLogonRefused: return "logon refused: " + verdict.words;
+    case Cause::kClosedByServer: return "connection closed by the server at " + After(verdict.command);
+    case Cause::kResetByServer: return "connection reset by the server at " + After(verdict.command);
     case Cause::kRunEnded: return verdict.command.empty() ? "its run ended" : "its run ended after " + verdict.command;
     case Cause::kReplyTooLong: return "reply too long to " + After(verdict.command);
     case Cause::kUnasked: return "unasked data after " + After(verdict.command);
@@ -192,10 +200,10 @@ PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
     if (stopped.result.end == StepEnd::kWentOn && !stopped.result.reply.empty()) {
       return Verdict(Outcome::kNotSent, Cause::kUnclearReply, stopped.command, Words(replies[stop]));
     }
-    return Verdict(Outcome::kNotSent, CauseOf(stopped.result.end), stopped.command, stopped.result.name);
+    return Verdict(Outcome::kNotSent, CauseOf(stopped.result), stopped.command, stopped.result.name);
   }
   if (NoWholeReply(steps[*at].result.end)) {
-    return Verdict(Outcome::kUnknown, CauseOf(steps[*at].result.end), last.command);
+    return Verdict(Outcome::kUnknown, CauseOf(steps[*at].result), last.command);
   }
 
   for (const Check& check : rule.checks) {
@@ -216,7 +224,8 @@ PageVerdict CallVerdict(const CallReport& report) {
   switch (report.answer) {
     case CallReport::Answer::kTaken: return Verdict(Outcome::kAccepted, Cause::kNone, "");
     case CallReport::Answer::kRefused:
-      return Verdict(Outcome::kRefusedPermanent, Cause::kServerWords, report.command, report.words);
+      return Verdict(Outcome::kRefusedPermanent, report.stop == Cause::kNone ? Cause::kServerWords : report.stop,
+                     report.command, report.words);
     case CallReport::Answer::kNone: break;
   }
   return Verdict(Outcome::kNotSent, report.stop, report.command, report.words);

@@ -40,6 +40,9 @@ enum class Cause {
   kPortFailed,      // the COM port failed during a call, after `command`
   kCertificateRejected,  // the server's certificate did not check out: nothing was sent
   kUnusableAddress,      // the server's URL, or the file of certificates to trust, cannot be used
+  kLogonRefused,         // the far end refused the logon at `command` with `words`: the password is wrong
+  kClosedByServer,       // the server closed the connection at `command`, before its reply
+  kResetByServer,        // the server reset the connection at `command`, before its reply
   kRunEnded,        // the run that sent it ended before it knew (after `command`, when one is named)
   kReplyTooLong,         // the reply to `command` passed its limits of lines or bytes
   kUnasked,              // after the reply to `command` came bytes that no command asked for
@@ -118,7 +121,7 @@ PageVerdict DialVerdict(const DialReport& report);
 struct CallReport {
   enum class Answer {
     kTaken,    // the far end took the page
-    kRefused,  // the far end gave it up for good: its words say why
+    kRefused,  // the far end gave it up for good: its words say why (`stop` names a cause of its own)
     kNone,     // no answer took or refused it: `stop` says why
   };
   Answer answer = Answer::kNone;

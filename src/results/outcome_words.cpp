@@ -13,7 +13,7 @@ constexpr std::array<std::pair<Outcome, const char*>, 6> kOutcomes = {{{Outcome:
                                                                       {Outcome::kRefusedPermanent, "refused-permanent"},
                                                                       {Outcome::kNotSent, "not-sent"},
                                                                       {Outcome::kUnknown, "unknown"}}};
-constexpr std::array<std::pair<Cause, const char*>, 24> kCauses = {{{Cause::kNone, "none"},
+constexpr std::array<std::pair<Cause, const char*>, 27> kCauses = {{{Cause::kNone, "none"},
                                                                    {Cause::kServerWords, "server"},
                                                                    {Cause::kUnclearReply, "unclear"},
                                                                    {Cause::kConnectFailed, "no-connection"},
@@ -29,6 +29,9 @@ constexpr std::array<std::pair<Cause, const char*>, 24> kCauses = {{{Cause::kNon
                                                                    {Cause::kPortFailed, "port-failed"},
                                                                    {Cause::kCertificateRejected, "certificate"},
                                                                    {Cause::kUnusableAddress, "unusable-address"},
+                                                                   {Cause::kLogonRefused, "logon-refused"},
+                                                                   {Cause::kClosedByServer, "closed"},
+                                                                   {Cause::kResetByServer, "reset"},
                                                                    {Cause::kUnresolved, "unresolved"},
                                                                    {Cause::kRunEnded, "run-ended"},
                                                                    {Cause::kReplyTooLong, "reply-too-long"},

@@ -5,6 +5,7 @@
 #include "host_interface/run_kind.h"
 #include "log/send_log.h"
 #include "results/delivery.h"
+#include "status/error_detail.h"
 #include "status/status.h"
 
 namespace velqo {
@@ -33,7 +34,10 @@ std::string ReasonText(const PageVerdict& verdict) {
       }
       [[fallthrough]];
     case Cause::kUnclearReply:
+    case Cause::kLogonRefused:
       return verdict.command == "greeting" ? verdict.words : verdict.command + ": " + verdict.words;
+    case Cause::kClosedByServer: return GetText(MErrClosedByServer);
+    case Cause::kResetByServer: return GetText(MErrResetByServer);
     case Cause::kConnectFailed: return GetMsg(MErrConnect);
     case Cause::kUnresolved: return LocalText(MErrUnresolved) + (": " + verdict.words);
     case Cause::kNoReply:
@@ -133,6 +137,12 @@ void ReportUndelivered(const std::vector<PageResult>& pages) {
   const std::size_t listed = failed.size() <= kReportPageLines ? failed.size() : kReportPageLines - 1;
   for (std::size_t i = 0; i < listed; ++i) texts.push_back(PageLine(*failed[i]));
   if (listed < failed.size()) texts.push_back(std::string(GetMsg(MReportMore)) + " " + std::to_string(failed.size() - listed));
+  // A refused logon is put right once, in the settings, not by sending again.
+  for (const PageResult* page : failed) {
+    if (page->verdict.cause != Cause::kLogonRefused) continue;
+    texts.push_back(TapPasswordDetail());
+    break;
+  }
   texts.push_back(GetMsg(MOkButton));
   // Nobody would see the box: the host tells what was not delivered, from
   // the run's report, in its own way.

@@ -1,6 +1,7 @@
 #include "smtp/smtp_dialog.h"
 
 #include "forms/code_page_choice.h"
+#include "forms/form_again.h"
 #include "host_interface/dialog_items.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
@@ -66,6 +67,7 @@ void FillDialog() {
   SetItemText(kSmtpMessage, EditorText);
   for (int check : {kSmtpDialUp, kSmtpReverse, kSmtpPing}) DialogItems[check].Selected = 1;
   StartFocusedGroup(kSmtpTo1251);
+  RestoreChoices(kSmtpForm, kSmtpItemCount);
 }
 
 SmtpFields ReadFields() {
@@ -91,11 +93,32 @@ SmtpFields ReadFields() {
 
 }  // namespace
 
-bool AskSmtpFields(SmtpFields* fields) {
-  FillDialog();
+bool AskSmtpFields(TypedDialog* typed, int focus, SmtpFields* fields) {
+  if (typed->held()) {
+    typed->PutBack(focus);
+  } else {
+    FillDialog();
+  }
   const int pressed = ShowDialog(42, 24, kSmtpHelpTopic, kSmtpItemCount);
   *fields = ReadFields();
-  return pressed == kSmtpSendButton;
+  if (pressed != kSmtpSendButton) return false;
+  KeepChoices(kSmtpForm, kSmtpItemCount);
+  typed->Keep(kSmtpItemCount);
+  return true;
+}
+
+int SmtpCheckItem(int error) {
+  switch (error) {
+    case MErrNoSmtpServer: return kSmtpServer;
+    case MErrNoPagerId: return kSmtpPagerIds;
+    case MErrNoMessage: return kSmtpMessage;
+    case MErrNoGateway:
+    case MErrGatewayAt: return kSmtpGateway;
+    case MErrNoSender: return kSmtpSender;
+    case MErrBadPort: return kSmtpPort;
+    case MErrBadCut: return kSmtpCut;
+    default: return -1;
+  }
 }
 
 }  // namespace velqo

@@ -38,6 +38,10 @@ enum SmtpItem : int {
 };
 
 inline constexpr const char kSmtpHelpTopic[] = "SMTP";
+// The form's name among the kept choices.
+inline constexpr const char kSmtpForm[] = "smtp";
+
+class TypedDialog;
 inline constexpr int kSmtpDefaultPort = 25;
 // The port of TLS from the first byte (submissions, RFC 8314).
 inline constexpr int kSmtpImplicitTlsPort = 465;
@@ -77,9 +81,14 @@ struct SmtpFields {
 };
 
 // Fills the dialog as the form opens (edits empty but the message, which
-// holds the editor's text; check boxes on; first radio buttons chosen), shows
-// it, and reads what the user entered. False when it was closed other than by
-// Send.
-bool AskSmtpFields(SmtpFields* fields);
+// holds the editor's text; check boxes on; first radio buttons chosen; a
+// person's form with the choices of its last Send), or puts back what
+// `typed` holds with the focus on `focus`, shows it, and reads what the user
+// entered. False when it was closed other than by Send; closed by Send,
+// `typed` holds the dialog.
+bool AskSmtpFields(TypedDialog* typed, int focus, SmtpFields* fields);
+
+// The item of the field that a check's error names; -1 for none.
+int SmtpCheckItem(int error);
 
 }  // namespace velqo

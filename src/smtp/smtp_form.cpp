@@ -7,6 +7,7 @@
 #include "command_line/route_command.h"
 #include "conversation/conversation.h"
 #include "dialup/dialup.h"
+#include "forms/form_again.h"
 #include "forms/send_summary.h"
 #include "host_interface/host_services.h"
 #include "host_interface/msg_ids.h"
@@ -151,10 +152,11 @@ void ResendMails(const std::vector<ResendPage>& pages, SendResults& results) {
 
 }  // namespace
 
-RunOutput SendSmtp(SmtpFields fields) {
+RunOutput SendSmtp(SmtpFields fields, FailedCheck* check) {
   TakeServerSettings(&fields);
   if (const int missing = FirstMissingField(fields); missing != 0) {
     ReportError(missing, missing == MErrBadPort ? ServerDetail(fields.server, fields.port) : std::string());
+    FailCheck(check, SmtpCheckItem(missing));
     return RunOutput::Ended(RunEnd::kRefused);
   }
   // The password goes with a login only; one that cannot be read stops the
@@ -164,11 +166,16 @@ RunOutput SendSmtp(SmtpFields fields) {
   }
   if (!PartLengthUsable(fields.part_length)) {
     ReportError(MErrBadCut);
+    FailCheck(check, kSmtpCut);
     return RunOutput::Ended(RunEnd::kRefused);
   }
-  if (!EnsureDialUp(fields.dial_up)) return RunOutput::Ended(RunEnd::kNotSent);
+  if (!EnsureDialUp(fields.dial_up)) {
+    FailCheck(check, kSmtpDialUp);
+    return RunOutput::Ended(RunEnd::kNotSent);
+  }
   if (fields.ping && !PingHost(fields.server)) {
     ReportError(MErrNoPing);
+    FailCheck(check, kSmtpPing);
     return RunOutput::Ended(RunEnd::kNotSent);
   }
 
@@ -186,11 +193,20 @@ RunOutput SendSmtp(SmtpFields fields) {
   return kept.Finish();
 }
 
+RunOutput SendSmtp(SmtpFields fields) { return SendSmtp(std::move(fields), nullptr); }
+
 RunOutput SmtpForm() {
   LoadSettings();
-  SmtpFields fields;
-  if (!AskSmtpFields(&fields)) return {};
-  return SendSmtp(std::move(fields));
+  // A person gets the form back after a check that failed, as it was typed.
+  TypedDialog typed;
+  FailedCheck check;
+  for (;;) {
+    SmtpFields fields;
+    if (!AskSmtpFields(&typed, check.item, &fields)) return {};
+    check = {};
+    RunOutput output = SendSmtp(std::move(fields), FormsKeepWhatWasTyped() ? &check : nullptr);
+    if (!check.failed) return output;
+  }
 }
 
 Resender SmtpResender() { return {kSmtpVerb, ResendMails, SmtpUnsendable, SmtpConversationKey}; }

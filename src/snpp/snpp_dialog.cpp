@@ -1,6 +1,7 @@
 #include "snpp/snpp_dialog.h"
 
 #include "forms/code_page_choice.h"
+#include "forms/form_again.h"
 #include "host_interface/dialog_items.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
@@ -61,15 +62,16 @@ constexpr ItemLayout kLayout[kSnppItemCount] = {
     {DI_PSWEDIT, 20, 24, 40, 24, kNoText, nullptr},
 };
 
-// Every opening starts from the same state: edits empty but the message and
-// the stored login password, check boxes on, the first code page chosen and
-// focused.
+// The first opening starts from the same state: edits empty but the message
+// and the stored login password, check boxes on, the first code page chosen
+// and focused; a person's form then has the choices of its last Send.
 void FillDialog(const std::string& login_password) {
   FillFromLayout(kLayout, kSnppItemCount);
   SetItemText(kSnppMessage, EditorText);
   SetItemText(kSnppLoginPassword, login_password);
   for (int check : {kSnppDialUp, kSnppReverse, kSnppPing}) DialogItems[check].Selected = 1;
   StartFocusedGroup(kSnppTo1251);
+  RestoreChoices(kSnppForm, kSnppItemCount);
 }
 
 SnppFields ReadFields() {
@@ -99,14 +101,34 @@ SnppFields ReadFields() {
 
 }  // namespace
 
-bool AskSnppFields(const std::string& login_password, SnppFields* fields) {
-  FillDialog(login_password);
+bool AskSnppFields(const std::string& login_password, TypedDialog* typed, int focus, SnppFields* fields) {
+  if (typed->held()) {
+    typed->PutBack(focus);
+    SetItemText(kSnppLoginPassword, login_password);
+  } else {
+    FillDialog(login_password);
+  }
   const int pressed = ShowDialog(kFrameWidth, kFrameHeight, kSnppHelpTopic, kSnppItemCount);
   *fields = ReadFields();
   // Neither password stays behind in the shared array.
   WipeItemText(kSnppPassword);
   WipeItemText(kSnppLoginPassword);
-  return pressed == kSnppSendButton;
+  if (pressed != kSnppSendButton) return false;
+  KeepChoices(kSnppForm, kSnppItemCount);
+  typed->Keep(kSnppItemCount);
+  return true;
+}
+
+int SnppCheckItem(int error) {
+  switch (error) {
+    case MErrNoSnppServer: return kSnppServer;
+    case MErrNoPagerId: return kSnppPagerIds;
+    case MErrNoMessage: return kSnppMessage;
+    case MErrBadCut: return kSnppCut;
+    case MErrLoginBlank: return kSnppLogin;
+    case MErrBadPort: return kSnppPort;
+    default: return -1;
+  }
 }
 
 }  // namespace velqo

@@ -10,6 +10,10 @@
 namespace velqo {
 
 inline constexpr const char kSnppHelpTopic[] = "SNPP";
+// The form's name among the kept choices.
+inline constexpr const char kSnppForm[] = "snpp";
+
+class TypedDialog;
 
 // Items of the dialog that the form reads.
 enum SnppItem : int {
@@ -70,10 +74,14 @@ struct SnppFields {
   bool queue = false;    // ask the server to queue each page (--queue)
 };
 
-// Fills the dialog as the form opens, the login password edit holding
-// `login_password` (shown masked), shows it, and reads what the user entered.
-// False when it was closed other than by Send. Both passwords are wiped from
-// the shared items on every way out.
-bool AskSnppFields(const std::string& login_password, SnppFields* fields);
+// Fills the dialog as the form opens (or puts back what `typed` holds, with
+// the focus on `focus`), the login password edit holding `login_password`
+// (shown masked), shows it, and reads what the user entered. False when it
+// was closed other than by Send; closed by Send, `typed` holds the dialog.
+// Both passwords are wiped from the shared items on every way out.
+bool AskSnppFields(const std::string& login_password, TypedDialog* typed, int focus, SnppFields* fields);
+
+// The item of the field that a check's error names; -1 for none.
+int SnppCheckItem(int error);
 
 }  // namespace velqo

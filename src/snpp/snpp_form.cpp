@@ -6,6 +6,7 @@
 #include "command_line/route_command.h"
 #include "conversation/conversation.h"
 #include "dialup/dialup.h"
+#include "forms/form_again.h"
 #include "forms/send_summary.h"
 #include "host_interface/host_services.h"
 #include "host_interface/msg_ids.h"
@@ -140,14 +141,19 @@ void ResendPages(const std::vector<ResendPage>& pages, SendResults& results) {
 
 }  // namespace
 
-RunOutput SendSnpp(SnppFields fields) {
+RunOutput SendSnpp(SnppFields fields, FailedCheck* check) {
   if (const std::optional<int> failed = FirstFailedCheck(fields)) {
     ReportError(*failed, *failed == MErrBadPort ? ServerDetail(fields.server, fields.port) : std::string());
+    FailCheck(check, SnppCheckItem(*failed));
     return RunOutput::Ended(RunEnd::kRefused);
   }
-  if (!EnsureDialUp(fields.dial_up)) return RunOutput::Ended(RunEnd::kNotSent);
+  if (!EnsureDialUp(fields.dial_up)) {
+    FailCheck(check, kSnppDialUp);
+    return RunOutput::Ended(RunEnd::kNotSent);
+  }
   if (fields.ping && !PingHost(fields.server)) {
     ReportError(MErrNoPing);
+    FailCheck(check, kSnppPing);
     return RunOutput::Ended(RunEnd::kNotSent);
   }
   RememberLastUsed(SnppOptions(), fields);
@@ -160,15 +166,24 @@ RunOutput SendSnpp(SnppFields fields) {
   return kept.Finish();
 }
 
+RunOutput SendSnpp(SnppFields fields) { return SendSnpp(std::move(fields), nullptr); }
+
 RunOutput SnppForm() {
   LoadSettings();
   // The user learns that the stored login password is lost before the form
   // opens without it, so that it can be typed in.
   const ProtectedSetting login_password = LoadProtectedSetting(kSnppLoginPassValue);
   if (login_password.unreadable) ReportError(ProtectionReport(MErrLoginPassUnreadable));
-  SnppFields fields;
-  if (!AskSnppFields(login_password.text, &fields)) return {};
-  return SendSnpp(std::move(fields));
+  // A person gets the form back after a check that failed, as it was typed.
+  TypedDialog typed;
+  FailedCheck check;
+  for (;;) {
+    SnppFields fields;
+    if (!AskSnppFields(login_password.text, &typed, check.item, &fields)) return {};
+    check = {};
+    RunOutput output = SendSnpp(std::move(fields), FormsKeepWhatWasTyped() ? &check : nullptr);
+    if (!check.failed) return output;
+  }
 }
 
 Resender SnppResender() { return {kSnppVerb, ResendPages, SnppUnsendable, SnppConversationKey}; }

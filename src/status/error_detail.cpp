@@ -26,4 +26,10 @@ std::string DialUpDetail() {
   return command.empty() ? std::string(GetText(MDetailDialUpConfiguration)) : GetText(MDetailDialUp) + command;
 }
 
+std::string TapPasswordDetail() {
+  const std::string command = platform::Current().registry->ConfigureCommand();
+  return command.empty() ? std::string(GetText(MDetailTapPasswordConfiguration))
+                         : GetText(MDetailTapPassword) + command;
+}
+
 }  // namespace velqo

@@ -15,5 +15,7 @@ std::string FieldDetail(int label_msg);
 std::string DeviceDetail(const std::string& device);
 // That the dial-up check box can be cleared, or dial-up set up.
 std::string DialUpDetail();
+// That the TAP password is to be set, where a terminal refused the logon.
+std::string TapPasswordDetail();
 
 }  // namespace velqo

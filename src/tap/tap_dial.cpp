@@ -239,9 +239,9 @@ class Call {
       switch (heard.back().kind) {
         case TapAnswer::kGoAhead:
           return AfterStep();
-        case TapAnswer::kDisconnect:
+        case TapAnswer::kDisconnect:  // ESC EOT: this logon is refused for good
           terminal_left_ = true;
-          return Stop(TapCallEnd::kTerminalEnded);
+          return Stop(TapCallEnd::kLogonRefused);
         default:  // NAK (or RS): the logon again
           if (!AfterStep()) return false;
       }

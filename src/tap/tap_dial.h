@@ -79,7 +79,7 @@ enum class TapCallEnd {
   kNoAnswer,         // the modem's NO ANSWER
   kNoCarrier,        // the modem's NO CARRIER to the dial
   kNoPrompt,         // the terminal never said "ID="
-  kLogonRefused,     // the terminal refused every logon try (NAK)
+  kLogonRefused,     // the terminal refused the logon: NAK to every try, or ESC EOT to one
   kTerminalSilent,   // the terminal did not answer in time
   kTerminalEnded,    // the terminal ended the call (ESC EOT) before the pages were done
   kHungUp,           // the carrier was lost during the call

@@ -1,5 +1,6 @@
 #include "tap/tap_dialog.h"
 
+#include "forms/form_again.h"
 #include "host_interface/dialog_items.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
@@ -45,17 +46,24 @@ void FillDialog(const std::string& stored_password) {
   SetItemText(kTapMessage, EditorText);
   SetItemText(kTapPassword, stored_password);
   StartFocusedGroup(kTapPulse);
+  RestoreChoices(kTapForm, kTapItemCount);
 }
 
 }  // namespace
 
-bool AskTapFields(const std::string& stored_password, TapFields* fields) {
-  FillDialog(stored_password);
+bool AskTapFields(const std::string& stored_password, TypedDialog* typed, int focus, TapFields* fields) {
+  if (typed->held()) {
+    typed->PutBack(focus);
+    SetItemText(kTapPassword, stored_password);
+  } else {
+    FillDialog(stored_password);
+  }
   const int pressed = ShowDialog(42, 16, kTapHelpTopic, kTapItemCount);
   std::string password = ItemText(kTapPassword);
   // The password does not stay behind in the shared array.
   WipeItemText(kTapPassword);
   if (pressed != kTapSendButton) return false;
+  KeepChoices(kTapForm, kTapItemCount);
   fields->password = std::move(password);
   fields->pager_ids = ItemText(kTapPagerIds);
   fields->phone = ItemText(kTapPhone);
@@ -68,6 +76,7 @@ bool AskTapFields(const std::string& stored_password, TapFields* fields) {
   fields->init = ItemTextOrDefault(kTapInit, kTapDefaultInit);
   fields->speed = ItemTextOrDefault(kTapSpeed, kTapDefaultSpeed);
   fields->framing = ItemTextOrDefault(kTapFraming, kTapDefaultFraming);
+  typed->Keep(kTapItemCount);
   return true;
 }
 

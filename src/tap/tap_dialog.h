@@ -15,6 +15,11 @@ inline constexpr const char kTapDefaultFraming[] = "7E1";
 
 // Items of the dialog that the form reads. The first ones are where the
 // DTMF form has the same fields.
+class TypedDialog;
+
+// The form's name among the kept choices.
+inline constexpr const char kTapForm[] = "tap";
+
 enum TapItem : int {
   kTapPagerIds = 2,
   kTapPhone = 4,
@@ -52,10 +57,12 @@ struct TapFields {
 
 // Fills the dialog as the form opens (edits empty but the message, which
 // holds the editor's text, and the password, which holds `stored_password`;
-// pulse dialling chosen), shows it, and reads what the user entered; empty
-// fields with a default are given it in the dialog's items and in the
-// fields. The password leaves the dialog's items on every way out. False
-// when it was closed other than by Send.
-bool AskTapFields(const std::string& stored_password, TapFields* fields);
+// pulse dialling chosen; a person's form with the choices of its last Send),
+// or puts back what `typed` holds with the focus on `focus` and the stored
+// password again, shows it, and reads what the user entered; empty fields
+// with a default are given it in the dialog's items and in the fields. The
+// password leaves the dialog's items on every way out. False when it was
+// closed other than by Send; closed by Send, `typed` holds the dialog.
+bool AskTapFields(const std::string& stored_password, TypedDialog* typed, int focus, TapFields* fields);
 
 }  // namespace velqo

@@ -12,6 +12,7 @@
 #include "log/send_log.h"
 #include "outbox/keep_undelivered.h"
 #include "settings/settings.h"
+#include "status/error_detail.h"
 #include "status/status.h"
 #include "tap/line_framing.h"
 #include "tap/tap_blocks.h"
@@ -127,7 +128,9 @@ void Call(TapCall call, const std::vector<CallPage>& pages, SendResults& results
   {
     const SavedWholeScreen screen;
     result = TapDial(call, sent);
-    if (const std::optional<int> error = TapEndError(result.end)) ReportError(*error);
+    if (const std::optional<int> error = TapEndError(result.end)) {
+      ReportError(*error, result.end == TapCallEnd::kLogonRefused ? TapPasswordDetail() : std::string());
+    }
   }
   for (std::size_t i = 0; i < pages.size() && (!begun_only || i < begun); ++i) {
     results.Add(pages[i].values.pager_id, pages[i].part, CallVerdict(TapPageReport(result, i)),
@@ -155,17 +158,34 @@ void ApplyTapDefaults(TapFields* fields) {
   }
 }
 
+// The item of the field that a check's error names.
+int CheckedItem(int error, const TapFields& fields) {
+  switch (error) {
+    case MErrNoPagerId: return kTapPagerIds;
+    case MErrNoPhone: return kTapPhone;
+    case MErrNoComPort: return kTapComPort;
+    case MErrNoMessage: return kTapMessage;
+    case MErrNotANumber: return ReadWholeNumber(fields.com_port) ? kTapTimeout : kTapComPort;
+    case MErrBadLine: return ReadWholeNumber(fields.speed) ? kTapFraming : kTapSpeed;
+    case MErrBadTapPassword: return kTapPassword;
+    case MErrBadCut: return kTapCut;
+    default: return -1;
+  }
+}
+
 }  // namespace
 
-RunOutput SendTap(TapFields fields) {
+RunOutput SendTap(TapFields fields, FailedCheck* check) {
   if (const std::optional<int> missing = MissingModemField(fields)) {
     ReportError(*missing);
+    FailCheck(check, CheckedItem(*missing, fields));
     return RunOutput::Ended(RunEnd::kRefused);
   }
   ApplyTapDefaults(&fields);
   const Shared shared = ReadShared(fields);
   if (!shared.values) {
     ReportError(shared.error);
+    FailCheck(check, CheckedItem(shared.error, fields));
     return RunOutput::Ended(RunEnd::kRefused);
   }
   RememberLastUsed(TapOptions(), fields);
@@ -186,10 +206,19 @@ RunOutput SendTap(TapFields fields) {
 RunOutput TapForm() {
   const ProtectedSetting stored = LoadProtectedSetting(kTapPassValue);
   if (stored.unreadable) ReportError(ProtectionReport(MErrTapPassUnreadable));
-  TapFields fields;
-  if (!AskTapFields(stored.text, &fields)) return {};
-  return SendTap(std::move(fields));
+  // A person gets the form back after a check that failed, as it was typed.
+  TypedDialog typed;
+  FailedCheck check;
+  for (;;) {
+    TapFields fields;
+    if (!AskTapFields(stored.text, &typed, check.item, &fields)) return {};
+    check = {};
+    RunOutput output = SendTap(std::move(fields), FormsKeepWhatWasTyped() ? &check : nullptr);
+    if (!check.failed) return output;
+  }
 }
+
+RunOutput SendTap(TapFields fields) { return SendTap(std::move(fields), nullptr); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "forms/form_again.h"
 #include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
@@ -19,6 +20,8 @@ RunOutput TapForm();
 // The checks and the send of what the fields hold, as the form runs them
 // once its dialog has closed with Send; the results of its pages.
 RunOutput SendTap(TapFields fields);
+// The same, with a check that keeps the page from going told in `check`.
+RunOutput SendTap(TapFields fields, FailedCheck* check);
 
 // How the outbox sends TAP pages again: the pages of one COM port and number
 // in one call.

@@ -23,7 +23,6 @@ CallReport EndReport(const TapCallResult& call) {
     case TapCallEnd::kBusy:
     case TapCallEnd::kNoAnswer:
     case TapCallEnd::kNoCarrier:
-    case TapCallEnd::kLogonRefused:
     case TapCallEnd::kTerminalEnded:
     case TapCallEnd::kHungUp: return Stopped(Cause::kServerWords, call, call.heard);
     // Nothing, or nothing that was waited for, came.
@@ -31,6 +30,9 @@ CallReport EndReport(const TapCallResult& call) {
     case TapCallEnd::kNoPrompt:
     case TapCallEnd::kTerminalSilent:
       return call.heard.empty() ? Stopped(Cause::kNoReply, call) : Stopped(Cause::kUnclearReply, call, call.heard);
+    // A refused logon refuses every page of the call for good: the same
+    // password would be refused again at each retry.
+    case TapCallEnd::kLogonRefused: return {CallReport::Answer::kRefused, Cause::kLogonRefused, call.step, call.heard};
     case TapCallEnd::kCompleted: break;
   }
   return {};

@@ -14,7 +14,8 @@ namespace velqo {
 // How page `index` of the call fared. A page the terminal did not take on
 // its own (NAK past its tries) names its last answer; one that the end of
 // the call kept from going names that end: the modem's or the terminal's
-// words, a silence, the port, or Esc.
+// words, a silence, the port, or Esc. A refused logon refuses every page for
+// good.
 CallReport TapPageReport(const TapCallResult& call, std::size_t index);
 
 // The error text for how the call ended; none when it completed.

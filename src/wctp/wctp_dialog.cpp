@@ -1,5 +1,6 @@
 #include "wctp/wctp_dialog.h"
 
+#include "forms/form_again.h"
 #include "host_interface/dialog_items.h"
 #include "host_interface/host_services.h"
 #include "host_interface/module_state.h"
@@ -56,6 +57,7 @@ void FillDialog(const std::string& stored_code) {
   StartFocusedGroup(kWctpSubmitRequest);
   DialogItems[kWctpVersion1r1].Flags = DIF_GROUP;
   DialogItems[kWctpVersion1r3].Selected = 1;
+  RestoreChoices(kWctpForm, kWctpItemCount);
 }
 
 WctpVersion ChosenVersion() {
@@ -87,13 +89,35 @@ WctpFields ReadFields() {
 
 }  // namespace
 
-bool AskWctpFields(const std::string& stored_code, WctpFields* fields) {
-  FillDialog(stored_code);
+bool AskWctpFields(const std::string& stored_code, TypedDialog* typed, int focus, WctpFields* fields) {
+  if (typed->held()) {
+    typed->PutBack(focus);
+    SetItemText(kWctpCode, stored_code);
+  } else {
+    FillDialog(stored_code);
+  }
   const int pressed = ShowDialog(kWctpDialogWidth, kWctpDialogHeight, kWctpHelpTopic, kWctpItemCount);
   *fields = ReadFields();
   // The security code does not stay behind in the shared array.
   WipeItemText(kWctpCode);
-  return pressed == kWctpSendButton;
+  if (pressed != kWctpSendButton) return false;
+  KeepChoices(kWctpForm, kWctpItemCount);
+  typed->Keep(kWctpItemCount);
+  return true;
+}
+
+int WctpCheckItem(int error) {
+  switch (error) {
+    case MErrNoWctpUrl:
+    case MErrWctpCredentials:
+    case MErrWctpBadUrl:
+    case MErrBadPort: return kWctpUrl;
+    case MErrNoPagerId: return kWctpPagerIds;
+    case MErrNoMessage: return kWctpMessage;
+    case MErrNoWctpSender: return kWctpSender;
+    case MErrBadCut: return kWctpCut;
+    default: return -1;
+  }
 }
 
 }  // namespace velqo

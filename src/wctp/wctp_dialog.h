@@ -12,6 +12,11 @@ namespace velqo {
 inline constexpr const char kWctpHelpTopic[] = "WCTP";
 
 // Items of the dialog that the form reads.
+class TypedDialog;
+
+// The form's name among the kept choices.
+inline constexpr const char kWctpForm[] = "wctp";
+
 enum WctpItem : int {
   kWctpPagerIds = 2,
   kWctpUrl = 4,
@@ -67,9 +72,15 @@ struct WctpFields {
 
 // Fills the dialog as the form opens (edits empty but the message, which
 // holds the editor's text, and the security code, which holds
-// `stored_code`; check boxes off; SubmitRequest and DTD 1.3 chosen), shows
+// `stored_code`; check boxes off; SubmitRequest and DTD 1.3 chosen; a
+// person's form with the choices of its last Send), or puts back what
+// `typed` holds with the focus on `focus` and the stored code again, shows
 // it, and reads what the user entered. False when it was closed other than
-// by Send. The security code is wiped from the shared items on every way out.
-bool AskWctpFields(const std::string& stored_code, WctpFields* fields);
+// by Send; closed by Send, `typed` holds the dialog. The security code is
+// wiped from the shared items on every way out.
+bool AskWctpFields(const std::string& stored_code, TypedDialog* typed, int focus, WctpFields* fields);
+
+// The item of the field that a check's error names; -1 for none.
+int WctpCheckItem(int error);
 
 }  // namespace velqo

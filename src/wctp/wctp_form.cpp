@@ -178,10 +178,11 @@ void TellPlainHttp(const WctpValues& values) {
 
 }  // namespace
 
-RunOutput SendWctp(WctpFields fields) {
+RunOutput SendWctp(WctpFields fields, FailedCheck* check) {
   ForgetUrlWithCredentials();
   if (const std::optional<int> failed = FirstFailedCheck(fields)) {
     ReportError(*failed, *failed == MErrBadPort ? fields.url : std::string());
+    FailCheck(check, WctpCheckItem(*failed));
     return RunOutput::Ended(RunEnd::kRefused);
   }
   // A stored security code goes in clear only when that is asked for this send.
@@ -193,9 +194,13 @@ RunOutput SendWctp(WctpFields fields) {
     if (!SendCodeInClear()) return {};
     fields.plain_http = true;
   }
-  if (!EnsureDialUp(fields.dial_up)) return RunOutput::Ended(RunEnd::kNotSent);
+  if (!EnsureDialUp(fields.dial_up)) {
+    FailCheck(check, kWctpDialUp);
+    return RunOutput::Ended(RunEnd::kNotSent);
+  }
   if (fields.ping && !PingHost(UrlHost(fields.url))) {
     ReportError(MErrNoPing);
+    FailCheck(check, kWctpPing);
     return RunOutput::Ended(RunEnd::kNotSent);
   }
   RememberLastUsed(WctpOptions(), fields);
@@ -217,13 +222,23 @@ std::string StoredWctpCode() {
 
 RunOutput WctpForm() {
   LoadSettings();
-  const std::string stored = StoredWctpCode();
-  WctpFields fields;
-  if (!AskWctpFields(stored, &fields)) return {};
-  KeepCode(stored, fields.security_code);
-  fields.asks = true;
-  return SendWctp(std::move(fields));
+  std::string stored = StoredWctpCode();
+  // A person gets the form back after a check that failed, as it was typed.
+  TypedDialog typed;
+  FailedCheck check;
+  for (;;) {
+    WctpFields fields;
+    if (!AskWctpFields(stored, &typed, check.item, &fields)) return {};
+    KeepCode(stored, fields.security_code);
+    stored = fields.security_code;
+    fields.asks = true;
+    check = {};
+    RunOutput output = SendWctp(std::move(fields), FormsKeepWhatWasTyped() ? &check : nullptr);
+    if (!check.failed) return output;
+  }
 }
+
+RunOutput SendWctp(WctpFields fields) { return SendWctp(std::move(fields), nullptr); }
 
 namespace {
 

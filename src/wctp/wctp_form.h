@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "forms/form_again.h"
 #include "outbox/resender.h"
 #include "results/page_values.h"
 #include "results/send_results.h"
@@ -22,6 +23,8 @@ RunOutput WctpForm();
 // The checks and the send of what the fields hold, as the form runs them
 // once its dialog has closed with Send; the results of its pages.
 RunOutput SendWctp(WctpFields fields);
+// The same, with a check that keeps the page from going told in `check`.
+RunOutput SendWctp(WctpFields fields, FailedCheck* check);
 
 // The security code kept in the settings; empty when none is kept. A code
 // that is kept but cannot be read is reported, and is then empty too.

@@ -72,6 +72,25 @@ class FaultyFiles : public platform::FileSystem {
   int writes = 0;
 };
 
+// This system's files, with the send log written as the Windows plugin
+// writes it: code page 866, CR LF. The plugin tests read the log's lines so,
+// byte for byte as the Windows log holds them; the log of the Linux module
+// (UTF-8, LF) has tests of its own and is what the host's tests read.
+class Cp866LogFiles : public platform::FileSystem {
+ public:
+  std::unique_ptr<platform::AppendFile> OpenForAppend(const std::string& path, std::string* refused) override {
+    return platform::DefaultPlatform().files->OpenForAppend(path, refused);
+  }
+  char DirectorySeparator() const override { return '/'; }
+  bool LogFolder(const std::string& module_folder, std::string* folder) override {
+    return platform::DefaultPlatform().files->LogFolder(module_folder, folder);
+  }
+  std::string FullPath(const std::string& path) override { return platform::DefaultPlatform().files->FullPath(path); }
+  std::string WhyUnreadable(const std::string& path) override {
+    return platform::DefaultPlatform().files->WhyUnreadable(path);
+  }
+};
+
 // Puts the given services in place for its lifetime; members left null keep
 // the real ones.
 class ScopedPlatform {

@@ -8,7 +8,12 @@ PluginTest::PluginTest() {
   services.console = &console;
   services.clock = &clock;
   services.timer = &timer;
+  services.files = &cp866_log;
   platform::Replace(services);
+  // The host answers from a script, as an answers file does: each form opens
+  // as its first opening has it, and a check that fails ends it. The tests of
+  // a person at the forms say so (RunKind::kInteractive).
+  SetRunKind(RunKind::kAnswers);
   host = std::make_unique<TestHost>(dir.path());
   host->Start();
 }

@@ -1,6 +1,8 @@
 // The common ground of plugin tests: a module folder, a configuration folder
-// of its own (settings, outbox), the test host started on it, and the
-// console, clock and pauses replaced by fakes.
+// of its own (settings, outbox), the test host started on it, the console,
+// clock and pauses replaced by fakes, the send log written in code page 866
+// with CR LF, as the Windows plugin writes it (Cp866LogFiles), and the run
+// one of an answers file, as the test host answers from a script.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ class PluginTest : public ::testing::Test {
   FakeConsole console;
   FakeClock clock;
   FakeTimer timer;
+  Cp866LogFiles cp866_log;
   platform::Platform services;
   std::unique_ptr<TestHost> host;
 };

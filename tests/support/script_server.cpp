@@ -188,6 +188,11 @@ bool ScriptServer::Answer(int fd, const Reply& reply, std::string* carry) {
     carry->clear();
   }
   if (!reply.pieces.empty()) *carry = reply.carry;
+  if (reply.reset) {
+    // No lingering: the close that follows sends RST.
+    const linger now{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
   return !reply.close;
 }
 

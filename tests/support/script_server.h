@@ -36,6 +36,7 @@ struct Reply {
   // client reads it only at its next step, together with that step's reply.
   std::string carry;
   bool close = false;  // close the connection after the pieces
+  bool reset = false;  // with close: reset it (RST) in place of an orderly close
 
   static Reply Text(std::string bytes) { return Reply{{{0, std::move(bytes)}}, {}, false}; }
   static Reply Late(int delay_ms, std::string bytes) { return Reply{{{delay_ms, std::move(bytes)}}, {}, false}; }
@@ -47,6 +48,7 @@ struct Reply {
   static Reply Final(std::string bytes) { return Reply{{{0, std::move(bytes)}}, {}, true}; }
   static Reply Never() { return Reply{}; }
   static Reply Close() { return Reply{{}, {}, true}; }
+  static Reply Reset() { return Reply{{}, {}, true, true}; }
 };
 
 class ScriptServer {

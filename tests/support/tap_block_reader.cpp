@@ -26,6 +26,15 @@ ReceivedBlock ReadBlock(std::string_view block) {
     if (c == '\x02' || c == '\x03' || c == '\x17' || c == '\x1f') return fail("a framing character inside the block");
   }
   if (!received.body.empty() && received.body.back() == '\x1a') return fail("a SUB parted from its character");
+  // Inside a field a character below 0x20 comes as SUB and the character plus 0x40.
+  for (std::size_t i = 0; i < received.body.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(received.body[i]);
+    if (c == '\x1a') {
+      ++i;
+    } else if (c < 0x20 && c != '\r') {
+      return fail("a raw control character in a field");
+    }
+  }
   received.ok = true;
   return received;
 }

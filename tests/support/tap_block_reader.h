@@ -10,7 +10,7 @@
 namespace velqo::testing {
 
 struct ReceivedBlock {
-  bool ok = false;       // framed, 7-bit, within 256 characters, checksum right
+  bool ok = false;       // framed, 7-bit, within 256 characters, checksum right, no raw control character
   std::string problem;   // why not, when not ok
   std::string body;      // between STX and the closing character
   char end = 0;          // ETX, ETB or US

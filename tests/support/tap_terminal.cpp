@@ -135,7 +135,11 @@ void TapTerminal::TakeOnlineByte(char c) {
       const std::string password = line.substr(4);
       record_.passwords.push_back(password);
       if (password != script_.password) {
-        Write("\x15\r");
+        if (script_.bye_to_wrong_password) {
+          Drop(true);
+        } else {
+          Write("\x15\r");
+        }
         return;
       }
       std::string answer;

@@ -35,7 +35,8 @@ struct TerminalScript {
   std::string dial_answer = "CONNECT 1200";  // CONNECT..., BUSY, NO CARRIER ...; empty: no answer
   int prompt_after_crs = 1;                  // "ID=" after this many CRs; 0 never
   bool prompt_unasked = false;               // "ID=" at once on connecting, before any CR
-  std::string password;                      // the logon's password, checked; a wrong one gets NAK
+  std::string password;                      // the logon's password, checked; a wrong one gets NAK,
+  bool bye_to_wrong_password = false;        // or ESC EOT and a dropped call
   std::vector<std::string> logon_lines = {"110 1.8"};
   std::set<std::string> invalid_ids;         // pages to these ids get "507 Invalid Pager ID" and RS
   std::deque<BlockReply> block_replies;

@@ -3,7 +3,8 @@ side of a pseudo-terminal whose other side the plugin opens as COMn: the
 modem (echo, OK, the dial's word, "+++" and ATH0) and, once connected, the
 terminal (ID=, the logon with its password, blocks answered with ACK, NAK or
 RS and response lines, ESC EOT, EOT). It checks every block it receives as a
-terminal would (framing, 7 bits, at most 256 characters, checksum), answers
+terminal would (framing, 7 bits, at most 256 characters, checksum, no raw
+control character in a field), answers
 a bad one with NAK, and keeps what came. Written apart from the plugin's
 code: the tests of the host and of the Windows DLL share it."""
 import os
@@ -37,6 +38,14 @@ def read_block(block):
         return "a framing character inside the block", b"", b""
     if body.endswith(SUB):
         return "a SUB parted from its character", b"", b""
+    # Inside a field a character below 0x20 comes as SUB and the character plus 0x40.
+    i = 0
+    while i < len(body):
+        if body[i] == 0x1A:
+            i += 1
+        elif body[i] < 0x20 and body[i] != 0x0D:
+            return "a raw control character in a field", b"", b""
+        i += 1
     return None, body, end
 
 
@@ -67,10 +76,11 @@ class TapTerminal:
     the blocks in the order they come ("ack", "nak", "rs", "bye" for ESC EOT
     and a dropped call, "hangup" for a call dropped without a word,
     "silence"); blocks past them are accepted. Pages to `invalid_ids` get
-    "507 Invalid Pager ID" and RS."""
+    "507 Invalid Pager ID" and RS. A logon with another password gets NAK,
+    or with `bye_to_wrong_password` ESC EOT and a dropped call."""
 
     def __init__(self, master, password=b"", dial_answer=b"CONNECT 1200", command_answer=b"OK", echo=True,
-                 prompt_after_crs=1, invalid_ids=(), block_replies=()):
+                 prompt_after_crs=1, invalid_ids=(), block_replies=(), bye_to_wrong_password=False):
         self.master = master
         self.password = password
         self.dial_answer = dial_answer
@@ -79,6 +89,7 @@ class TapTerminal:
         self.prompt_after_crs = prompt_after_crs
         self.invalid_ids = set(invalid_ids)
         self.block_replies = list(block_replies)
+        self.bye_to_wrong_password = bye_to_wrong_password
         # What came, for the test to read once finished.
         self.received = b""
         self.commands = []
@@ -216,7 +227,10 @@ class TapTerminal:
             password = line[4:]
             self.passwords.append(password)
             if password != self.password:
-                self._write(NAK + b"\r")
+                if self.bye_to_wrong_password:
+                    self._drop(True)
+                else:
+                    self._write(NAK + b"\r")
                 return
             self._write(b"110 1.8\r" + ACK + b"\r" + ESC + b"[p\r")
             self._stage = "logged on"

@@ -140,6 +140,9 @@ TEST(Win32LineClient, APeerThatClosesEndsTheRead) {
   EXPECT_EQ(reply, "bye\r\n");
   EXPECT_FALSE(client->Connected());
   EXPECT_FALSE(client->SendLine("QUIT"));
+  EXPECT_EQ(client->End(), ConnectionEnd::kClosedByPeer);
+  client->Disconnect();
+  EXPECT_EQ(client->End(), ConnectionEnd::kOpen);
 }
 
 TEST(Win32LineClient, ReachesAnIpv6Server) {

@@ -94,6 +94,7 @@ class SocketLineClient final : public LineClient {
     freeaddrinfo(found);
     if (fd_ < 0) throw LineClientError("cannot connect to " + host_ + ":" + std::to_string(port_));
     closed_ = false;
+    end_ = ConnectionEnd::kOpen;
   }
 
   bool Connected() override {
@@ -101,7 +102,7 @@ class SocketLineClient final : public LineClient {
     if (tls_) {
       // What the session has is taken in now; its end shows only that way.
       if (!peer_closed_ && PollFor(fd_, POLLIN, 0) != 0 && tls_->Read(&held_, 0) == TlsChannel::Got::kClosed) {
-        peer_closed_ = true;
+        SessionClosed();
       }
       return !peer_closed_;
     }
@@ -110,7 +111,7 @@ class SocketLineClient final : public LineClient {
       char byte = 0;
       const ssize_t peeked = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
       if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        closed_ = true;
+        Lost(peeked == 0 ? 0 : errno);
       }
     }
     return !closed_;
@@ -125,14 +126,18 @@ class SocketLineClient final : public LineClient {
   bool SendRaw(std::string_view bytes) override {
     if (fd_ < 0 || closed_) return false;
     if (tls_) {
-      if (peer_closed_ || !tls_->Write(bytes, kSendLimitMs)) closed_ = true;
+      if (peer_closed_ || !tls_->Write(bytes, kSendLimitMs)) {
+        closed_ = true;
+        if (!peer_closed_) end_ = ConnectionEnd::kFailed;
+      }
       return !closed_;
     }
     while (!bytes.empty()) {
       const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (sent < 0) {
         if (errno == EINTR) continue;
-        closed_ = true;  // a timed-out or failed send leaves the stream in an unknown state
+        // A timed-out or failed send leaves the stream in an unknown state.
+        Lost(errno == EPIPE ? 0 : errno);
         return false;
       }
       bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -174,7 +179,7 @@ class SocketLineClient final : public LineClient {
       }
       if (received < 0 && errno == EINTR) continue;
       if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-      closed_ = true;  // 0: the peer closed; otherwise a socket error
+      Lost(received == 0 ? 0 : errno);  // 0: the peer closed; otherwise a socket error
       return false;
     }
   }
@@ -212,19 +217,42 @@ class SocketLineClient final : public LineClient {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     closed_ = false;
+    end_ = ConnectionEnd::kOpen;
   }
 
+  ConnectionEnd End() override { return end_; }
+
  private:
+  // The connection is gone: `error` 0 when the peer ended the stream (a read
+  // of nothing, a write into a stream it closed), else the socket's error.
+  void Lost(int error) {
+    closed_ = true;
+    if (error == 0) {
+      end_ = ConnectionEnd::kClosedByPeer;
+    } else if (error == ECONNRESET || error == ECONNABORTED || error == ECONNREFUSED) {
+      end_ = ConnectionEnd::kResetByPeer;
+    } else {
+      end_ = ConnectionEnd::kFailed;
+    }
+  }
+
+  // The TLS session ended from the far side.
+  void SessionClosed() {
+    peer_closed_ = true;
+    end_ = ConnectionEnd::kClosedByPeer;
+  }
+
   // Decrypted data joins what is held, waiting up to `ms` when nothing is.
   void TakeFromSession(int ms) {
     if (!held_.empty() || peer_closed_) return;
-    if (tls_->Read(&held_, ms) == TlsChannel::Got::kClosed) peer_closed_ = true;
+    if (tls_->Read(&held_, ms) == TlsChannel::Got::kClosed) SessionClosed();
   }
 
   std::string host_;
   int port_ = 0;
   int fd_ = -1;
   bool closed_ = false;
+  ConnectionEnd end_ = ConnectionEnd::kOpen;
   std::unique_ptr<TlsChannel> tls_;  // once TLS is on, every byte goes through it
   std::string held_;                 // decrypted, not yet handed over
   bool peer_closed_ = false;         // the session ended; what is held can still be read

@@ -97,6 +97,7 @@ class WinsockLineClient final : public LineClient {
       throw LineClientError("cannot connect to " + host_ + ":" + std::to_string(port_));
     }
     closed_ = false;
+    end_ = ConnectionEnd::kOpen;
   }
 
   bool Connected() override {
@@ -104,7 +105,7 @@ class WinsockLineClient final : public LineClient {
     if (tls_) {
       // What the session has is taken in now; its end shows only that way.
       if (!peer_closed_ && Readable(socket_, 0) && tls_->Read(&held_, 0) == TlsChannel::Got::kClosed) {
-        peer_closed_ = true;
+        SessionClosed();
       }
       return !peer_closed_;
     }
@@ -112,7 +113,11 @@ class WinsockLineClient final : public LineClient {
     if (Readable(socket_, 0)) {
       char byte = 0;
       const int peeked = recv(socket_, &byte, 1, MSG_PEEK);
-      if (peeked == 0 || (peeked == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)) closed_ = true;
+      if (peeked == 0) {
+        Lost(0);
+      } else if (peeked == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) {
+        Lost(WSAGetLastError());
+      }
     }
     return !closed_;
   }
@@ -127,7 +132,12 @@ class WinsockLineClient final : public LineClient {
     if (socket_ == INVALID_SOCKET || closed_) return false;
     const bool sent = tls_ ? !peer_closed_ && tls_->Write(bytes) : SendAll(socket_, bytes);
     // A timed-out or failed send leaves the stream in an unknown state.
-    if (!sent) closed_ = true;
+    if (!sent && tls_) {
+      closed_ = true;
+      end_ = peer_closed_ ? ConnectionEnd::kClosedByPeer : ConnectionEnd::kFailed;
+    } else if (!sent) {
+      Lost(WSAGetLastError());
+    }
     return sent;
   }
 
@@ -163,7 +173,7 @@ class WinsockLineClient final : public LineClient {
       data->append(chunk, static_cast<std::size_t>(received));
       return true;
     }
-    closed_ = true;  // 0: the peer closed; otherwise a socket error
+    Lost(received == 0 ? 0 : WSAGetLastError());  // 0: the peer closed; otherwise a socket error
     return false;
   }
 
@@ -200,19 +210,42 @@ class WinsockLineClient final : public LineClient {
     if (socket_ != INVALID_SOCKET) closesocket(socket_);
     socket_ = INVALID_SOCKET;
     closed_ = false;
+    end_ = ConnectionEnd::kOpen;
   }
 
+  ConnectionEnd End() override { return end_; }
+
  private:
+  // The connection is gone: `error` 0 when the peer ended the stream, else
+  // the socket's error.
+  void Lost(int error) {
+    closed_ = true;
+    if (error == 0 || error == WSAESHUTDOWN) {
+      end_ = ConnectionEnd::kClosedByPeer;
+    } else if (error == WSAECONNRESET || error == WSAECONNABORTED) {
+      end_ = ConnectionEnd::kResetByPeer;
+    } else {
+      end_ = ConnectionEnd::kFailed;
+    }
+  }
+
+  // The TLS session ended from the far side.
+  void SessionClosed() {
+    peer_closed_ = true;
+    end_ = ConnectionEnd::kClosedByPeer;
+  }
+
   // Decrypted data joins what is held, waiting up to `ms` when nothing is.
   void TakeFromSession(int ms) {
     if (!held_.empty() || peer_closed_) return;
-    if (tls_->Read(&held_, ms) == TlsChannel::Got::kClosed) peer_closed_ = true;
+    if (tls_->Read(&held_, ms) == TlsChannel::Got::kClosed) SessionClosed();
   }
 
   std::string host_;
   int port_ = 0;
   SOCKET socket_ = INVALID_SOCKET;
   bool closed_ = false;
+  ConnectionEnd end_ = ConnectionEnd::kOpen;
   std::unique_ptr<TlsChannel> tls_;  // once TLS is on, every byte goes through it
   std::string held_;                 // decrypted, not yet handed over
   bool peer_closed_ = false;         // the session ended; what is held can still be read

@@ -1,0 +1,45 @@
+# Run at install time: installs the user units (VELQO_USER_UNITS, set by
+# the install rule) where systemd's user manager looks for units of the
+# prefix, which is known only now. The user manager reads
+# /usr/lib/systemd/user and /usr/local/lib/systemd/user, and systemd/user
+# under the user's data folder ($XDG_DATA_HOME, by default ~/.local/share)
+# and under each folder of $XDG_DATA_DIRS (by default /usr/local/share and
+# /usr/share). Any other prefix is read by no one: the units stay in its
+# lib/systemd/user, the install says so, and each user links them once.
+get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+set(data_folders "$ENV{XDG_DATA_DIRS}")
+if(data_folders STREQUAL "")
+  set(data_folders "/usr/local/share:/usr/share")
+endif()
+string(REPLACE ":" ";" data_folders "${data_folders}")
+set(user_data "$ENV{XDG_DATA_HOME}")
+if(user_data STREQUAL "" AND NOT "$ENV{HOME}" STREQUAL "")
+  set(user_data "$ENV{HOME}/.local/share")
+endif()
+if(NOT user_data STREQUAL "")
+  get_filename_component(user_data "${user_data}" ABSOLUTE)
+  list(APPEND data_folders "${user_data}")
+endif()
+set(unit_folder lib/systemd/user)
+set(read_by_systemd FALSE)
+if(prefix STREQUAL "/usr" OR prefix STREQUAL "/usr/local")
+  set(read_by_systemd TRUE)
+else()
+  foreach(folder IN LISTS data_folders)
+    if(NOT folder STREQUAL "" AND "${prefix}/share" STREQUAL "${folder}")
+      set(unit_folder share/systemd/user)
+      set(read_by_systemd TRUE)
+    endif()
+  endforeach()
+endif()
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${unit_folder}" TYPE FILE FILES ${VELQO_USER_UNITS})
+if(NOT read_by_systemd)
+  set(units "${prefix}/${unit_folder}")
+  set(links "")
+  foreach(unit IN LISTS VELQO_USER_UNITS)
+    get_filename_component(name "${unit}" NAME)
+    string(APPEND links " '${units}/${name}'")
+  endforeach()
+  message(STATUS "systemd does not look for user units in ${units}; each user links them once: "
+                 "systemctl --user link${links}")
+endif()
