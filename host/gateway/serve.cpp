@@ -228,6 +228,12 @@ int ServeMain(const std::vector<std::string>& args, const std::string& program) 
     std::fputs(kUsage, stdout);
     return kGood;
   }
+  // The gateway keeps what it takes, and its logins, in Velqo's own folders,
+  // which must be the user's alone, as every run of velqo finds them.
+  if (const std::string refused = platform::posix::KeptFoldersRefusal(); !refused.empty()) {
+    Log(refused);
+    return kFileError;
+  }
   if (!options->add_token.empty()) {
     Access access;
     const std::optional<std::string> token = access.AddToken(options->add_token, &error);

@@ -224,17 +224,8 @@ int Run(int argc, char** argv) {
   // outbox) and the protection key, so someone else's hand in either stops
   // the run before anything is sent; a state folder that is not the user's
   // own only gets nothing written to it.
-  const struct {
-    const char* what;
-    std::string path;
-  } kept_folders[] = {{"settings folder", platform::posix::ConfigFolderPath()},
-                      {"data folder (the protection key)", platform::posix::DataFolderPath()}};
-  for (const auto& folder : kept_folders) {
-    const std::string wrong = platform::posix::FolderRefusal(folder.path);
-    if (!wrong.empty()) {
-      return Fail(kFileError, std::string("the ") + folder.what + " " + folder.path + " " + wrong +
-                                  ": nothing is sent until it is the user's own, closed to others (chmod 700)");
-    }
+  if (const std::string refused = platform::posix::KeptFoldersRefusal(); !refused.empty()) {
+    return Fail(kFileError, refused);
   }
   const std::string state = HistoryStore::DefaultDir();
   const std::string state_wrong = platform::posix::FolderRefusal(state);

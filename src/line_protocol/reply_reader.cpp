@@ -30,9 +30,8 @@ ReplyState ReplyReader::Feed(std::string_view bytes) {
   std::string line;
   LineReader::Next next;
   while ((next = lines_.Take(&line)) == LineReader::Next::kLine) {
-    if (reply_.size() + line.size() > limits_.bytes || line_count_ + 1 > limits_.lines) {
-      return TooLong(line);
-    }
+    if (reply_.size() + line.size() > limits_.bytes) return TooLong(line);
+    if (line_count_ + 1 > limits_.lines) return TooLong({}, /*keep_rest=*/false);
     reply_ += line;
     ++line_count_;
     const LineKind kind = KindOf(LineReader::WithoutLineEnd(line));
@@ -48,11 +47,12 @@ ReplyState ReplyReader::Feed(std::string_view bytes) {
   return state_;
 }
 
-ReplyState ReplyReader::TooLong(std::string_view taken) {
-  // The reply keeps what fits within the limit; the rest is dropped.
+ReplyState ReplyReader::TooLong(std::string_view taken, bool keep_rest) {
+  // Past the bytes, the reply keeps what fits within them: the same first
+  // bytes however the reads were cut. Past the lines, the lines within them.
   const std::string rest = std::string(taken) + lines_.pending();
   const std::size_t room = limits_.bytes > reply_.size() ? limits_.bytes - reply_.size() : 0;
-  reply_ += rest.substr(0, room);
+  if (keep_rest) reply_ += rest.substr(0, room);
   lines_.Clear();
   state_ = ReplyState::kTooLong;
   return state_;

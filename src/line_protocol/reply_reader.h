@@ -51,7 +51,7 @@ class ReplyReader {
   static int FinalCode(std::string_view reply);
 
  private:
-  ReplyState TooLong(std::string_view taken);
+  ReplyState TooLong(std::string_view taken, bool keep_rest = true);
 
   ReplyLimits limits_;
   LineReader lines_;

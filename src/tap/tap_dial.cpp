@@ -7,6 +7,7 @@
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
 #include "log/send_log.h"
+#include "log/server_words.h"
 #include "platform/platform.h"
 #include "status/status.h"
 #include "tap/tap_line.h"
@@ -113,7 +114,9 @@ class Call {
     ShowStatus({GetMsg(MStatusTitle), step.c_str(), GetMsg(MServerReplyLine), reply.c_str(), kDividerLine,
                 GetMsg(MStatusBottom)});
     if (!reply.empty()) {
-      Log(step + (speaker == Speaker::kModem ? ". Modem response: " : ". Terminal response: ") + reply);
+      // The far end's words reach the log as a line server's do: no control byte, one line.
+      Log(step + (speaker == Speaker::kModem ? ". Modem response: " : ". Terminal response: ") +
+          ServerWordsForLog(reply, SendLogText()));
     } else {
       Log(step + (line_.failed() ? ". The COM port failed" : ". No response"));
     }

@@ -7,6 +7,7 @@
 #include "host_interface/host_records.h"
 #include "host_interface/msg_ids.h"
 #include "log/send_log.h"
+#include "log/server_words.h"
 #include "platform/platform.h"
 #include "status/error_detail.h"
 #include "status/status.h"
@@ -111,7 +112,8 @@ bool WctpConversation(const WctpValues& values, const std::string& part, SendRes
   const WctpResult result = ExchangeWctp(CarrierOf(values), WctpDocument(PageOf(values)));
   const std::string answer = WctpAnswerText(result);
   const bool answered = WctpAnswered(result);
-  SendLog(std::string(kLogInner) + (answered ? "Carrier response: " : "") + answer);
+  // The carrier's words reach the log as a line server's do: no control byte, one line.
+  SendLog(std::string(kLogInner) + (answered ? "Carrier response: " : "") + ServerWordsForLog(answer, SendLogText()));
   if (answered) {
     ShowProgress(shown, plain, &answer);
   } else {

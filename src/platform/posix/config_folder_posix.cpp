@@ -112,6 +112,21 @@ std::string FolderRefusal(const std::string& path) {
   return OwnRefusal(info);
 }
 
+std::string KeptFoldersRefusal() {
+  const struct {
+    const char* what;
+    std::string path;
+  } kept[] = {{"settings folder", ConfigFolderPath()}, {"data folder (the protection key)", DataFolderPath()}};
+  for (const auto& folder : kept) {
+    const std::string wrong = FolderRefusal(folder.path);
+    if (!wrong.empty()) {
+      return std::string("the ") + folder.what + " " + folder.path + " " + wrong +
+             ": nothing is sent until it is the user's own, closed to others (chmod 700)";
+    }
+  }
+  return "";
+}
+
 std::string FileRefusal(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return "cannot be looked at";

@@ -49,6 +49,12 @@ std::string DataFolderPath();
 // others (mode 0777)", "is not a folder").
 std::string FolderRefusal(const std::string& path);
 
+// The settings (and outbox) folder and the data folder of the protection
+// key by that rule: what is sent comes from them, so someone else's hand in
+// either stops a run before anything is sent. Empty when both are fine; else
+// the message that says which and why.
+std::string KeptFoldersRefusal();
+
 // The same rule for a file that holds what is the user's alone (the send
 // log), looked at through its open descriptor.
 std::string FileRefusal(int fd);
