@@ -79,6 +79,10 @@ def make_server(folder, authority, name, names=SERVER_NAMES, days=2, key="ec"):
 
 
 def make_authority(folder, name, common_name):
+    """An authority named `common_name` and a few random letters: two test
+    servers of one run (or a cache of certificates that outlives one) never
+    meet two authorities of one name and different keys."""
+    common_name += " " + os.urandom(4).hex()
     openssl(folder, "req", *KEYS["ec"], "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
             "-subj", "/CN=" + common_name)
     sign(folder, name, name, "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n", 3,
