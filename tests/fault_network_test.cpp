@@ -50,6 +50,7 @@ class NetworkFaultTest : public PluginTest {
     server->On("DATA", Reply::Text("354 go on\r\n")).QuietUntil(".");
     server->Otherwise(Reply::Text("250 OK\r\n"));
     std::remove(host->LogPath().c_str());
+    ForgetLastUsed();
     host->ClearCalls();
     host->ClearAnswers();  // a fault before the dialog leaves its answer unused
     DialogAnswer answer;

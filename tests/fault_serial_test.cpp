@@ -40,6 +40,7 @@ class SerialFaultTest : public PluginTest {
 
   void Page() {
     std::remove(host->LogPath().c_str());
+    ForgetLastUsed();
     host->ClearCalls();
     host->ClearAnswers();
     host->AnswerDialog({{{2, "101,102"}, {4, "5551234"}, {8, "5"}, {10, "777"}}, {}, 16});

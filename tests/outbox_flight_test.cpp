@@ -44,6 +44,7 @@ class OutboxFlightTest : public PluginTest {
   }
 
   void Send(const std::string& ids, int port) {
+    ForgetLastUsed();  // each send writes them, as the recorded one did
     Run("snpp -p " + ids + " -s 127.0.0.1 --port " + std::to_string(port) + " --timeout 200 Disk full");
   }
 

@@ -144,7 +144,7 @@ TEST_F(WctpExchangeTest, EachWayAnExchangeEnds) {
       {"handshake never comes", server().Stalling("/ok"), "", PageOutcome::kNotSent,
        HttpOutcome::kTimedOutBeforeSending, 0, 0},
       {"nothing listens", server().Closed("/ok"), "", PageOutcome::kNotSent, HttpOutcome::kConnectFailed, 0, 0},
-      {"no such name", "https://no-such-host.invalid/wctp", "", PageOutcome::kNotSent, HttpOutcome::kConnectFailed,
+      {"no such name", "https://no-such-host.invalid/wctp", "", PageOutcome::kNotSent, HttpOutcome::kUnresolved,
        0, 0},
       {"not HTTP", "ftp://127.0.0.1/wctp", "", PageOutcome::kNotSent, HttpOutcome::kUnusable, 0, 0},
       {"no certificates file", server().Https("/ok"), "/nonexistent/ca.pem", PageOutcome::kNotSent,

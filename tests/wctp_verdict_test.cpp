@@ -65,6 +65,8 @@ TEST(WctpVerdictTest, EachEndOfAnExchangeAsAResult) {
        "HTTP 302"},
       {"no connection", Exchange(HttpOutcome::kConnectFailed), Outcome::kNotSent, Cause::kConnectFailed,
        "the library's words", "No connection: the library's words"},
+      {"a name that does not resolve", Exchange(HttpOutcome::kUnresolved), Outcome::kNotSent, Cause::kUnresolved,
+       "the library's words", "Cannot resolve the server's name: the library's words"},
       {"a time-out before the body", Exchange(HttpOutcome::kTimedOutBeforeSending), Outcome::kNotSent,
        Cause::kConnectFailed, "the library's words", "Timed out before sending: the library's words"},
       {"a certificate not trusted", Exchange(HttpOutcome::kCertificateRejected), Outcome::kNotSent,

@@ -177,7 +177,10 @@ void RememberLastUsed(const std::vector<OptionRow<Fields>>& rows, const Fields& 
   if (KeepingOnly()) return;
   for (const OptionRow<Fields>& row : rows) {
     if (row.remembered == nullptr) continue;
-    SaveSetting(row.remembered, fields.*std::get<std::string Fields::*>(row.member));
+    const std::string& value = fields.*std::get<std::string Fields::*>(row.member);
+    // A value written anew is synced to the disk: a send from cron, whose
+    // server is the one it used last time, writes nothing.
+    if (LoadSetting(row.remembered) != value) SaveSetting(row.remembered, value);
   }
 }
 

@@ -29,7 +29,8 @@ struct HttpRequest {
 // whole; everything before them posted nothing.
 enum class HttpOutcome {
   kUnusable,              // the URL or the certificates file cannot be used; nothing was tried
-  kConnectFailed,         // no name, no connection, no TLS session
+  kUnresolved,            // the server's name resolves to no address; nothing was tried
+  kConnectFailed,         // no connection, no TLS session
   kTimedOutBeforeSending, // the time-out passed before the whole body was sent
   kCertificateRejected,   // the server's certificate does not check out; nothing posted
   kLostAfterSending,      // the body was sent, then the connection broke or the answer was cut off

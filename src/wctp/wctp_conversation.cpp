@@ -57,6 +57,7 @@ int ErrorOf(HttpOutcome outcome) {
   switch (outcome) {
     case HttpOutcome::kUnusable: return MErrWctpUnusable;
     case HttpOutcome::kCertificateRejected: return MErrWctpCertificate;
+    case HttpOutcome::kUnresolved: return MErrUnresolved;
     case HttpOutcome::kConnectFailed:
     case HttpOutcome::kTimedOutBeforeSending: return MErrConnect;
     case HttpOutcome::kLostAfterSending:
@@ -119,7 +120,10 @@ bool WctpConversation(const WctpValues& values, const std::string& part, SendRes
   } else {
     ReportError(ErrorOf(result.exchange.outcome), ServerDetail(UrlHost(values.url), UrlPort(values.url)));
   }
-  results.Add(values.recipient_id, part, WctpVerdict(result, WctpOperationName(values.operation)),
+  PageVerdict verdict = WctpVerdict(result, WctpOperationName(values.operation));
+  // The name that did not resolve, as the line routes name it.
+  if (verdict.cause == Cause::kUnresolved) verdict.words = UrlHost(values.url);
+  results.Add(values.recipient_id, part, std::move(verdict),
               WctpPageValues(values));
 
   if (PollEscape(kEscKey)) {

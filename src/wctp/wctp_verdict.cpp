@@ -59,6 +59,8 @@ PageVerdict WctpVerdict(const WctpResult& result, const std::string& command) {
       return Verdict(Outcome::kNotSent, Cause::kCertificateRejected, command, Detail(result));
     case HttpOutcome::kUnusable:
       return Verdict(Outcome::kNotSent, Cause::kUnusableAddress, command, Detail(result));
+    case HttpOutcome::kUnresolved:
+      return Verdict(Outcome::kNotSent, Cause::kUnresolved, command, Detail(result));
     default:
       return Verdict(Outcome::kNotSent, Cause::kConnectFailed, command, Detail(result));
   }
@@ -73,6 +75,7 @@ std::string WctpAnswerText(const WctpResult& result) {
       if (Readable(result.answer)) return CodeAndWords(result.answer);
       return "HTTP 200 without a WCTP answer: " + Cut(Cp866Line(exchange.body), kBodySample);
     case HttpOutcome::kUnusable: return "URL or certificates file unusable: " + detail;
+    case HttpOutcome::kUnresolved: return "Cannot resolve the server's name: " + detail;
     case HttpOutcome::kConnectFailed: return "No connection: " + detail;
     case HttpOutcome::kTimedOutBeforeSending: return "Timed out before sending: " + detail;
     case HttpOutcome::kCertificateRejected: return "Certificate not trusted, nothing sent: " + detail;

@@ -1,5 +1,7 @@
 #include "support/plugin_fixture.h"
 
+#include <filesystem>
+
 #include "host_interface/run_kind.h"
 
 namespace velqo::testing {
@@ -21,6 +23,14 @@ PluginTest::PluginTest() {
 PluginTest::~PluginTest() {
   SetRunKind(RunKind::kInteractive);  // as the next test's module starts
   platform::RestoreDefault();
+}
+
+void PluginTest::ForgetLastUsed() {
+  const std::filesystem::path key = user.path() + "/config/velqo/Software/Far/Plugins/Velqo";
+  std::error_code error;
+  for (const auto& value : std::filesystem::directory_iterator(key, error)) {
+    if (value.path().filename().string().rfind("last_", 0) == 0) std::filesystem::remove(value.path(), error);
+  }
 }
 
 void PluginTest::UsePlatform(platform::Platform more) {

@@ -25,6 +25,12 @@ class PluginTest : public ::testing::Test {
   // Puts the non-null members of `more` in place, keeping the rest.
   void UsePlatform(platform::Platform more);
 
+  // Removes, straight from the disk, the values that a send keeps for the
+  // next one (last_*), so that the next send writes them again: a send
+  // writes only the ones that changed, and a sweep of faults over the calls
+  // of a recorded send needs each send to make the same calls.
+  void ForgetLastUsed();
+
   TempDir dir;
   TempDir user;
   ScopedEnv config_home{"XDG_CONFIG_HOME", user.Make("config")};

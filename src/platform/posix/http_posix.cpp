@@ -156,6 +156,7 @@ HttpOutcome Classify(CURLcode code, bool body_sent) {
     case CURLE_SSL_INVALIDCERTSTATUS:
       return HttpOutcome::kCertificateRejected;
     case CURLE_COULDNT_RESOLVE_HOST:
+      return HttpOutcome::kUnresolved;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
     case CURLE_SSL_CONNECT_ERROR:

@@ -78,6 +78,7 @@ HttpOutcome BeforeSending(DWORD error, bool certificate_failed) {
   if (error == ERROR_WINHTTP_INVALID_URL || error == ERROR_WINHTTP_UNRECOGNIZED_SCHEME) {
     return HttpOutcome::kUnusable;
   }
+  if (error == ERROR_WINHTTP_NAME_NOT_RESOLVED) return HttpOutcome::kUnresolved;
   return HttpOutcome::kConnectFailed;
 }
 
