@@ -31,8 +31,14 @@ class ConversationTest : public PluginTest {
 
   StepResult OpenWith(const std::string& address, int port, ConversationTiming timing,
                       const std::string& closing = "") {
-    Opening opening{address, port, timing, "Connecting shown", kGreetingLog, closing,
-                    closing.empty() ? "" : std::string(kLogClosing) + "Closed"};
+    Opening opening;
+    opening.host = address;
+    opening.port = port;
+    opening.timing = timing;
+    opening.greeting_shown = "Connecting shown";
+    opening.greeting_log = kGreetingLog;
+    opening.closing_command = closing;
+    opening.closing_log = closing.empty() ? "" : std::string(kLogClosing) + "Closed";
     return OpenConversation(opening);
   }
   bool Open(const std::string& address, int port, int timeout) {

@@ -182,9 +182,16 @@ TEST_F(SettingsFaultTest, EachFailingCallOfTheStoreOrTheProtectionHasItsReport) 
       "create key", "query value", "read value", "query value", "read value", "query value", "read value",
       "unprotect",  "create key",  "query value", "read value", "unprotect",  "create key",  "query value",
       "read value", "unprotect",   "create key",  "query value", "read value", "create key", "query value",
-      "read value", "unprotect",   "create key",  "set value",   "create key", "set value",  "protect",
+      "read value", "unprotect",
+      // The mail server's TLS choice, login, password (empty: nothing to open) and certificates file.
+      "create key", "query value", "read value", "create key", "query value", "read value", "create key",
+      "query value", "read value", "create key", "query value", "read value",
+      // The saves.
+      "create key", "set value",   "create key", "set value",  "protect",
       "create key", "set value",   "protect",     "create key",  "set value",  "protect",    "create key",
-      "set value",  "create key",  "set value",   "protect",     "create key", "set value"};
+      "set value",  "create key",  "set value",   "protect",     "create key", "set value",
+      "create key", "set value",   "create key",  "set value",   "create key", "set value",  "create key",
+      "set value"};
   ASSERT_EQ(calls, expected_calls);
 
   // What each failing call leads to: the report and the values stored after.
@@ -200,7 +207,7 @@ TEST_F(SettingsFaultTest, EachFailingCallOfTheStoreOrTheProtectionHasItsReport) 
     Save(kNew);
     ++faults_tried;
     ASSERT_TRUE(faults.plan.fired());
-    const bool saving = i >= 23;
+    const bool saving = i >= 35;
     std::vector<std::string> warnings;
     Values stored = kNew;
     if (!saving) {
@@ -219,12 +226,14 @@ TEST_F(SettingsFaultTest, EachFailingCallOfTheStoreOrTheProtectionHasItsReport) 
       if ((call == "unprotect" && nth == 4) || (call == "read value" && nth == 7)) {
         warnings.push_back(host->Msg(MErrWctpCodeUnreadable));
       }
+      if (call == "read value" && nth == 10) warnings.push_back(host->Msg(MErrSmtpPassUnreadable));
     } else {
       warnings.push_back(host->Msg(MErrSaveFailed));
       // Which value was not stored (5, the empty TAP password, is not among
-      // these, and is not protected): the key is made once more for each.
+      // these, and is not protected; nor are the mail server's, 7 to 10): the
+      // key is made once more for each, after the nine times of the load.
       const int protected_value = nth == 4 ? 6 : nth + 1;
-      const int value = call == "protect" ? protected_value : call == "create key" ? nth - 6 : nth - 1;
+      const int value = call == "protect" ? protected_value : call == "create key" ? nth - 10 : nth - 1;
       if (value == 0) stored.entry = kOld.entry;
       if (value == 1) stored.login = kOld.login;
       if (value == 2) stored.pass = kOld.pass;
@@ -257,6 +266,7 @@ TEST_F(SettingsFaultTest, AnyCallThatThrowsStaysInsideConfigureAndLeavesNoPasswo
     EXPECT_STREQ(DialogItems[12].Data, "");
     EXPECT_STREQ(DialogItems[14].Data, "");
     EXPECT_STREQ(DialogItems[16].Data, "");
+    EXPECT_STREQ(DialogItems[25].Data, "");  // the SMTP password
   }
 }
 

@@ -21,6 +21,7 @@
 #include "plugin/open_plugin.h"
 #include "settings/settings.h"
 #include "support/fake_dialup.h"
+#include "support/fake_network.h"
 #include "support/plugin_fixture.h"
 #include "support/pty_port.h"
 #include "support/scoped_env.h"
@@ -427,6 +428,28 @@ TEST_F(OneLineSendTest, TheServerGatewaySenderPortAndPhoneAreTheOnesLastUsed) {
   EXPECT_EQ(LoadSetting("last_tap_phone"), "0789");
   EXPECT_EQ(LoadSetting("last_tap_com_port"), "8");
   EXPECT_EQ(LoadSetting("last_dtmf_phone"), "0123");
+}
+
+TEST_F(OneLineSendTest, TlsFromTheFirstByteGoesToPort465WhenNoPortIsGiven) {
+  FakeNetwork network;
+  network.script.connect_fails = true;  // the port it went to is all that counts
+  UsePlatform({.remote_access = &dialer, .pinger = &pinger, .network = &network});
+  const std::string mail = "smtp -p 555 -s mail.example -g gate.example -f ops@example.org ";
+  const struct {
+    const char* stored;  // smtp_tls
+    std::string options;
+    int port;
+  } cases[] = {
+      {"offered", "--tls implicit", 465}, {"offered", "--tls implicit --port 2525", 2525},
+      {"implicit", "", 465},              {"implicit", "--tls required", 25},
+      {"never", "", 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " " + c.options);
+    ASSERT_TRUE(SaveSetting(kSmtpTlsValue, c.stored));
+    Command(mail + c.options + " hi");
+    EXPECT_EQ(network.script.port, c.port);
+  }
 }
 
 TEST_F(OneLineSendTest, ThePasswordsAreTheStoredOnesAndNeverOptions) {

@@ -21,6 +21,7 @@
 #include "support/plugin_fixture.h"
 #include "support/pty_port.h"
 #include "support/script_server.h"
+#include "support/tls_mail_server.h"
 
 namespace velqo::testing {
 namespace {
@@ -382,6 +383,53 @@ TEST_F(OutboxRunTest, TheMenuShowsWhatWaitsAndSendsOrRemovesAChosenPage) {
   EXPECT_EQ(Paged(server, "1002"), 1);
   EXPECT_TRUE(Kept().empty());
   EXPECT_EQ(LastRunOutput().pages.size(), 1u);
+}
+
+TEST_F(OutboxRunTest, AMailOverTlsWithALoginIsKeptWithItsServerSettingsAndThePasswordSealed) {
+  TlsMailServer servers;
+  ASSERT_TRUE(SaveSetting(kSmtpTlsValue, "required"));
+  ASSERT_TRUE(SaveSetting(kSmtpLoginValue, TlsMailServer::kLogin));
+  ASSERT_TRUE(SaveSecretSetting(kSmtpPassValue, TlsMailServer::kPassword));
+  ASSERT_TRUE(SaveSetting(kSmtpCaFileValue, servers.TrustedFile()));
+  WriteFile(servers.RefusalsFile(), "555@gate.example 451 Try again later\n556@gate.example 451 Try again later\n");
+  Run("smtp -p 555,556 -s localhost --port " + std::to_string(servers.Port("starttls")) +
+      " --timeout 5000 -g gate.example -f ops@example.org --mode 2 Disk full");
+  ASSERT_EQ(Kept().size(), 2u);
+  const PageValues kept = Kept()[0].entry.values;
+  EXPECT_EQ(kept.GetNumber("tls"), static_cast<int>(SmtpTls::kRequired));
+  EXPECT_EQ(kept.Get("login"), TlsMailServer::kLogin);
+  EXPECT_EQ(kept.Get("ca_file"), servers.TrustedFile());
+  // The password goes again with it, sealed in its file, never in the clear.
+  EXPECT_EQ(kept.Get("password"), TlsMailServer::kPassword);
+  for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (file.is_regular_file()) {
+      EXPECT_EQ(ReadFile(file.path()).find("s3cret"), std::string::npos) << file.path();
+    }
+  }
+
+  // What the configuration says now is for new mails: the kept one goes as it went.
+  ASSERT_TRUE(SaveSetting(kSmtpTlsValue, "never"));
+  ASSERT_TRUE(SaveSetting(kSmtpLoginValue, ""));
+  WriteFile(servers.RefusalsFile(), "");
+  clock.epoch += 61;
+  std::remove(host->LogPath().c_str());
+  Run("outbox --retry");
+  EXPECT_TRUE(Kept().empty());
+  const std::vector<StoredMail> mails = servers.Messages();
+  ASSERT_EQ(mails.size(), 2u);
+  for (const StoredMail& mail : mails) {
+    EXPECT_EQ(mail.login, TlsMailServer::kLogin);
+    EXPECT_TRUE(mail.secured);
+  }
+  // Both in one conversation: one STARTTLS, one login, a MAIL for each.
+  const std::vector<std::string> log = host->LogTexts();
+  const auto steps = [&](const std::string& start) {
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& line) { return line.rfind(std::string(kLogInner) + start, 0) == 0; });
+  };
+  EXPECT_EQ(steps("STARTTLS"), 1);
+  EXPECT_EQ(steps("AUTH PLAIN"), 1);
+  EXPECT_EQ(steps("MAIL FROM"), 2);
 }
 
 TEST_F(OutboxRunTest, AMailRefusedForNowGoesAgainThroughTheSameConversation) {

@@ -321,6 +321,46 @@ TEST_F(ConfigureTest, TheWctpSecurityCodeIsKeptSealedInItsRowBelowTheButtons) {
   EXPECT_STREQ(host->calls().back().opened[kCodeEdit].Data, "");
 }
 
+TEST_F(ConfigureTest, TheMailServerKeepsItsTlsLoginCertificatesAndSealedPassword) {
+  constexpr int kOffered = 18, kImplicit = 20, kNever = 21, kLogin = 23, kPass = 25, kCaFile = 27;
+  host->AnswerDialog({{{kLogin, "pager-desk"}, {kPass, "s3cret pass"}, {kCaFile, "/etc/velqo/ca.pem"}},
+                      {{kOffered, 0}, {kImplicit, 1}},
+                      7});
+  host->Configure();
+  EXPECT_STREQ(DialogItems[kPass].Data, "");  // not left in the shared array
+  EXPECT_EQ(Stored(kSmtpTlsValue), "REG_SZ \"implicit\"\n");
+  EXPECT_EQ(Stored(kSmtpLoginValue), "REG_SZ \"pager-desk\"\n");
+  EXPECT_EQ(Stored(kSmtpCaFileValue), "REG_SZ \"/etc/velqo/ca.pem\"\n");
+  EXPECT_EQ(Stored(kSmtpPassValue).rfind("REG_BINARY hex:", 0), 0u);
+  for (const auto& [path, content] : Snapshot()) EXPECT_EQ(content.find("s3cret"), std::string::npos) << path;
+  EXPECT_EQ(LoadProtectedSetting(kSmtpPassValue).text, "s3cret pass");
+  EXPECT_EQ(StoredSmtpTls(), SmtpTls::kImplicit);
+
+  // The next opening holds them, its one button on.
+  host->AnswerDialog({{}, {}, -1});
+  host->Configure();
+  const HostCall& reopened = *host->CallsOf(HostCall::kDialog).back();
+  for (int button = kOffered; button <= kNever; ++button) {
+    EXPECT_EQ(reopened.opened[button].Selected, button == kImplicit ? 1 : 0) << button;
+  }
+  EXPECT_STREQ(reopened.opened[kLogin].Data, "pager-desk");
+  EXPECT_STREQ(reopened.opened[kPass].Data, "s3cret pass");
+  EXPECT_STREQ(reopened.opened[kCaFile].Data, "/etc/velqo/ca.pem");
+
+  // A stored choice of no known word opens as offered, as a fresh one does;
+  // a password that cannot be turned back is reported before the dialog.
+  Store(kSmtpTlsValue, "REG_SZ \"sometimes\"\n");
+  Store(kSmtpPassValue, "REG_BINARY hex:00\n");
+  host->ClearCalls();
+  host->AnswerDialog({{}, {}, -1});
+  host->Configure();
+  EXPECT_EQ(host->Warnings(), Lines{host->Msg(MErrSmtpPassUnreadable)});
+  const HostCall& damaged = *host->CallsOf(HostCall::kDialog).back();
+  EXPECT_EQ(damaged.opened[kOffered].Selected, 1);
+  EXPECT_EQ(damaged.opened[kImplicit].Selected, 0);
+  EXPECT_STREQ(damaged.opened[kPass].Data, "");
+}
+
 TEST_F(ConfigureTest, ErrorsBeforeAnyOpeningAreLoggedBesideTheModule) {
   PluginDir.clear();  // the configuration menu came first
   Store("ras_pass", "REG_BINARY hex:00\n");

@@ -123,7 +123,7 @@ TEST_F(SmtpConversationTest, ANormalRunLogsEveryStepWithTheServersReply) {
   EXPECT_EQ(host->LogTexts(), (Lines{
                                   kOpening + "Connecting to SMTP Server. Server response: 220 sink.test smtp sink\r",
                                   host->LogTexts().at(1),
-                                  kInner + "MAIL FROM:<me@example.org>. Server response: 250 OK\r",
+                                  kInner + "MAIL FROM:<me@example.org> BODY=8BITMIME. Server response: 250 OK\r",
                                   kInner + "RCPT TO:<555@gate.example>. Server response: 250 OK\r",
                                   kInner + "DATA. Server response: 354 End data with <CR><LF>.<CR><LF>\r",
                                   kInner + "hello. Server response: 250 Message accepted for delivery\r",
@@ -187,7 +187,7 @@ TEST_F(SmtpConversationTest, AnEmptySenderIsSentAsAnEmptyPath) {
   SmtpMessage message = Message(2, "gate.example");
   message.sender = "";
   Send(message);
-  EXPECT_EQ(host->LogTexts().at(2), kInner + "MAIL FROM:<>. Server response: 250 OK\r");
+  EXPECT_EQ(host->LogTexts().at(2), kInner + "MAIL FROM:<> BODY=8BITMIME. Server response: 250 OK\r");
   ASSERT_EQ(sink.Messages().size(), 1u);  // the null sender of bounce messages
   EXPECT_EQ(sink.Messages()[0].mail_from, "<>");
 }
@@ -200,7 +200,8 @@ TEST_F(SmtpConversationTest, ARefusedRecipientEndsTheMailWithQuitAndNoTextReache
   EXPECT_TRUE(sink.Messages().empty());
   EXPECT_EQ(host->LogTexts(),
             (Lines{kOpening + "Connecting to SMTP Server. Server response: 220 sink.test smtp sink\r",
-                   host->LogTexts().at(1), kInner + "MAIL FROM:<me@example.org>. Server response: 250 OK\r",
+                   host->LogTexts().at(1),
+                   kInner + "MAIL FROM:<me@example.org> BODY=8BITMIME. Server response: 250 OK\r",
                    kInner + "RCPT TO:<refused@gate.example>. Server response: 550 5.1.1 No such mailbox\r",
                    kInner + "QUIT. Server response: 221 Bye\r", kClosing + "Disconnecting from SMTP server",
                    kClosing + "Result for refused: refused for good (RCPT: 550 5.1.1 No such mailbox)"}));
@@ -383,7 +384,7 @@ TEST_F(SmtpDialogueTest, TheRepliesOfAServerThatWritesInPiecesDecideAsWhole) {
   server.Otherwise(Reply::Text("250 OK\r\n"));
   Send(Message(2, "gate.example"));
   ASSERT_TRUE(server.WaitForClosed(1));
-  EXPECT_EQ(server.Received(), "EHLO " + LocalName() + "\r\nMAIL FROM:<me@example.org>\r\n"
+  EXPECT_EQ(server.Received(), "EHLO " + LocalName() + "\r\nMAIL FROM:<me@example.org> BODY=8BITMIME\r\n"
                                "RCPT TO:<555@gate.example>\r\nQUIT\r\n");
   EXPECT_EQ(host->LogTexts().back(), kClosing + "Result for 555: refused for good (RCPT: 550 no such pager)");
 }

@@ -129,7 +129,7 @@ TEST_F(SmtpFormTest, BlankFieldsAreNotEmptyAndAnAddressGoesOutInModeOne) {
   Send({{2, " "}, {22, " "}, {35, "pager@gate.example"}}, {{18, 1}, {19, 0}});
   Send({{37, " "}});  // sent as typed, though the server refuses such a sender
   EXPECT_TRUE(ErrorTexts().empty());
-  const std::string refused = std::string(kLogInner) + "MAIL FROM:< >. Server response: 5";
+  const std::string refused = std::string(kLogInner) + "MAIL FROM:< > BODY=8BITMIME. Server response: 5";
   const Lines log = host->LogTexts();
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(refused, 0) == 0; }),
             1);

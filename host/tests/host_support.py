@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
@@ -354,4 +355,91 @@ class HfaxdPeer:
         return self
 
     def __exit__(self, *exc):
+        self.helper.stop()
+
+
+def stored_mails(folder):
+    """(envelope lines, data, session lines) of each message a mail server of
+    the tests kept in `folder`, in order of arrival (see smtp_sink.py and
+    tls_mail_server.py; the session lines are empty where none were kept)."""
+    found = []
+    for n in range(1, 1000):
+        stem = os.path.join(folder, "%03d" % n)
+        if not os.path.exists(stem + ".envelope"):
+            break
+        with open(stem + ".envelope", encoding="utf-8", errors="surrogateescape") as envelope, \
+                open(stem + ".eml", "rb") as data:
+            mail = (envelope.read().splitlines(), data.read())
+        session = []
+        if os.path.exists(stem + ".session"):
+            with open(stem + ".session", encoding="utf-8") as lines:
+                session = lines.read().splitlines()
+        found.append(mail + (session,))
+    return found
+
+
+class TlsMailServers:
+    """The TLS mail servers of tests/support/tls_mail_server.py, each on a
+    port of its own (ports["starttls"], ...); `trusted` is the file of the
+    authority of their good certificate, `other` that of another."""
+
+    LOGIN, PASSWORD = "pager-desk", "s3cret pass"
+
+    def __init__(self, folder):
+        os.makedirs(folder, exist_ok=True)
+        self.folder = folder
+        self.helper = HelperScript("tls_mail_server.py", folder)
+        line = self.helper.first_line(30)
+        if not line.startswith("{"):
+            self.helper.stop()
+            raise AssertionError("the TLS mail servers did not come up: " + line)
+        self.ports = json.loads(line)
+        self.trusted = os.path.join(folder, "ca.pem")
+        self.other = os.path.join(folder, "other.pem")
+
+    def messages(self):
+        return stored_mails(os.path.join(self.folder, "mail"))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.helper.stop()
+
+
+class OpenSmtpdPeer:
+    """Debian's OpenSMTPD on loopback (tests/support/opensmtpd_peer.py): one
+    at a time on the machine, so the helper may first wait for another
+    test's. The test skips where it cannot run (it needs root)."""
+
+    LOGIN, PASSWORD = "pager-desk", "s3cret pass"
+    STARTUP_LIMIT = 960  # the helper's wait for the machine's lock, then smtpd's start
+
+    def __init__(self, folder):
+        os.makedirs(folder, exist_ok=True)
+        self.folder = folder
+        self.helper = HelperScript("opensmtpd_peer.py", folder)
+        line = self.helper.first_line(self.STARTUP_LIMIT)
+        if line.startswith("skip: "):
+            self.helper.stop()
+            raise unittest.SkipTest("no OpenSMTPD here: " + line[len("skip: "):])
+        if not line.startswith("{"):
+            self.helper.stop()
+            raise AssertionError("OpenSMTPD did not come up: " + (line or "no answer from opensmtpd_peer.py"))
+        found = json.loads(line)
+        self.ports = {name: found[name] for name in ("submission", "smtps", "plain")}
+        self.tls, self.tls_fault = found["tls"], found["why"]
+        self.trusted = os.path.join(folder, "ca.pem")
+
+    def messages(self, expected=0, limit=10):
+        """What reached the gateway through the server, once `expected` mails
+        have (it relays them a moment after it took them), or after `limit` seconds."""
+        deadline = time.monotonic() + limit
+        while True:
+            found = stored_mails(os.path.join(self.folder, "mail"))
+            if len(found) >= expected or time.monotonic() > deadline:
+                return found
+            time.sleep(0.1)
+
+    def stop(self):
         self.helper.stop()

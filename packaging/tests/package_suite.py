@@ -262,7 +262,8 @@ class CompletionTest(Unpacked):
         self.assertEqual(complete("velqo --lang "), ["en", "ru"])
         cases = [
             ("velqo pager:snpp --", {"--to", "--server", "--subject", "--code-page"}, {"--gateway", "--phone"}),
-            ("velqo pager:smtp -p 1 --", {"--gateway", "--from", "--mode"}, {"--subject", "--com"}),
+            ("velqo pager:smtp -p 1 --", {"--gateway", "--from", "--mode", "--tls", "--login", "--ca-file"},
+             {"--subject", "--com"}),
             ("velqo pager:dtmf --", {"--phone", "--com", "--pulse", "--tone", "--init"}, {"--server", "--ping"}),
             ("velqo pager:tap -p 1 --", {"--phone", "--com", "--speed", "--framing", "--cut"}, {"--ping", "--mode"}),
             ("velqo pager:wctp --", {"--url", "--from", "--ca-file", "--transient", "--dtd", "--doctype", "--ping"},
@@ -273,6 +274,7 @@ class CompletionTest(Unpacked):
             self.assertLessEqual(present, offered, line)
             self.assertFalse(absent & offered, line)
         self.assertEqual(complete("velqo pager:smtp --mode "), ["1", "2", "3"])
+        self.assertEqual(complete("velqo pager:smtp --tls "), ["offered", "required", "implicit", "never"])
         self.assertEqual(complete("velqo pager:tap --framing "), ["7E1", "8N1"])
         self.assertEqual(complete("velqo pager:wctp --dtd "), ["1.1", "1.2", "1.3"])
         self.assertEqual(complete("velqo pager:wctp --url "), [])

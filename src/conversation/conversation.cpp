@@ -188,6 +188,21 @@ ConversationTiming SendTiming(int timeout, int wait_seconds) {
   return ConversationTiming(timeout, seconds * 1000);
 }
 
+// The handshake on the open connection; the exit when it made no session.
+StepResult StartTls(const std::string& trusted_certificates, platform::TlsResult* result) {
+  platform::TlsRequest request;
+  request.trusted_certificates = trusted_certificates;
+  request.limit_ms = Conversation->timing.greeting_ms;
+  *result = Conversation->client->StartTls(request);
+  switch (result->outcome) {
+    case platform::TlsOutcome::kTrusted:
+    case platform::TlsOutcome::kUntrusted: return {StepEnd::kWentOn, {}};
+    case platform::TlsOutcome::kUnusable: AbandonConversation(MErrTlsUnusable, result->detail); break;
+    case platform::TlsOutcome::kFailed: AbandonConversation(MErrTlsFailed, result->detail); break;
+  }
+  return {StepEnd::kTlsFailed, {}};
+}
+
 StepResult OpenConversation(const Opening& opening) {
   EndConversation();  // a client left over by a conversation cut short goes first
   // Stopped by a signal before it began: nothing is connected.
@@ -216,6 +231,11 @@ StepResult OpenConversation(const Opening& opening) {
     ReportError(MErrConnect, server);
     return {StepEnd::kConnectFailed, {}};
   }
+  if (opening.tls_from_start) {
+    platform::TlsResult ignored;
+    StepResult secured = StartTls(opening.trusted_certificates, opening.tls_result ? opening.tls_result : &ignored);
+    if (!secured) return secured;
+  }
   Pause();
   if (!client.Connected()) return Stop(StepEnd::kNoReply, MErrNoReply);
   // The greeting may come after the pause, and in pieces; it is read within a bound.
@@ -239,6 +259,19 @@ StepResult ConversationBurst(const std::vector<std::string>& lines, const std::s
   }
   // The status box of the step before stays on the screen.
   return TakeReply(Conversation->timing.reply_ms, "", StepLogHead(kLogInner, log_text));
+}
+
+StepResult ConversationTls(const std::string& trusted_certificates, platform::TlsResult* result) {
+  *result = {};
+  StepResult ready = BeforeWriting("TLS", kLogInner);
+  if (!ready) return ready;
+  return StartTls(trusted_certificates, result);
+}
+
+void AbandonConversation(int msg, const std::string& detail) {
+  if (Conversation) Conversation->closing_command.clear();
+  EndConversation();
+  ReportError(msg, detail);
 }
 
 StepResult NothingUnasked() { return BeforeWriting(Conversation ? Conversation->closing_command : "", kLogInner); }

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_client.h"
+
 namespace velqo {
 
 // How a step ended.
@@ -40,6 +42,7 @@ enum class StepEnd {
   kTooLong,        // the reply passed its limits of lines or bytes before its final line
   kUnasked,        // bytes no command asked for were waiting: this step wrote nothing
   kClosing,        // the reply was read and is 421: the server closes the conversation
+  kTlsFailed,      // no TLS session could be had: nothing more was sent
 };
 
 // Why a step that got no reply got none, beyond the time passing.
@@ -118,6 +121,13 @@ struct Opening {
   // connection is closed. Empty: the conversation ends with a disconnect.
   std::string closing_command;
   std::string closing_log;
+  // TLS from the first byte: set, the session starts as soon as the
+  // connection stands, before the greeting, with these trusted certificates
+  // (empty: the system's); how it came out goes to `tls_result`. No session:
+  // the exit of ConversationTls.
+  bool tls_from_start = false;
+  std::string trusted_certificates;
+  platform::TlsResult* tls_result = nullptr;
 };
 
 // Connects and takes the greeting, which is the reply handed back.
@@ -131,6 +141,22 @@ StepResult ConversationStep(const std::string& command);
 // Sends `lines` one after another without waiting, then takes one reply like a
 // step, without redrawing the status box; the log line names `log_text`.
 StepResult ConversationBurst(const std::vector<std::string>& lines, const std::string& log_text);
+
+// Starts TLS on the conversation's connection once the server agreed to it
+// (STARTTLS answered 220), the handshake within the greeting's wait; how it
+// came out goes to `result`. Bytes that came after the reply and before the
+// handshake are unasked, as before any command. A session, trusted or not,
+// goes on (kWentOn): the caller judges an untrusted one. No session: the
+// trusted certificates file cannot be used (MsgId 243, its words under it)
+// or the handshake failed (MsgId 242, the library's words under it); the
+// conversation has stopped, nothing more was sent, and the step is
+// kTlsFailed.
+StepResult ConversationTls(const std::string& trusted_certificates, platform::TlsResult* result);
+
+// Ends the conversation without its closing command (nothing more goes to a
+// server that is not to be trusted), then the error box of `msg` with
+// `detail` under it.
+void AbandonConversation(int msg, const std::string& detail);
 
 // Before an end that writes a command of its own: kUnasked (the exit taken,
 // as a step would take it) when bytes that no command asked for are waiting,

@@ -37,11 +37,24 @@ constexpr StoredSecret kSecrets[] = {
     {MConfigWctpCode, kWctpCodeValue, MErrWctpCodeUnreadable},
 };
 constexpr int kSecretCount = static_cast<int>(std::size(kSecrets));
-constexpr int kItemCount = kBaseItems + 2 * kSecretCount;
-constexpr int kHeight = kBaseHeight + kSecretCount;
+constexpr int SecretEdit(int i) { return kBaseItems + 2 * i + 1; }
+
+// The SMTP route's mail server, in the rows below the passwords: the TLS
+// radio group, a button a row, then a row each for the login name, its
+// password and the trusted certificates file.
+constexpr int kSmtpFirstItem = kBaseItems + 2 * kSecretCount;
+constexpr int kSmtpFirstRow = kBaseHeight + kSecretCount;
+constexpr int kSmtpTlsLabel = kSmtpFirstItem;
+constexpr int SmtpTlsButton(int i) { return kSmtpTlsLabel + 1 + i; }
+constexpr int kSmtpLoginEdit = SmtpTlsButton(kSmtpTlsCount) + 1;
+constexpr int kSmtpPassEdit = kSmtpLoginEdit + 2;
+constexpr int kSmtpCaFileEdit = kSmtpPassEdit + 2;
+constexpr int kItemCount = kSmtpCaFileEdit + 1;
+constexpr int kHeight = kSmtpFirstRow + kSmtpTlsCount + 3;
 static_assert(kItemCount <= kMaxDialogItems);
 
-constexpr int SecretEdit(int i) { return kBaseItems + 2 * i + 1; }
+constexpr int kTlsButtonTexts[kSmtpTlsCount] = {MConfigTlsOffered, MConfigTlsRequired, MConfigTlsImplicit,
+                                                MConfigTlsNever};
 
 constexpr ItemLayout kLayout[kBaseItems] = {
     {DI_DOUBLEBOX, 0, 0, 42, kHeight, MConfigTitle, nullptr},
@@ -55,8 +68,74 @@ constexpr ItemLayout kLayout[kBaseItems] = {
     {DI_BUTTON, 19, 6, 0, 0, MCancelButton, nullptr},
 };
 
+// The mail server's settings as stored, the password as the others are.
+struct SmtpServer {
+  SmtpTls tls = SmtpTls::kOffered;
+  std::string login;
+  ProtectedSetting pass;
+  std::string ca_file;
+};
+
+SmtpServer LoadSmtpServer() {
+  SmtpServer server;
+  server.tls = StoredSmtpTls();
+  server.login = LoadSetting(kSmtpLoginValue);
+  server.pass = LoadProtectedSetting(kSmtpPassValue);
+  if (server.pass.unreadable) ReportError(ProtectionReport(MErrSmtpPassUnreadable));
+  server.ca_file = LoadSetting(kSmtpCaFileValue);
+  return server;
+}
+
+// A label at the left of `row` and the item beside it.
+void PlaceRow(int label_item, int label, int row) {
+  PlaceItem(label_item, DI_TEXT, 1, row, 0, 0);
+  SetItemMsg(label_item, label);
+}
+
+void FillSmtpServer(const SmtpServer& server) {
+  PlaceRow(kSmtpTlsLabel, MConfigSmtpTls, kSmtpFirstRow);
+  for (int i = 0; i < kSmtpTlsCount; ++i) {
+    DialogItem& button = PlaceItem(SmtpTlsButton(i), DI_RADIOBUTTON, 20, kSmtpFirstRow + i, 0, 0);
+    SetItemMsg(SmtpTlsButton(i), kTlsButtonTexts[i]);
+    if (i == 0) button.Flags |= DIF_GROUP;
+    button.Selected = static_cast<int>(server.tls) == i ? 1 : 0;
+  }
+  const int row = kSmtpFirstRow + kSmtpTlsCount;
+  PlaceRow(kSmtpLoginEdit - 1, MConfigSmtpLogin, row);
+  PlaceItem(kSmtpLoginEdit, DI_EDIT, 20, row, 41, 0);
+  SetItemText(kSmtpLoginEdit, server.login);
+  PlaceRow(kSmtpPassEdit - 1, MConfigSmtpPass, row + 1);
+  PlaceItem(kSmtpPassEdit, DI_PSWEDIT, 20, row + 1, 41, 0);
+  SetItemText(kSmtpPassEdit, server.pass.text);
+  PlaceRow(kSmtpCaFileEdit - 1, MConfigSmtpCaFile, row + 2);
+  PlaceItem(kSmtpCaFileEdit, DI_EDIT, 20, row + 2, 41, 0);
+  SetItemText(kSmtpCaFileEdit, server.ca_file);
+}
+
+// The settings as the dialog left them; the password's edit is wiped.
+SmtpServer TakeSmtpServer() {
+  SmtpServer server;
+  for (int i = 0; i < kSmtpTlsCount; ++i) {
+    if (ItemChecked(SmtpTlsButton(i))) server.tls = static_cast<SmtpTls>(i);
+  }
+  server.login = ItemText(kSmtpLoginEdit);
+  server.pass.text = ItemText(kSmtpPassEdit);
+  WipeItemText(kSmtpPassEdit);
+  server.ca_file = ItemText(kSmtpCaFileEdit);
+  return server;
+}
+
+// False when one was not stored; `pass_stored` false when the password was not.
+bool SaveSmtpServer(const SmtpServer& server, bool* pass_stored) {
+  bool stored = SaveSetting(kSmtpTlsValue, SmtpTlsWord(server.tls));
+  stored = SaveSetting(kSmtpLoginValue, server.login) && stored;
+  stored = SaveSetting(kSmtpCaFileValue, server.ca_file) && stored;
+  *pass_stored = SaveSecretSetting(kSmtpPassValue, server.pass.text);
+  return stored;
+}
+
 // The edits hold the current settings; the cursor starts on Save.
-void FillDialog(const std::vector<ProtectedSetting>& secrets) {
+void FillDialog(const std::vector<ProtectedSetting>& secrets, const SmtpServer& server) {
   ClearDialog(kItemCount);
   FillFromLayout(kLayout, kBaseItems);
   SetItemText(kEntryItem, RasEntry);
@@ -70,6 +149,7 @@ void FillDialog(const std::vector<ProtectedSetting>& secrets) {
     PlaceItem(SecretEdit(i), DI_PSWEDIT, 20, row, 41, 0);
     SetItemText(SecretEdit(i), secrets[static_cast<std::size_t>(i)].text);
   }
+  FillSmtpServer(server);
 }
 
 // The stored passwords of the routes; one that cannot be read is reported,
@@ -114,12 +194,13 @@ void ConfigureSettings() {
   // with an empty password field, so that it can be typed again.
   if (RasPassUnreadable) ReportError(ProtectionReport(MErrRasPassUnreadable));
   const std::vector<ProtectedSetting> secrets = LoadSecrets();
-  FillDialog(secrets);
+  FillDialog(secrets, LoadSmtpServer());
   const int pressed = ShowDialog(42, kHeight, "CONFIG", kItemCount);
   const std::string pass = ItemText(kPassItem);
   // The password does not stay behind in the shared array.
   WipeItemText(kPassItem);
   const std::vector<std::string> typed = TakeSecrets();
+  const SmtpServer server = TakeSmtpServer();
   if (pressed != kSaveItem) return;
 
   const std::string entry = ItemText(kEntryItem);
@@ -128,6 +209,9 @@ void ConfigureSettings() {
   stored = SaveSetting(kRasLoginValue, login) && stored;
   bool pass_stored = SaveProtectedSetting(kRasPassValue, pass);
   pass_stored = SaveSecrets(typed) && pass_stored;
+  bool smtp_pass_stored = true;
+  stored = SaveSmtpServer(server, &smtp_pass_stored) && stored;
+  pass_stored = smtp_pass_stored && pass_stored;
   RasEntry = entry;
   RasLogin = login;
   RasPass = pass;

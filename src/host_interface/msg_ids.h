@@ -263,9 +263,34 @@ enum MsgId : int {
   // The send log made over into UTF-8, once.
   MLogTitle = 240,                // title of the box that says so
   MLogConverted = 241,            // its text, above the log's path
+  // The SMTP route's mail server in the configuration dialog, its one-line options and its checks.
+  MConfigSmtpTls = 242,           // label of the TLS radio group
+  MConfigTlsOffered = 243,        // the four buttons, in the order of SmtpTls
+  MConfigTlsRequired = 244,
+  MConfigTlsImplicit = 245,
+  MConfigTlsNever = 246,
+  MConfigSmtpLogin = 247,         // label of the SMTP login name
+  MConfigSmtpPass = 248,          // label of the SMTP password
+  MConfigSmtpCaFile = 249,        // label of the SMTP trusted certificates file
+  MErrSmtpPassUnreadable = 250,   // error: the stored SMTP password cannot be turned back
+  MOptTls = 251,                  // --tls of SMTP
+  MOptSmtpLogin = 252,            // --login of SMTP
+  MUsageFreshSmtp = 253,          // SMTP usage note: options not given, and where TLS and the login come from
+  MErrSmtpLoginBad = 254,         // a form's check: the login name holds a blank or a line break
+  // TLS and the login of a conversation.
+  MWarningTitle = 255,            // title of a warning that stops nothing
+  MErrTlsFailed = 256,            // error: no TLS session (none offered where it must be, or the handshake failed)
+  MErrTlsUnusable = 257,          // error: the trusted certificates file cannot be used
+  MErrServerCertificate = 258,    // error: the server's certificate does not check out, nothing more goes
+  MWarnServerCertificate = 259,   // warning: the same, the mail goes on inside TLS
+  MErrLoginInClear = 260,         // error: the login would go in clear
+  MErrLoginUntrusted = 261,       // error: no login to a server whose certificate does not check out
+  MErrLoginNoMechanism = 262,     // error: the server offers no login the plugin speaks
+  MErrLoginRefused = 263,         // error: the server refused the login
+  MErrLoginWithheld = 264,        // report: the login was not sent (and why)
 };
 
-inline constexpr int kMsgCount = 242;
+inline constexpr int kMsgCount = 265;
 
 // The text of a number, fetched from the host at the moment of use. The
 // number is masked with 0x7F, as the host's first plugins did: only 0 to 127

@@ -63,6 +63,7 @@ Cause CauseOf(const StepResult& step) {
     case StepEnd::kAborted: return Cause::kAborted;
     case StepEnd::kTooLong: return Cause::kReplyTooLong;
     case StepEnd::kUnasked: return Cause::kUnasked;
+    case StepEnd::kTlsFailed: return Cause::kTlsFailed;
     case StepEnd::kWentOn:
     case StepEnd::kClosing: break;
   }
@@ -117,6 +118,9 @@ std::string ReasonWords(const PageVerdict& verdict) {
     case Cause::kStopped:
       return verdict.command.empty() || verdict.command == "greeting" ? "stopped by a signal"
                                                                        : "stopped by a signal after " + verdict.command;
+    case Cause::kTlsFailed: return "no TLS: " + verdict.words;
+    case Cause::kServerUntrusted: return "certificate not trusted: " + verdict.words;
+    case Cause::kLoginWithheld: return "login not sent: " + verdict.words;
   }
   return "";
 }

@@ -47,6 +47,9 @@ enum class Cause {
   kReplyTooLong,         // the reply to `command` passed its limits of lines or bytes
   kUnasked,              // after the reply to `command` came bytes that no command asked for
   kStopped,         // a signal that ends the process stopped the send, after `command`
+  kTlsFailed,            // no TLS session where one had to be: `words` says why; nothing of the page went
+  kServerUntrusted,      // the server's certificate did not check out (`words`): nothing more went
+  kLoginWithheld,        // the login could not be given safely (`words`): nothing of the page went
 };
 
 struct PageVerdict {

@@ -13,7 +13,7 @@ constexpr std::array<std::pair<Outcome, const char*>, 6> kOutcomes = {{{Outcome:
                                                                       {Outcome::kRefusedPermanent, "refused-permanent"},
                                                                       {Outcome::kNotSent, "not-sent"},
                                                                       {Outcome::kUnknown, "unknown"}}};
-constexpr std::array<std::pair<Cause, const char*>, 24> kCauses = {{{Cause::kNone, "none"},
+constexpr std::array<std::pair<Cause, const char*>, 27> kCauses = {{{Cause::kNone, "none"},
                                                                    {Cause::kServerWords, "server"},
                                                                    {Cause::kUnclearReply, "unclear"},
                                                                    {Cause::kConnectFailed, "no-connection"},
@@ -36,7 +36,10 @@ constexpr std::array<std::pair<Cause, const char*>, 24> kCauses = {{{Cause::kNon
                                                                    {Cause::kRunEnded, "run-ended"},
                                                                    {Cause::kReplyTooLong, "reply-too-long"},
                                                                    {Cause::kUnasked, "unasked"},
-                                                                   {Cause::kStopped, "stopped"}}};
+                                                                   {Cause::kStopped, "stopped"},
+                                                                   {Cause::kTlsFailed, "no-tls"},
+                                                                   {Cause::kServerUntrusted, "server-untrusted"},
+                                                                   {Cause::kLoginWithheld, "login-withheld"}}};
 
 template <typename T, std::size_t N>
 std::string WordOf(const std::array<std::pair<T, const char*>, N>& words, T value) {

@@ -28,6 +28,11 @@ std::string OutcomeText(Outcome outcome) {
 std::string ReasonText(const PageVerdict& verdict) {
   switch (verdict.cause) {
     case Cause::kServerWords:
+      // A login refused for good: the password is what to look at.
+      if (verdict.command == "AUTH" && verdict.outcome == Outcome::kRefusedPermanent) {
+        return verdict.command + ": " + verdict.words + "; " + LocalText(MErrLoginRefused);
+      }
+      [[fallthrough]];
     case Cause::kUnclearReply:
     case Cause::kLogonRefused:
       return verdict.command == "greeting" ? verdict.words : verdict.command + ": " + verdict.words;
@@ -52,6 +57,9 @@ std::string ReasonText(const PageVerdict& verdict) {
       return verdict.command.empty() ? LocalText(MRunEnded) : std::string(LocalText(MRunEndedAfter)) + " " + verdict.command;
     case Cause::kReplyTooLong: return GetText(MErrReplyTooLong);
     case Cause::kUnasked: return GetText(MErrUnasked);
+    case Cause::kTlsFailed: return GetText(MErrTlsFailed) + (": " + verdict.words);
+    case Cause::kServerUntrusted: return GetText(MErrServerCertificate) + (": " + verdict.words);
+    case Cause::kLoginWithheld: return GetText(MErrLoginWithheld) + (": " + verdict.words);
     case Cause::kNone: break;
   }
   return "";

@@ -153,4 +153,30 @@ bool SaveSecretSetting(const std::string& name, const std::string& text) {
   return text.empty() ? SaveSetting(name, text) : SaveProtectedSetting(name, text);
 }
 
+const char* SmtpTlsWord(SmtpTls tls) {
+  switch (tls) {
+    case SmtpTls::kOffered: return "offered";
+    case SmtpTls::kRequired: return "required";
+    case SmtpTls::kImplicit: return "implicit";
+    case SmtpTls::kNever: return "never";
+  }
+  return "offered";
+}
+
+std::optional<SmtpTls> SmtpTlsNamed(const std::string& word) {
+  for (int i = 0; i < kSmtpTlsCount; ++i) {
+    const SmtpTls tls = static_cast<SmtpTls>(i);
+    const std::string name = SmtpTlsWord(tls);
+    if (name.size() != word.size()) continue;
+    bool same = true;
+    for (std::size_t c = 0; c < name.size() && same; ++c) {
+      same = name[c] == (word[c] >= 'A' && word[c] <= 'Z' ? static_cast<char>(word[c] - 'A' + 'a') : word[c]);
+    }
+    if (same) return tls;
+  }
+  return std::nullopt;
+}
+
+SmtpTls StoredSmtpTls() { return SmtpTlsNamed(LoadSetting(kSmtpTlsValue)).value_or(SmtpTls::kOffered); }
+
 }  // namespace velqo

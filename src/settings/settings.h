@@ -77,6 +77,29 @@ inline constexpr const char kSnppPassValue[] = "snpp_pass";
 // The password of the TAP route's paging terminal.
 inline constexpr const char kTapPassValue[] = "tap_pass";
 
+// The SMTP route's mail server, set in the configuration: how TLS is used
+// (one of SmtpTlsWord's words), the login name and its password (sealed as
+// ras_pass is), and a file of trusted certificates in place of the system's.
+inline constexpr const char kSmtpTlsValue[] = "smtp_tls";
+inline constexpr const char kSmtpLoginValue[] = "smtp_login";
+inline constexpr const char kSmtpPassValue[] = "smtp_pass";
+inline constexpr const char kSmtpCaFileValue[] = "smtp_ca_file";
+
+// How the SMTP route uses TLS, in the order of the configuration's buttons.
+enum class SmtpTls : int {
+  kOffered = 0,   // STARTTLS when the server offers it, else in clear
+  kRequired = 1,  // STARTTLS, or nothing of the mail is sent
+  kImplicit = 2,  // TLS from the first byte
+  kNever = 3,     // the plain conversation
+};
+inline constexpr int kSmtpTlsCount = 4;
+// "offered", "required", "implicit", "never": what --tls takes and smtp_tls keeps.
+const char* SmtpTlsWord(SmtpTls tls);
+// The choice a word names, in any case; nothing for another word.
+std::optional<SmtpTls> SmtpTlsNamed(const std::string& word);
+// The stored choice; offered when none is stored or it names none.
+SmtpTls StoredSmtpTls();
+
 // Takes `count` numbers that no earlier call took: the first of them, the
 // others following it. The last one taken is kept under `name`; when it
 // cannot be read or written the numbers start again from 1.

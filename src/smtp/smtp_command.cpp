@@ -13,6 +13,10 @@ using Kind = OptionKind;
 using F = SmtpFields;
 
 constexpr OptionChoice kModes[] = {{"1", 1}, {"2", 2}, {"3", 3}};
+constexpr OptionChoice kTlsChoices[] = {{"offered", static_cast<int>(SmtpTls::kOffered)},
+                                        {"required", static_cast<int>(SmtpTls::kRequired)},
+                                        {"implicit", static_cast<int>(SmtpTls::kImplicit)},
+                                        {"never", static_cast<int>(SmtpTls::kNever)}};
 
 // The form as it opens, its check boxes off.
 SmtpFields Fresh() {
@@ -28,6 +32,12 @@ bool Prepare(SmtpFields*) {
   return true;
 }
 
+// A certificates file that cannot be read is refused before anything goes;
+// one that can is kept by its full path.
+std::optional<CommandRefusal> CheckServer(SmtpFields* fields) {
+  return UnreadableFile("--ca-file", &fields->trusted_certificates);
+}
+
 }  // namespace
 
 const std::vector<OptionRow<SmtpFields>>& SmtpOptions() {
@@ -39,6 +49,9 @@ const std::vector<OptionRow<SmtpFields>>& SmtpOptions() {
           {"--from", 'f', &F::sender, Kind::kText, "ADDR", MOptFrom, {}, "last_smtp_sender"},
           {"--mode", 0, &F::mode, Kind::kChoice, "1|2|3", MOptMode, kModes},
           {"--port", 0, &F::port, Kind::kNumber, "N", MOptSmtpPort, {}, nullptr, kPortRange},
+          {"--tls", 0, &F::tls, Kind::kChoice, "offered|required|implicit|never", MOptTls, kTlsChoices},
+          {"--login", 0, &F::login, Kind::kText, "NAME", MOptSmtpLogin},
+          {"--ca-file", 0, &F::trusted_certificates, Kind::kText, "FILE", MOptCaFile},
       },
       PartRows<SmtpFields>(),
       WaitRows<SmtpFields>(),
@@ -52,7 +65,8 @@ const std::vector<OptionRow<SmtpFields>>& SmtpOptions() {
 
 RunOutput SmtpCommand(const std::string& words) {
   static const CommandRoute<SmtpFields> route{
-      kSmtpVerb, SmtpOptions(), Fresh(), &F::message, {MUsageLastUsed, MUsageFresh}, Prepare, SendSmtp};
+      kSmtpVerb, SmtpOptions(), Fresh(), &F::message, {MUsageLastUsed, MUsageFreshSmtp}, Prepare, SendSmtp,
+      CheckServer};
   return RunCommand(route, words);
 }
 

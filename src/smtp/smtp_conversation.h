@@ -29,6 +29,13 @@ struct SmtpMessage {
   // sends again, so that a mail sent twice is known for one.
   std::string date;
   std::string message_id;
+  // How the mail server is reached: an SmtpTls, the login name (empty: no
+  // AUTH), its password, and a file of trusted certificates (empty: the
+  // system's).
+  int tls = 0;
+  std::string login;
+  std::string password;
+  std::string trusted_certificates;
 };
 
 // The command word under which the answer to the end of the data is traced.

@@ -74,7 +74,7 @@ SmtpFields ReadFields() {
   SmtpFields fields;
   fields.pager_ids = ItemText(kSmtpPagerIds);
   fields.server = ItemText(kSmtpServer);
-  fields.port = WholeNumberOr(ItemText(kSmtpPort), kSmtpDefaultPort);
+  fields.port = WholeNumberOr(ItemText(kSmtpPort), kSmtpPortNotGiven);
   fields.hold_until = ItemText(kSmtpHold);
   fields.timeout = WholeNumberOr(ItemText(kSmtpTimeout), kSmtpDefaultTimeout);
   fields.part_length = ItemText(kSmtpCut);

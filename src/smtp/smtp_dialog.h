@@ -43,13 +43,19 @@ inline constexpr const char kSmtpForm[] = "smtp";
 
 class TypedDialog;
 inline constexpr int kSmtpDefaultPort = 25;
+// The port of TLS from the first byte (submissions, RFC 8314).
+inline constexpr int kSmtpImplicitTlsPort = 465;
+// A port not given: the default of the TLS choice.
+inline constexpr int kSmtpPortNotGiven = -1;
 inline constexpr int kSmtpDefaultTimeout = 1000;
+// A TLS choice not given: the stored one.
+inline constexpr int kSmtpTlsNotGiven = -1;
 
 // What the user entered, texts exactly as typed.
 struct SmtpFields {
   std::string pager_ids;
   std::string server;
-  int port = kSmtpDefaultPort;
+  int port = kSmtpPortNotGiven;
   std::string hold_until;
   int timeout = kSmtpDefaultTimeout;
   std::string part_length;
@@ -64,6 +70,14 @@ struct SmtpFields {
   bool ping = false;
   int wait_seconds = 0;  // the reply wait given in one line (--wait); the form has no row for it
   std::optional<TCodePage> code_page;  // none: the texts stay CP866
+  // The mail server's TLS and login, as the configuration stores them unless
+  // a send in one line gives its own: an SmtpTls, the login name and the
+  // trusted certificates file (empty: the stored ones), and the stored
+  // password, read only for a login.
+  int tls = kSmtpTlsNotGiven;
+  std::string login;
+  std::string trusted_certificates;
+  std::string password;
 };
 
 // Fills the dialog as the form opens (edits empty but the message, which

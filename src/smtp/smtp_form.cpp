@@ -39,7 +39,21 @@ int FirstMissingField(const SmtpFields& fields) {
   if (fields.gateway.find('@') != std::string::npos && fields.mode != kModeGatewayAddress) return MErrGatewayAt;
   // No connection could be made: the page would wait in the outbox for nothing.
   if (!PortUsable(fields.port)) return MErrBadPort;
+  // AUTH carries the name in one word: a blank would end it, a line break the command.
+  if (fields.login.find_first_of(" \t\r\n") != std::string::npos) return MErrSmtpLoginBad;
   return 0;
+}
+
+// What the form does not show, from the configuration unless the send gave
+// its own: the TLS choice, the login name, the trusted certificates file,
+// and the port that goes with the TLS choice when none is given.
+void TakeServerSettings(SmtpFields* fields) {
+  if (fields->tls < 0 || fields->tls >= kSmtpTlsCount) fields->tls = static_cast<int>(StoredSmtpTls());
+  if (fields->login.empty()) fields->login = LoadSetting(kSmtpLoginValue);
+  if (fields->trusted_certificates.empty()) fields->trusted_certificates = LoadSetting(kSmtpCaFileValue);
+  if (fields->port == kSmtpPortNotGiven) {
+    fields->port = fields->tls == static_cast<int>(SmtpTls::kImplicit) ? kSmtpImplicitTlsPort : kSmtpDefaultPort;
+  }
 }
 
 std::string Summary(const SmtpFields& fields) {
@@ -73,6 +87,10 @@ SmtpMessage MessageFor(const SmtpFields& fields) {
   message.gateway = fields.gateway;
   message.sender = fields.sender;
   message.charset = MailCharset(fields.code_page);
+  message.tls = fields.tls;
+  message.login = fields.login;
+  message.password = fields.password;
+  message.trusted_certificates = fields.trusted_certificates;
   return message;
 }
 
@@ -135,10 +153,16 @@ void ResendMails(const std::vector<ResendPage>& pages, SendResults& results) {
 }  // namespace
 
 RunOutput SendSmtp(SmtpFields fields, FailedCheck* check) {
+  TakeServerSettings(&fields);
   if (const int missing = FirstMissingField(fields); missing != 0) {
     ReportError(missing, missing == MErrBadPort ? ServerDetail(fields.server, fields.port) : std::string());
     FailCheck(check, SmtpCheckItem(missing));
     return RunOutput::Ended(RunEnd::kRefused);
+  }
+  // The password goes with a login only; one that cannot be read stops the
+  // send, since the server would refuse the login.
+  if (!fields.login.empty() && !ReadStoredPassword(kSmtpPassValue, MErrSmtpPassUnreadable, &fields.password)) {
+    return RunOutput::Ended(RunEnd::kNotSent);
   }
   if (!PartLengthUsable(fields.part_length)) {
     ReportError(MErrBadCut);

@@ -1,5 +1,7 @@
 #include "smtp/smtp_page.h"
 
+#include "settings/settings.h"
+
 namespace velqo {
 namespace {
 
@@ -15,9 +17,13 @@ const PageLayout<SmtpMessage>& Layout() {
        {"sender", &SmtpMessage::sender},
        {"charset", &SmtpMessage::charset, false, true},
        {"date", &SmtpMessage::date, false, true},
-       {"message_id", &SmtpMessage::message_id, false, true}},
+       {"message_id", &SmtpMessage::message_id, false, true},
+       {"login", &SmtpMessage::login, false, true},
+       {"password", &SmtpMessage::password, true, true},
+       {"ca_file", &SmtpMessage::trusted_certificates, false, true}},
       {{"port", &SmtpMessage::port}, {"timeout", &SmtpMessage::timeout}, {"mode", &SmtpMessage::mode},
-       {"wait", &SmtpMessage::wait_seconds, true}},
+       {"wait", &SmtpMessage::wait_seconds, true},
+       {"tls", &SmtpMessage::tls, true}},
   };
   return layout;
 }
@@ -26,7 +32,13 @@ const PageLayout<SmtpMessage>& Layout() {
 
 PageValues SmtpPageValues(const SmtpMessage& message) { return Layout().Keep(message); }
 
-std::optional<SmtpMessage> SmtpMessageFrom(const PageValues& page) { return Layout().Read(page); }
+std::optional<SmtpMessage> SmtpMessageFrom(const PageValues& page) {
+  // A page kept before TLS came has no choice of it and reads offered, as a
+  // fresh configuration does; a choice that is none of the four makes no mail.
+  std::optional<SmtpMessage> message = Layout().Read(page);
+  if (message && (message->tls < 0 || message->tls >= kSmtpTlsCount)) return std::nullopt;
+  return message;
+}
 
 std::string SmtpUnsendable(const PageValues& page) {
   if (std::string problem = Layout().Problem(page); !problem.empty()) return problem;
@@ -35,6 +47,7 @@ std::string SmtpUnsendable(const PageValues& page) {
   if (message.port < 1 || message.port > 65535) return "port " + std::to_string(message.port) + " is no port";
   if (message.mode < 1 || message.mode > 3) return "gateway mode " + std::to_string(message.mode) + " is none";
   if (message.gateway.empty() || message.sender.empty()) return "no gateway or sender";
+  if (message.tls < 0 || message.tls >= kSmtpTlsCount) return "TLS choice " + std::to_string(message.tls) + " is none";
   return "";
 }
 

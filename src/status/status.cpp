@@ -57,6 +57,15 @@ bool PollEscape(uint16_t key) {
   return false;
 }
 
+void ReportWarning(int msg, const std::string& detail) {
+  int count = 0;
+  MessageLines[count++] = GetText(MWarningTitle);
+  MessageLines[count++] = LocalText(msg);
+  if (!detail.empty()) MessageLines[count++] = detail.c_str();
+  ShowMessage(FMSG_WARNING, count, 0);
+  SendLog(std::string(GetText(MWarningTitle)) + ": " + LocalText(msg) + (detail.empty() ? "" : ": " + detail));
+}
+
 void ReportError(int msg, const std::string& detail) {
   // What stopped the send was a signal: not Esc, and not the server's silence.
   if ((msg == MErrAborted || msg == MErrNoReply) && platform::StopRequested()) msg = MErrStopped;

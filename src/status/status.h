@@ -32,4 +32,10 @@ bool PollEscape(uint16_t key = kEscKey);
 // (see error_detail.h) goes under the text in the box only.
 void ReportError(int msg, const std::string& detail = {});
 
+// A warning that stops nothing: the warning box of `msg` with `detail` under
+// it and no button (drawn, and the call returns at once; a host that keeps an
+// error output writes it there), and the log line "<title>: <text>:
+// <detail>".
+void ReportWarning(int msg, const std::string& detail);
+
 }  // namespace velqo

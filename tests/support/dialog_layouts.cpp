@@ -203,9 +203,9 @@ const DialogLayout& ConfigLayout() {
   static const DialogLayout layout{
       "CONFIG",
       42,
-      11,
+      18,
       {
-          Box(DI_DOUBLEBOX, 0, 0, 42, 11, MConfigTitle),
+          Box(DI_DOUBLEBOX, 0, 0, 42, 18, MConfigTitle),
           Text(1, 1, 0, 0, MRasEntryLabel),
           Edit(20, 1, 41, 0, nullptr),
           Text(1, 3, 0, 0, MRasLoginLabel),
@@ -223,6 +223,19 @@ const DialogLayout& ConfigLayout() {
           Password(20, 9, 41, 0),
           Text(1, 10, 0, 0, MConfigWctpCode),
           Password(20, 10, 41, 0),
+          // The SMTP route's mail server: TLS (offered in a fresh configuration), the login, its password
+          // and the trusted certificates file.
+          Text(1, 11, 0, 0, MConfigSmtpTls),
+          {DI_RADIOBUTTON, 20, 11, 0, 0, MConfigTlsOffered, nullptr, 1, 0, DIF_GROUP},
+          Radio(20, 12, MConfigTlsRequired),
+          Radio(20, 13, MConfigTlsImplicit),
+          Radio(20, 14, MConfigTlsNever),
+          Text(1, 15, 0, 0, MConfigSmtpLogin),
+          Edit(20, 15, 41, 0, nullptr),
+          Text(1, 16, 0, 0, MConfigSmtpPass),
+          Password(20, 16, 41, 0),
+          Text(1, 17, 0, 0, MConfigSmtpCaFile),
+          Edit(20, 17, 41, 0, nullptr),
       }};
   return layout;
 }

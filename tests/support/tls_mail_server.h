@@ -32,6 +32,9 @@ class TlsMailServer {
   // The file that trusts the test authority, and one that trusts only the other.
   std::string TrustedFile() const { return folder_.File("ca.pem"); }
   std::string OtherAuthorityFile() const { return folder_.File("other.pem"); }
+  // The file of recipients refused at RCPT ("1001@gate.example 451 Try
+  // again later" a line); none while it does not exist.
+  std::string RefusalsFile() const { return folder_.File("refusals"); }
   // Every message accepted so far by any of them, in order of arrival.
   std::vector<StoredMail> Messages() const { return StoredMails(folder_.File("mail")); }
 

@@ -14,6 +14,8 @@ prints one line of JSON once every port accepts connections:
   {"starttls": P, "implicit": P, ...}
 
 starttls           offers STARTTLS and, inside TLS only, AUTH
+login_only         as starttls, AUTH LOGIN its only mechanism
+no_mechanism       as starttls, AUTH offered with no mechanism
 implicit           TLS from the first byte, AUTH offered
 tls11_only         TLS from the first byte, no version after TLS 1.1
 other_ca           as starttls, with the other authority's certificate
@@ -27,7 +29,8 @@ clear_auth         no STARTTLS, AUTH offered in clear
 plain              no STARTTLS, no AUTH
 
 The one login that AUTH takes is LOGIN with PASSWORD (below); any other is
-refused with 535. Every message accepted is stored in FOLDER/mail as NNN.eml
+refused with 535. A recipient listed in FOLDER/refusals is refused as
+smtp_sink.py's REFUSALS file says. Every message accepted is stored in FOLDER/mail as NNN.eml
 and NNN.envelope (smtp_sink.py), and NNN.session: three lines, the MAIL
 parameters, the login that was taken (or an empty line) and "tls" or "clear".
 The server stops when its standard input closes.
@@ -54,12 +57,12 @@ PAUSE_BEFORE_CLEAR_S = 0.3
 
 def authenticator(server, session, envelope, mechanism, auth_data):
     good = getattr(auth_data, "login", None) == LOGIN and getattr(auth_data, "password", None) == PASSWORD
-    return AuthResult(success=good, handled=False)
+    return AuthResult(success=good, handled=False, auth_data=auth_data.login if good else None)
 
 
 class KeepWithSession(KeepEveryMessage):
     async def handle_DATA(self, server, session, envelope):
-        login = session.login_data if session.authenticated else b""
+        login = session.auth_data if session.authenticated else b""
         secured = session.ssl is not None or server.transport.get_extra_info("sslcontext") is not None
         lines = [" ".join(envelope.mail_options), (login or b"").decode("utf-8", "replace"),
                  "tls" if secured else "clear"]
@@ -93,7 +96,7 @@ class Scripted(SMTP):
 
 async def serve(folder):
     loop = asyncio.get_running_loop()
-    handler = KeepWithSession(os.path.join(folder, "mail"), None)
+    handler = KeepWithSession(os.path.join(folder, "mail"), os.path.join(folder, "refusals"))
 
     def factory(context=None, fault=None, offers_tls=True, **options):
         tls = dict(tls_context=context) if offers_tls else {}
@@ -109,6 +112,8 @@ async def serve(folder):
     old.set_ciphers("DEFAULT:@SECLEVEL=0")
     servers = {
         "starttls": factory(good),
+        "login_only": factory(good, auth_exclude_mechanism=["PLAIN"]),
+        "no_mechanism": factory(good, auth_exclude_mechanism=["PLAIN", "LOGIN"]),
         "implicit": good,
         "tls11_only": old,
         "other_ca": factory(server_context(folder, "other")),

@@ -31,6 +31,7 @@ LAYER_TESTS = os.path.join(BUILD, "win", "velqo_layer_tests.exe")
 OBJDUMP = "i686-w64-mingw32-objdump"
 
 SETTINGS_KEY = "Software\\Far\\Plugins\\Velqo"
+SMTP_SERVER_VALUES = ("smtp_tls", "smtp_login", "smtp_pass", "smtp_ca_file")
 REG_SZ, REG_BINARY = 1, 3
 DTMF_COM = 33          # mapped to a pseudo-terminal
 UNMAPPED_COM = 34      # never mapped
@@ -287,7 +288,7 @@ class TheMenuAndLog(unittest.TestCase):
 class TheSettings(unittest.TestCase):
     def setUp(self):
         for name in ("ras_entry", "ras_login", "ras_pass", "snpp_pass", "snpp_login_pass", "tap_pass",
-                     "wctp_security_code"):
+                     "wctp_security_code") + SMTP_SERVER_VALUES:
             HOST.run(["regdelete %s %s" % (escape(SETTINGS_KEY), name)])
         HOST.clear_log()
 
@@ -308,15 +309,20 @@ class TheSettings(unittest.TestCase):
     def test_saved_settings_come_back_with_the_passwords_protected(self):
         # Items 9 and 10: the SNPP pager password, in a row below the buttons;
         # 11 and 12 the SNPP login password, 13 and 14 the TAP password, and
-        # 15 and 16 the WCTP security code, each in the row below.
+        # 15 and 16 the WCTP security code, each in the row below; then the
+        # SMTP mail server: 17 its label and 18 to 21 the TLS buttons, a row
+        # each, and the login (22, 23), password (24, 25) and certificates
+        # file (26, 27) a row each.
         password, pager_password = b"pa55 w\xa0rd", b"pg-Secret"
         records = self.configure(["dialog 7", "text 2 MyIsp", "text 4 user name", "text 6 " + escape(password),
                                   "text 10 " + escape(pager_password), "text 12 Lg-secret", "text 14 tappw", "end"])
         dialog, = calls(records, "dialog")
         self.assertEqual((dialog["x1"], dialog["y1"], dialog["x2"], dialog["y2"], dialog["help"], dialog["count"]),
-                         (-1, -1, 42, 11, "CONFIG", 17))
+                         (-1, -1, 42, 18, "CONFIG", 28))
         self.assertEqual([(item["type"], item["y1"]) for item in dialog["items"][9:]],
-                         [(0, 7), (5, 7), (0, 8), (5, 8), (0, 9), (5, 9), (0, 10), (5, 10)])
+                         [(0, 7), (5, 7), (0, 8), (5, 8), (0, 9), (5, 9), (0, 10), (5, 10), (0, 11), (9, 11),
+                          (9, 12), (9, 13), (9, 14), (0, 15), (4, 15), (0, 16), (5, 16), (0, 17), (4, 17)])
+        self.assertEqual([dialog["items"][i]["selected"] for i in range(18, 22)], [1, 0, 0, 0])
         values = self.stored()
         self.assertEqual(values["ras_entry"], (REG_SZ, b"MyIsp\0"))
         self.assertEqual(values["ras_login"], (REG_SZ, b"user name\0"))
@@ -841,6 +847,56 @@ class TheSmtpRoute(unittest.TestCase):
         self.assertEqual(lines[6], INNER + b"hello " + CYRILLIC_1251 + b". Server response: 250 queued\r")
         self.assertEqual(lines[7], INNER + b"QUIT. Server response: 250 OK\r")
         self.assertEqual(lines[8], CLOSING + b"Disconnecting from SMTP server")
+
+
+class TheSubmissionServer(unittest.TestCase):
+    """One page by STARTTLS with the login of the configuration, through the
+    system's TLS (Schannel), to the TLS mail server of the Linux tests."""
+
+    def setUp(self):
+        HOST.clear_log()
+        self.mail = TlsMailServers(TOP)
+
+    def tearDown(self):
+        self.mail.close()
+        for name in SMTP_SERVER_VALUES:
+            HOST.run(["regdelete %s %s" % (escape(SETTINGS_KEY), name)])
+
+    def test_sends_a_page_by_starttls_with_the_stored_login(self):
+        password = b"s3cret pass"
+        records = HOST.run(["dialog 7", "selected 18 0", "selected 19 1", "text 23 pager-desk",
+                            "text 25 " + escape(password),
+                            "text 27 " + escape(winpath(os.path.join(self.mail.folder, "ca.pem"))), "end", "configure"])
+        self.assertEqual(warnings(records), [])
+        records = HOST.run(["open command smtp -p 1001 -s localhost --port %d --timeout %s -g gate.example "
+                            "-f me@example.org --mode 2 hello" % (self.mail.ports["starttls"], STEP_TIMEOUT)])
+        self.assertEqual(warnings(records), [])
+        folder = os.path.join(self.mail.folder, "mail")
+        with open(os.path.join(folder, "001.session")) as session, open(os.path.join(folder, "001.eml"), "rb") as data:
+            self.assertEqual(session.read().splitlines(), ["BODY=8BITMIME", "pager-desk", "tls"])
+            self.assertTrue(data.read().endswith(b"\r\n\r\nhello\r\n"))
+        self.assertFalse(os.path.exists(os.path.join(folder, "002.envelope")))
+        lines = log_lines()
+        # The reply's last line end stays on Windows, as the log always kept it.
+        self.assertIn(INNER + b"STARTTLS. Server response: 220 Ready to start TLS\r", lines)
+        tls = [line for line in lines if line.startswith(INNER + b"TLS: ")]
+        self.assertEqual(len(tls), 1, lines)
+        self.assertRegex(tls[0], rb"TLS: TLSv1\.[23] .*, certificate checked$")
+        self.assertIn(INNER + b"AUTH PLAIN pager-desk. Server response: 235 2.7.0 Authentication successful\r", lines)
+        self.assertNotIn(password, HOST.log())
+
+    def test_a_server_of_another_authority_gets_no_login(self):
+        HOST.run(["dialog 7", "text 23 pager-desk", "text 25 pw",
+                  "text 27 " + escape(winpath(os.path.join(self.mail.folder, "ca.pem"))), "end", "configure"])
+        records = HOST.run(["open command smtp -p 1001 -s localhost --port %d --timeout %s -g gate.example "
+                            "-f me@example.org --mode 2 hello" % (self.mail.ports["other_ca"], STEP_TIMEOUT)])
+        # The warning of the certificate (the mail would go on), then the login withheld.
+        self.assertEqual([box[1] for box in warnings(records)],
+                         [b"Certificate not trusted: the mail goes on inside TLS",
+                          b"No login to a server whose certificate is not trusted"])
+        self.assertTrue(all(box[1] in MSG for box in warnings(records)))
+        self.assertFalse(os.path.exists(os.path.join(self.mail.folder, "mail", "001.envelope")))
+        self.assertFalse([line for line in log_lines() if line.startswith(INNER + b"AUTH")])
 
 
 class TheWctpRoute(unittest.TestCase):
