@@ -11,6 +11,11 @@ endif()
 # A module is loaded, never run: it is installed without execute bits.
 install(TARGETS velqo_plugin LIBRARY DESTINATION ${VELQO_INSTALL_MODULE_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# So is the gateway's part, which `velqo serve` loads from beside the module.
+if(TARGET velqo_gateway)
+  install(TARGETS velqo_gateway LIBRARY DESTINATION ${VELQO_INSTALL_MODULE_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 install(FILES ${VELQO_LANG_FILES} DESTINATION ${VELQO_INSTALL_MODULE_DIR})
 # The marker that tells an installed module from a build: users cannot write
 # the module's folder, so its send log goes to each user's state folder.

@@ -10,9 +10,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The module loads these when the WCTP route first needs them, so no binary
-# names them for dpkg-shlibdeps (CURLOPT_PROTOCOLS_STR came in libcurl 7.85).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0), libxml2 (>= 2.9.0)")
+# The module loads these when the WCTP route, or the mail route's TLS, first
+# needs them, so no binary names them for dpkg-shlibdeps (CURLOPT_PROTOCOLS_STR
+# came in libcurl 7.85; SSL_get1_peer_certificate in OpenSSL 3.0).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0), libxml2 (>= 2.9.0), libssl3 (>= 3.0.0)")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velqo developers <velqo@example.org>")

@@ -16,6 +16,7 @@
 #include "cp866_text.h"
 #include "editor_document.h"
 #include "error_output.h"
+#include "gateway_part.h"
 #include "history_store.h"
 #include "host_session.h"
 #include "key_mode.h"
@@ -25,7 +26,6 @@
 #include "platform/posix/config_folder_posix.h"
 #include "plugin_module.h"
 #include "run_report.h"
-#include "serve.h"
 #include "scripted_frontend.h"
 #include "stop_signals.h"
 #include "terminal/terminal_frontend.h"
@@ -365,10 +365,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    // The paging gateway is a command of its own (README, "The paging gateway").
-    if (argc > 1 && std::strcmp(argv[1], "serve") == 0) {
-      return velqo::gateway::ServeMain(std::vector<std::string>(argv + 2, argv + argc), argv[0]);
-    }
+    // The paging gateway is a command of its own (README, "The paging
+    // gateway"), in a part of its own that only this command loads.
+    if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return velqo::host::RunGateway(argc - 2, argv + 2, argv[0]);
     return velqo::host::Run(argc, argv);
   } catch (const std::exception& error) {
     velqo::host::PrintError(error.what());

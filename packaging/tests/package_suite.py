@@ -27,6 +27,7 @@ from host_support import RUN_TIMEOUT, PagingServer  # noqa: E402
 PACKED = [
     "bin/velqo",
     "lib/velqo/velqo.so",
+    "lib/velqo/velqo-gateway.so",
     "lib/velqo/velqo.installed",
     "lib/velqo/VelqoEng.lng",
     "lib/velqo/VelqoRus.lng",
@@ -106,13 +107,18 @@ class PackageTest(Unpacked):
         for name in PACKED:
             self.assertTrue(os.path.isfile(os.path.join(self.usr, name)), name)
         self.assertEqual(mode(self.velqo), 0o755)
-        self.assertEqual(mode(os.path.join(self.usr, "lib/velqo/velqo.so")), 0o644)
+        for part in ("velqo.so", "velqo-gateway.so"):
+            self.assertEqual(mode(os.path.join(self.usr, "lib/velqo", part)), 0o644, part)
         fields = {field: subprocess.run(["dpkg-deb", "-f", DEB, field], stdout=subprocess.PIPE, check=True)
                   .stdout.decode().strip() for field in ("Package", "Version", "Architecture", "Depends")}
         self.assertEqual(fields["Package"], "velqo")
         arch = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE).stdout.decode().strip()
         self.assertEqual(os.path.basename(DEB), "velqo_%s_%s.deb" % (fields["Version"], arch))
-        for library in ("libc6", "libstdc++6", "libncursesw6", "libsodium23", "libmicrohttpd12", "libtomlplusplus3"):
+        # The gateway's libraries come with its part; libcurl, libxml2 and
+        # OpenSSL, which the module loads when a route first needs them, are
+        # named by hand.
+        for library in ("libc6", "libstdc++6", "libncursesw6", "libsodium23", "libmicrohttpd12", "libtomlplusplus3",
+                        "libcurl4", "libxml2", "libssl3"):
             self.assertIn(library, fields["Depends"])
         description = subprocess.run(["dpkg-deb", "-f", DEB, "Description"], stdout=subprocess.PIPE,
                                      check=True).stdout.decode()
@@ -318,6 +324,22 @@ class InstallRulesTest(unittest.TestCase):
         with open(transcript, encoding="utf-8") as entries:
             paths = [e["path"] for e in map(json.loads, entries) if e.get("call") == "viewer"]
         self.assertEqual(paths, [os.path.join(home, "state", "velqo", "send.log")])
+        # And the gateway's part, which only `velqo serve` loads; a program
+        # without it says so.
+        config = os.path.join(self.scratch, "gateway.toml")
+        with open(config, "w", encoding="utf-8") as out:
+            out.write('[snpp]\nlisten = "127.0.0.1:4444"\n[[rule]]\nprefix = "10"\nroute = "snpp"\n'
+                      'server = "127.0.0.1"\n')
+        done = run([os.path.join(self.prefix, "bin", "velqo"), "serve", "--check", "--config", config], env=env)
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        self.assertIn(config + ": good; 1 rule(s)", done.stderr.decode())
+        alone = os.path.join(self.scratch, "alone")
+        os.makedirs(alone, exist_ok=True)
+        shutil.copy2(os.path.join(self.prefix, "bin", "velqo"), alone)
+        done = run([os.path.join(alone, "velqo"), "serve", "--check", "--config", config], env=env)
+        self.assertEqual(done.returncode, 3)
+        self.assertIn("velqo: cannot load the gateway " + os.path.join(alone, "velqo-gateway.so"),
+                      done.stderr.decode())
         with open(os.path.join(self.prefix, "lib/systemd/user/velqo-retry.service"), encoding="utf-8") as unit:
             # The blank in the prefix needs the path quoted.
             self.assertIn('ExecStart="%s" --retry\n' % os.path.join(self.prefix, "bin", "velqo"), unit.read())

@@ -1,4 +1,10 @@
+// OpenSSL is loaded when the first session starts (LibraryOnDemand), not
+// with the module: only the mail route's TLS needs it, and loading it costs
+// a page in one line to a server nearby more than a millisecond. So only its
+// headers are used at build time (the types, the numbers of its controls),
+// and the package names it among its dependencies by hand.
 #include "platform/posix/tls_posix.h"
+#include "platform/posix/library_on_demand.h"
 #include "platform/posix/stoppable_wait_posix.h"
 
 #include <arpa/inet.h>
@@ -19,6 +25,58 @@ namespace velqo::platform::posix {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// The calls of libssl and of the libcrypto it brings that a session makes,
+// each under its own name and with its own type.
+#define VELQO_OPENSSL_CALLS(CALL)                                                                               \
+  CALL(TLS_client_method) CALL(SSL_CTX_new) CALL(SSL_CTX_free) CALL(SSL_CTX_ctrl) CALL(SSL_CTX_set_verify)        \
+  CALL(SSL_CTX_set_default_verify_paths) CALL(SSL_CTX_load_verify_locations) CALL(SSL_new) CALL(SSL_free)       \
+  CALL(SSL_set_fd) CALL(SSL_ctrl) CALL(SSL_get0_param) CALL(SSL_set_hostflags) CALL(SSL_set1_host)              \
+  CALL(SSL_connect) CALL(SSL_read) CALL(SSL_write) CALL(SSL_shutdown) CALL(SSL_get_error) CALL(SSL_get_version) \
+  CALL(SSL_get_current_cipher) CALL(SSL_CIPHER_get_name) CALL(SSL_get1_peer_certificate)                       \
+  CALL(SSL_get_verify_result) CALL(X509_free) CALL(X509_verify_cert_error_string)                               \
+  CALL(X509_VERIFY_PARAM_set1_ip_asc) CALL(ERR_get_error) CALL(ERR_clear_error) CALL(ERR_error_string_n)
+
+struct OpensslCalls {
+#define VELQO_OPENSSL_SLOT(name) decltype(&::name) name = nullptr;
+  VELQO_OPENSSL_CALLS(VELQO_OPENSSL_SLOT)
+#undef VELQO_OPENSSL_SLOT
+};
+
+// OpenSSL, loaded once (the first session of any thread waits for it); null
+// with `error` filled when it cannot be.
+const OpensslCalls* Openssl(std::string* error) {
+  struct Loaded {
+    OpensslCalls calls;
+    bool usable = false;
+    std::string error;
+  };
+  static const Loaded loaded = [] {
+    static const char* const kNames[] = {
+#define VELQO_OPENSSL_NAME(name) #name,
+        VELQO_OPENSSL_CALLS(VELQO_OPENSSL_NAME)
+#undef VELQO_OPENSSL_NAME
+    };
+    constexpr int kCount = sizeof kNames / sizeof kNames[0];
+    static LibraryOnDemand library("libssl.so.3");
+    void* symbols[kCount] = {};
+    Loaded done;
+    done.usable = library.Open(kNames, symbols, kCount, &done.error);
+    if (done.usable) {
+      int next = 0;
+#define VELQO_OPENSSL_TAKE(name) done.calls.name = reinterpret_cast<decltype(&::name)>(symbols[next++]);
+      VELQO_OPENSSL_CALLS(VELQO_OPENSSL_TAKE)
+#undef VELQO_OPENSSL_TAKE
+    }
+    return done;
+  }();
+  if (!loaded.usable) {
+    *error = loaded.error;
+    return nullptr;
+  }
+  return &loaded.calls;
+}
+#undef VELQO_OPENSSL_CALLS
 
 // One read hands over at most this much; the rest stays in the session.
 constexpr std::size_t kReadChunk = 64 * 1024;
@@ -79,12 +137,12 @@ bool WaitForSocket(int fd, int ssl_error, const Deadline& deadline) {
 }
 
 // The library's words for its last failure; `otherwise` when it gave none.
-std::string LibraryError(const std::string& otherwise) {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
+std::string LibraryError(const OpensslCalls& tls, const std::string& otherwise) {
+  const unsigned long code = tls.ERR_get_error();
+  tls.ERR_clear_error();
   if (code == 0) return otherwise;
   char text[256] = {};
-  ERR_error_string_n(code, text, sizeof text);
+  tls.ERR_error_string_n(code, text, sizeof text);
   return text;
 }
 
@@ -95,10 +153,11 @@ bool IsAddressLiteral(const std::string& host) {
 
 class OpensslChannel final : public TlsChannel {
  public:
-  OpensslChannel(SSL_CTX* context, SSL* ssl, int fd) : context_(context), ssl_(ssl), fd_(fd) {}
+  OpensslChannel(const OpensslCalls& tls, SSL_CTX* context, SSL* ssl, int fd)
+      : tls_(tls), context_(context), ssl_(ssl), fd_(fd) {}
   ~OpensslChannel() override {
-    SSL_free(ssl_);
-    SSL_CTX_free(context_);
+    tls_.SSL_free(ssl_);
+    tls_.SSL_CTX_free(context_);
   }
   OpensslChannel(const OpensslChannel&) = delete;
   OpensslChannel& operator=(const OpensslChannel&) = delete;
@@ -107,14 +166,14 @@ class OpensslChannel final : public TlsChannel {
     const SigpipeHeld held;
     const Deadline deadline(limit_ms);
     while (!bytes.empty()) {
-      ERR_clear_error();
+      tls_.ERR_clear_error();
       const int size = bytes.size() > INT_MAX ? INT_MAX : static_cast<int>(bytes.size());
-      const int written = SSL_write(ssl_, bytes.data(), size);
+      const int written = tls_.SSL_write(ssl_, bytes.data(), size);
       if (written > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
         continue;
       }
-      const int error = SSL_get_error(ssl_, written);
+      const int error = tls_.SSL_get_error(ssl_, written);
       if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return false;
       if (!WaitForSocket(fd_, error, deadline)) return false;
     }
@@ -127,15 +186,15 @@ class OpensslChannel final : public TlsChannel {
     char chunk[16 * 1024];
     std::size_t taken = 0;
     for (;;) {
-      ERR_clear_error();
-      const int got = SSL_read(ssl_, chunk, sizeof chunk);
+      tls_.ERR_clear_error();
+      const int got = tls_.SSL_read(ssl_, chunk, sizeof chunk);
       if (got > 0) {
         data->append(chunk, static_cast<std::size_t>(got));
         taken += static_cast<std::size_t>(got);
         if (taken >= kReadChunk) return Got::kData;
         continue;  // whatever else is already here comes along, without waiting
       }
-      const int error = SSL_get_error(ssl_, got);
+      const int error = tls_.SSL_get_error(ssl_, got);
       if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
         if (taken > 0) return Got::kData;
         // A record that is not data (a session ticket) or only half here: wait on.
@@ -151,32 +210,33 @@ class OpensslChannel final : public TlsChannel {
   // waits for the peer's.
   void Close() override {
     const SigpipeHeld held;
-    ERR_clear_error();
-    SSL_shutdown(ssl_);
-    ERR_clear_error();
+    tls_.ERR_clear_error();
+    tls_.SSL_shutdown(ssl_);
+    tls_.ERR_clear_error();
   }
 
  private:
+  const OpensslCalls& tls_;
   SSL_CTX* context_;
   SSL* ssl_;
   int fd_;
 };
 
 // What became of the certificate of a session made.
-void CheckCertificate(SSL* ssl, TlsResult* result) {
-  X509* certificate = SSL_get1_peer_certificate(ssl);
+void CheckCertificate(const OpensslCalls& tls, SSL* ssl, TlsResult* result) {
+  X509* certificate = tls.SSL_get1_peer_certificate(ssl);
   if (certificate == nullptr) {
     result->outcome = TlsOutcome::kUntrusted;
     result->detail = "the server gave no certificate";
     return;
   }
-  X509_free(certificate);
-  const long verdict = SSL_get_verify_result(ssl);
+  tls.X509_free(certificate);
+  const long verdict = tls.SSL_get_verify_result(ssl);
   if (verdict == X509_V_OK) {
     result->outcome = TlsOutcome::kTrusted;
   } else {
     result->outcome = TlsOutcome::kUntrusted;
-    result->detail = X509_verify_cert_error_string(verdict);
+    result->detail = tls.X509_verify_cert_error_string(verdict);
   }
 }
 
@@ -185,43 +245,49 @@ void CheckCertificate(SSL* ssl, TlsResult* result) {
 std::unique_ptr<TlsChannel> StartTlsChannel(int fd, const std::string& host, const TlsRequest& request,
                                             TlsResult* result) {
   *result = TlsResult{};
-  ERR_clear_error();
-  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-  if (context == nullptr) {
-    result->detail = LibraryError("TLS cannot be set up");
+  const OpensslCalls* loaded = Openssl(&result->detail);
+  if (loaded == nullptr) {
+    result->detail = "TLS cannot be set up: " + result->detail;
     return nullptr;
   }
-  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  const OpensslCalls& tls = *loaded;
+  tls.ERR_clear_error();
+  SSL_CTX* context = tls.SSL_CTX_new(tls.TLS_client_method());
+  if (context == nullptr) {
+    result->detail = LibraryError(tls, "TLS cannot be set up");
+    return nullptr;
+  }
+  tls.SSL_CTX_ctrl(context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
   // The handshake goes on whatever the certificate is; the verdict is read
   // after it, so that the caller can keep an untrusted session or end it.
-  SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
+  tls.SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
   const bool trusted_loaded =
       request.trusted_certificates.empty()
-          ? SSL_CTX_set_default_verify_paths(context) == 1
-          : SSL_CTX_load_verify_locations(context, request.trusted_certificates.c_str(), nullptr) == 1;
+          ? tls.SSL_CTX_set_default_verify_paths(context) == 1
+          : tls.SSL_CTX_load_verify_locations(context, request.trusted_certificates.c_str(), nullptr) == 1;
   if (!trusted_loaded) {
     result->outcome = TlsOutcome::kUnusable;
-    const std::string why = LibraryError("no certificate in it");
+    const std::string why = LibraryError(tls, "no certificate in it");
     result->detail = request.trusted_certificates.empty()
                          ? "the system's trusted certificates cannot be used: " + why
                          : "cannot use the trusted certificates file " + request.trusted_certificates + ": " + why;
-    SSL_CTX_free(context);
+    tls.SSL_CTX_free(context);
     return nullptr;
   }
-  SSL* ssl = SSL_new(context);
-  if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1) {
-    result->detail = LibraryError("TLS cannot be set up");
-    SSL_free(ssl);
-    SSL_CTX_free(context);
+  SSL* ssl = tls.SSL_new(context);
+  if (ssl == nullptr || tls.SSL_set_fd(ssl, fd) != 1) {
+    result->detail = LibraryError(tls, "TLS cannot be set up");
+    tls.SSL_free(ssl);
+    tls.SSL_CTX_free(context);
     return nullptr;
   }
-  auto channel = std::make_unique<OpensslChannel>(context, ssl, fd);
+  auto channel = std::make_unique<OpensslChannel>(tls, context, ssl, fd);
   if (IsAddressLiteral(host)) {
-    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
+    tls.X509_VERIFY_PARAM_set1_ip_asc(tls.SSL_get0_param(ssl), host.c_str());
   } else {
-    SSL_set_tlsext_host_name(ssl, host.c_str());
-    SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    SSL_set1_host(ssl, host.c_str());
+    tls.SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host.c_str()));
+    tls.SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    tls.SSL_set1_host(ssl, host.c_str());
   }
   // Nothing may come before the client's hello: bytes that did were sent in
   // clear by someone, and are no part of a handshake.
@@ -238,10 +304,10 @@ std::unique_ptr<TlsChannel> StartTlsChannel(int fd, const std::string& host, con
   const SigpipeHeld held;
   const Deadline deadline(request.limit_ms);
   for (;;) {
-    ERR_clear_error();
-    const int done = SSL_connect(ssl);
+    tls.ERR_clear_error();
+    const int done = tls.SSL_connect(ssl);
     if (done == 1) break;
-    const int error = SSL_get_error(ssl, done);
+    const int error = tls.SSL_get_error(ssl, done);
     if ((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && WaitForSocket(fd, error, deadline)) {
       continue;
     }
@@ -249,12 +315,13 @@ std::unique_ptr<TlsChannel> StartTlsChannel(int fd, const std::string& host, con
       result->detail = deadline.Left() == 0 ? "the TLS handshake did not end in time"
                                             : "the connection closed during the TLS handshake";
     } else {
-      result->detail = LibraryError("the connection closed during the TLS handshake");
+      result->detail = LibraryError(tls, "the connection closed during the TLS handshake");
     }
     return nullptr;
   }
-  result->session = std::string(SSL_get_version(ssl)) + " " + SSL_CIPHER_get_name(SSL_get_current_cipher(ssl));
-  CheckCertificate(ssl, result);
+  result->session =
+      std::string(tls.SSL_get_version(ssl)) + " " + tls.SSL_CIPHER_get_name(tls.SSL_get_current_cipher(ssl));
+  CheckCertificate(tls, ssl, result);
   return channel;
 }
 
