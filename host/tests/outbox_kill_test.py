@@ -322,5 +322,55 @@ class TapKillTest(KillCase):
                 self.assertEqual(self.outbox(), [])
 
 
+class WctpKillTest(KillCase):
+    """A WCTP page ended before its document went (the carrier never
+    completes the TLS handshake) and after (the carrier took the whole
+    document and never answers), by kill -9 and by SIGTERM."""
+
+    def test_a_page_ended_before_and_after_its_document(self):
+        from wctp_runs_test import Carrier
+        with Carrier(os.path.join(self.root, "carrier")) as carrier:
+            for how in (signal.SIGKILL, signal.SIGTERM):
+                for path, port, arrived in (("/ok", "stall", False), ("/silent", "https", True)):
+                    with self.subTest(how=how, path=path):
+                        for entry in self.entries() if os.path.isdir(os.path.join(self.config, "velqo", "outbox")) \
+                                else []:
+                            os.remove(entry)
+                        before = len(carrier.requests())
+                        process = subprocess.Popen(
+                            [VELQO, "--plugin", self.module, "pager:wctp", "-u", carrier.url(path, port), "-p", "1001",
+                             "-f", "noc@example.net", "--ca-file", carrier.trusted, "Disk full"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env())
+                        try:
+                            # The document arrived whole, or the connection waits for a handshake that never comes.
+                            deadline = time.monotonic() + (self.KILL_LIMIT if arrived else 1)
+                            while len(carrier.requests()) == before and time.monotonic() < deadline:
+                                time.sleep(0.02)
+                            self.assertEqual(len(carrier.requests()), before + (1 if arrived else 0))
+                            process.send_signal(how)
+                            out, err = process.communicate(timeout=self.KILL_LIMIT)
+                        finally:
+                            if process.poll() is None:
+                                process.kill()
+                                process.wait()
+                        process.stderr_text = err.decode()
+                        self.assertEndedBy(process, how)
+                        [line] = self.outbox()
+                        self.assertRegex(line, r"  unknown  may have arrived \(" if arrived else r"  waiting  not sent ")
+                        # Sent again to a carrier that answers: only when asked, when it may have arrived.
+                        for entry in self.entries():
+                            with open(entry, encoding="ascii") as kept:
+                                text = kept.read()
+                            text = re.sub(r"\nvalue\.url=[^\n]*\n", "\nvalue.url=%s\n" % carrier.url("/ok"), text)
+                            with open(entry, "w", encoding="ascii") as kept:
+                                kept.write(text)
+                        before = len(carrier.requests())
+                        self.velqo("--retry")
+                        self.assertEqual(len(carrier.requests()) - before, 0 if arrived else 1)
+                        self.velqo("--retry", "--all")
+                        self.assertEqual(len(carrier.requests()) - before, 1)
+                        self.assertEqual(self.outbox(), [])
+
+
 if __name__ == "__main__":
     unittest.main()
