@@ -126,7 +126,13 @@ class KillCase(HostCase):
 
     def entries(self):
         folder = os.path.join(self.config, "velqo", "outbox")
+        if not os.path.isdir(folder):
+            return []
         return sorted(os.path.join(folder, name) for name in os.listdir(folder) if name.endswith(".page"))
+
+    def empty_outbox(self):
+        for path in self.entries():
+            os.remove(path)
 
     def make_due(self):
         for path in self.entries():
@@ -171,7 +177,7 @@ SIGNALS = [signal.SIGKILL, signal.SIGTERM, signal.SIGINT]
 class FirstSendKillTest(KillCase):
     def check(self, server, step, arrived, how, send_args, words):
         with self.subTest(step=step, how=how):
-            self.tearDown_outbox()
+            self.empty_outbox()
             server.stall = step
             first = self.ended(server, how, *send_args)
             self.assertEndedBy(first, how)
@@ -203,10 +209,6 @@ class FirstSendKillTest(KillCase):
             self.assertEqual(sent, [1] * len(words))
             self.assertEqual(self.outbox(), [])
 
-    def tearDown_outbox(self):
-        for path in self.entries() if os.path.isdir(os.path.join(self.config, "velqo", "outbox")) else []:
-            os.remove(path)
-
     def test_snpp_ended_at_each_step(self):
         with paging_server() as server:
             args = ["pager:snpp", "-p", "1001,1002", "-s", "127.0.0.1", "--port", str(server.port), "Disk full"]
@@ -230,8 +232,7 @@ class RetryKillTest(KillCase):
     def waiting(self, send_args, port):
         """A page kept by a send to a server that was down, now due and
         meant for the server on `port`."""
-        for path in self.entries() if os.path.isdir(os.path.join(self.config, "velqo", "outbox")) else []:
-            os.remove(path)
+        self.empty_outbox()
         with paging_server() as down:
             down_port = down.port
         self.assertStatus(self.velqo(*send_args, "--port", str(down_port), "Disk full"), NOT_DELIVERED)
@@ -289,8 +290,7 @@ class TapKillTest(KillCase):
     def test_a_page_ended_after_its_last_block_may_have_arrived(self):
         for how in (signal.SIGKILL, signal.SIGTERM):
             with self.subTest(how=how):
-                for path in self.entries() if os.path.isdir(os.path.join(self.config, "velqo", "outbox")) else []:
-                    os.remove(path)
+                self.empty_outbox()
                 terminal = TapTerminal(linked_pty(self, 7), block_replies=["silence"])
                 process = subprocess.Popen(
                     [VELQO, "--plugin", self.module, "pager:tap", "-p", "1001", "--phone", "5551234", "--com", "7",
@@ -333,9 +333,7 @@ class WctpKillTest(KillCase):
             for how in (signal.SIGKILL, signal.SIGTERM):
                 for path, port, arrived in (("/ok", "stall", False), ("/silent", "https", True)):
                     with self.subTest(how=how, path=path):
-                        for entry in self.entries() if os.path.isdir(os.path.join(self.config, "velqo", "outbox")) \
-                                else []:
-                            os.remove(entry)
+                        self.empty_outbox()
                         before = len(carrier.requests())
                         process = subprocess.Popen(
                             [VELQO, "--plugin", self.module, "pager:wctp", "-u", carrier.url(path, port), "-p", "1001",
