@@ -225,6 +225,31 @@ class FirstSendKillTest(KillCase):
                     self.check(server, step, arrived, how, args, [b"1001@gate.example"])
 
 
+class LiveRunTest(KillCase):
+    def test_a_timers_retry_during_a_slow_send_leaves_its_pages_alone(self):
+        with paging_server(stall=b"SEND") as server:
+            process = subprocess.Popen(
+                [VELQO, "--plugin", self.module, "pager:snpp", "-p", "1001", "-s", "127.0.0.1", "--port",
+                 str(server.port), "Disk full"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE, env=self.env())
+            try:
+                self.assertTrue(server.stalled.wait(self.KILL_LIMIT))
+                connections = len(server.conversations)
+                # The send lives: its page is being sent, and no other run takes it.
+                self.assertRegex(self.outbox()[0], r"  tries 0  in-flight  being sent$")
+                self.assertStatus(self.velqo("--retry", "--all"), DONE)
+                self.assertEqual(len(server.conversations), connections)
+                self.assertRegex(self.outbox()[0], r"  in-flight  being sent$")
+                process.kill()
+                process.communicate(timeout=self.KILL_LIMIT)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            # Its run is over: its SEND went, so the page may have arrived.
+            self.assertRegex(self.outbox()[0], r"  unknown  may have arrived \(its run ended after SEND\)$")
+
+
 class RetryKillTest(KillCase):
     """A page that waited (its server was down when it was first sent) taken
     by a --retry that ends at a chosen step."""
