@@ -249,6 +249,36 @@ TEST_F(OutboxFlightTest, AResultThatCannotBeWrittenLeavesTheEntryAsTheReportSays
   }
 }
 
+// A run that cannot do its work says so and ends as a file error; one that
+// finds another run at work is no failure of its own.
+TEST_F(OutboxFlightTest, ARetryThatCannotWriteTheOutboxEndsAsAFileError) {
+  KeepWaiting("1001", UnusedPort());
+  FaultyPlatform faults(services);
+  UsePlatform(faults.services());
+  const struct {
+    const char* failing;
+    int error;
+  } cases[] = {{"open folder", MErrOutboxFolder}, {"lock folder", MErrOutboxUnwritable},
+               {"create held", MErrOutboxUnwritable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    faults.plan.FailAt(c.failing, 1);
+    Run("outbox --retry");
+    EXPECT_TRUE(faults.plan.fired());
+    EXPECT_EQ(LastRunOutput().end, RunEnd::kFileError);
+    EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(c.error)});
+    EXPECT_EQ(Kept().size(), 1u);
+  }
+  faults.plan.Clear();
+  Outbox other;
+  ASSERT_TRUE(other.Open());
+  std::unique_ptr<platform::FolderLock> held;
+  ASSERT_EQ(other.Lock(&held), platform::LockResult::kTaken);
+  Run("outbox --retry");
+  EXPECT_EQ(LastRunOutput().end, RunEnd::kDone);
+  EXPECT_EQ(host->Warnings(), std::vector<std::string>{host->Msg(MErrOutboxBusy)});
+}
+
 TEST_F(OutboxFlightTest, APageOlderThanItsHoursIsGivenUpBeforeItWouldGo) {
   ScriptServer server;
   server.On("SEND", Reply::Never(), 1);

@@ -126,7 +126,13 @@ class KillCase(HostCase):
 
     def entries(self):
         folder = os.path.join(self.config, "velqo", "outbox")
+        if not os.path.isdir(folder):
+            return []
         return sorted(os.path.join(folder, name) for name in os.listdir(folder) if name.endswith(".page"))
+
+    def empty_outbox(self):
+        for path in self.entries():
+            os.remove(path)
 
     def make_due(self):
         for path in self.entries():
@@ -171,7 +177,7 @@ SIGNALS = [signal.SIGKILL, signal.SIGTERM, signal.SIGINT]
 class FirstSendKillTest(KillCase):
     def check(self, server, step, arrived, how, send_args, words):
         with self.subTest(step=step, how=how):
-            self.tearDown_outbox()
+            self.empty_outbox()
             server.stall = step
             first = self.ended(server, how, *send_args)
             self.assertEndedBy(first, how)
@@ -203,10 +209,6 @@ class FirstSendKillTest(KillCase):
             self.assertEqual(sent, [1] * len(words))
             self.assertEqual(self.outbox(), [])
 
-    def tearDown_outbox(self):
-        for path in self.entries() if os.path.isdir(os.path.join(self.config, "velqo", "outbox")) else []:
-            os.remove(path)
-
     def test_snpp_ended_at_each_step(self):
         with paging_server() as server:
             args = ["pager:snpp", "-p", "1001,1002", "-s", "127.0.0.1", "--port", str(server.port), "Disk full"]
@@ -223,6 +225,31 @@ class FirstSendKillTest(KillCase):
                     self.check(server, step, arrived, how, args, [b"1001@gate.example"])
 
 
+class LiveRunTest(KillCase):
+    def test_a_timers_retry_during_a_slow_send_leaves_its_pages_alone(self):
+        with paging_server(stall=b"SEND") as server:
+            process = subprocess.Popen(
+                [VELQO, "--plugin", self.module, "pager:snpp", "-p", "1001", "-s", "127.0.0.1", "--port",
+                 str(server.port), "Disk full"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE, env=self.env())
+            try:
+                self.assertTrue(server.stalled.wait(self.KILL_LIMIT))
+                connections = len(server.conversations)
+                # The send lives: its page is being sent, and no other run takes it.
+                self.assertRegex(self.outbox()[0], r"  tries 0  in-flight  being sent$")
+                self.assertStatus(self.velqo("--retry", "--all"), DONE)
+                self.assertEqual(len(server.conversations), connections)
+                self.assertRegex(self.outbox()[0], r"  in-flight  being sent$")
+                process.kill()
+                process.communicate(timeout=self.KILL_LIMIT)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            # Its run is over: its SEND went, so the page may have arrived.
+            self.assertRegex(self.outbox()[0], r"  unknown  may have arrived \(its run ended after SEND\)$")
+
+
 class RetryKillTest(KillCase):
     """A page that waited (its server was down when it was first sent) taken
     by a --retry that ends at a chosen step."""
@@ -230,8 +257,7 @@ class RetryKillTest(KillCase):
     def waiting(self, send_args, port):
         """A page kept by a send to a server that was down, now due and
         meant for the server on `port`."""
-        for path in self.entries() if os.path.isdir(os.path.join(self.config, "velqo", "outbox")) else []:
-            os.remove(path)
+        self.empty_outbox()
         with paging_server() as down:
             down_port = down.port
         self.assertStatus(self.velqo(*send_args, "--port", str(down_port), "Disk full"), NOT_DELIVERED)
@@ -289,8 +315,7 @@ class TapKillTest(KillCase):
     def test_a_page_ended_after_its_last_block_may_have_arrived(self):
         for how in (signal.SIGKILL, signal.SIGTERM):
             with self.subTest(how=how):
-                for path in self.entries() if os.path.isdir(os.path.join(self.config, "velqo", "outbox")) else []:
-                    os.remove(path)
+                self.empty_outbox()
                 terminal = TapTerminal(linked_pty(self, 7), block_replies=["silence"])
                 process = subprocess.Popen(
                     [VELQO, "--plugin", self.module, "pager:tap", "-p", "1001", "--phone", "5551234", "--com", "7",
@@ -320,6 +345,54 @@ class TapKillTest(KillCase):
                 self.assertStatus(self.velqo("--retry", "--all"), DONE)
                 self.assertEqual(again.finish().pages, [(b"1001", b"Disk full")])
                 self.assertEqual(self.outbox(), [])
+
+
+class WctpKillTest(KillCase):
+    """A WCTP page ended before its document went (the carrier never
+    completes the TLS handshake) and after (the carrier took the whole
+    document and never answers), by kill -9 and by SIGTERM."""
+
+    def test_a_page_ended_before_and_after_its_document(self):
+        from wctp_runs_test import Carrier
+        with Carrier(os.path.join(self.root, "carrier")) as carrier:
+            for how in (signal.SIGKILL, signal.SIGTERM):
+                for path, port, arrived in (("/ok", "stall", False), ("/silent", "https", True)):
+                    with self.subTest(how=how, path=path):
+                        self.empty_outbox()
+                        before = len(carrier.requests())
+                        process = subprocess.Popen(
+                            [VELQO, "--plugin", self.module, "pager:wctp", "-u", carrier.url(path, port), "-p", "1001",
+                             "-f", "noc@example.net", "--ca-file", carrier.trusted, "Disk full"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env())
+                        try:
+                            # The document arrived whole, or the connection waits for a handshake that never comes.
+                            deadline = time.monotonic() + (self.KILL_LIMIT if arrived else 1)
+                            while len(carrier.requests()) == before and time.monotonic() < deadline:
+                                time.sleep(0.02)
+                            self.assertEqual(len(carrier.requests()), before + (1 if arrived else 0))
+                            process.send_signal(how)
+                            out, err = process.communicate(timeout=self.KILL_LIMIT)
+                        finally:
+                            if process.poll() is None:
+                                process.kill()
+                                process.wait()
+                        process.stderr_text = err.decode()
+                        self.assertEndedBy(process, how)
+                        [line] = self.outbox()
+                        self.assertRegex(line, r"  unknown  may have arrived \(" if arrived else r"  waiting  not sent ")
+                        # Sent again to a carrier that answers: only when asked, when it may have arrived.
+                        for entry in self.entries():
+                            with open(entry, encoding="ascii") as kept:
+                                text = kept.read()
+                            text = re.sub(r"\nvalue\.url=[^\n]*\n", "\nvalue.url=%s\n" % carrier.url("/ok"), text)
+                            with open(entry, "w", encoding="ascii") as kept:
+                                kept.write(text)
+                        before = len(carrier.requests())
+                        self.velqo("--retry")
+                        self.assertEqual(len(carrier.requests()) - before, 0 if arrived else 1)
+                        self.velqo("--retry", "--all")
+                        self.assertEqual(len(carrier.requests()) - before, 1)
+                        self.assertEqual(self.outbox(), [])
 
 
 if __name__ == "__main__":

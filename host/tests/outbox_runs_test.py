@@ -7,6 +7,7 @@ import glob
 import os
 import re
 import shutil
+import subprocess
 import time
 import unittest
 
@@ -240,6 +241,29 @@ class UnattendedOutboxFolderTest(OutboxCase):
                     self.assertIn(words.encode(), run.stderr)
                 self.assertEqual(os.listdir(elsewhere), [])  # nothing was made through the link
 
+    def test_a_page_delivered_whose_entry_cannot_be_removed_is_told_and_never_sent_again_unasked(self):
+        with PagingServer() as server:
+            port = server.port
+        self.velqo("pager:snpp", "-p", "1001", "-s", "127.0.0.1", "--port", str(port), "Disk full")
+        [entry] = self.outbox_files()
+        self.make_due()
+        # An entry that nothing may remove (root included) while it is immutable.
+        if subprocess.run(["chattr", "+i", entry], stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("chattr +i is not possible here")
+        self.addCleanup(subprocess.run, ["chattr", "-i", entry])
+        with PagingServer(port=port) as server:
+            run = self.velqo("--retry")
+            self.assertEqual(server.paged(b"1001"), 1)
+            # Delivered, yet a file stayed: the warning names it, and the status is a file's.
+            self.assertStatus(run, FILE_ERROR)
+            self.assertIn(os.path.basename(entry).encode(), run.stderr)
+            self.assertEqual(self.results()[0]["outcome"], "accepted")
+            self.assertEqual(self.results()[0]["entry"], os.path.basename(entry))
+            # Taken as may have arrived: a plain retry never sends it again.
+            self.assertStatus(self.velqo("--retry"), NOT_DELIVERED)
+            self.assertEqual(server.paged(b"1001"), 1)
+            self.assertRegex(self.outbox()[0], r"  unknown  may have arrived \(its run ended after SEND\)$")
+
     def test_names_that_are_no_entries_and_entries_that_can_never_be_sent_are_listed_and_left_alone(self):
         with PagingServer() as server:
             port = server.port
@@ -258,14 +282,16 @@ class UnattendedOutboxFolderTest(OutboxCase):
         os.mkdir(os.path.join(folder, "old.page"))
         os.symlink(os.path.join(folder, "00000000000000fa.page"), os.path.join(folder, "link.page"))
         os.mkfifo(os.path.join(folder, "pipe.page"))
-        before = {name: open(os.path.join(folder, name), "rb").read()
-                  for name in ("00000000000000fa.page", "00000000000000fb.page", "notes.txt")}
+        def content(name):
+            with open(os.path.join(folder, name), "rb") as read:
+                return read.read()
+        before = {name: content(name) for name in ("00000000000000fa.page", "00000000000000fb.page", "notes.txt")}
         with PagingServer(port=port) as server:
             run = self.velqo("--retry", "--all")
             self.assertStatus(run, DONE)
             self.assertEqual(server.conversations, [])  # never tried
         self.assertIn(b"00000000000000fa.page: no route fax in this build", run.stderr)
-        self.assertEqual({name: open(os.path.join(folder, name), "rb").read() for name in before}, before)
+        self.assertEqual({name: content(name) for name in before}, before)
         self.assertEqual(self.outbox(), ["cannot be sent 00000000000000fa.page: no route fax in this build",
                                          "cannot be sent 00000000000000fb.page: value port=abc is no number",
                                          "not an entry link.page: a symbolic link",

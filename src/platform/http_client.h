@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,12 +24,18 @@ struct HttpRequest {
   int connect_timeout_ms = 10000;  // to reach the server and set up TLS
   // To send the body, and then to receive the whole answer.
   int answer_timeout_ms = 30000;
+  // Asked once, as late as the client can, before the first byte of the body
+  // goes (libcurl: once the connection and TLS stand; WinHTTP: before the
+  // request is sent); when it answers false the body does not go, and the
+  // outcome is kHeldBack. None: the body goes.
+  std::function<bool()> before_body;
 };
 
 // What became of the request. Only the last two can have reached the server
 // whole; everything before them posted nothing.
 enum class HttpOutcome {
   kUnusable,              // the URL or the certificates file cannot be used; nothing was tried
+  kHeldBack,              // before_body answered false: the body was not sent
   kUnresolved,            // the server's name resolves to no address; nothing was tried
   kConnectFailed,         // no connection, no TLS session
   kTimedOutBeforeSending, // the time-out passed before the whole body was sent

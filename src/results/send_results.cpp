@@ -12,8 +12,9 @@ PageValues SendResults::Resend(PageValues values) const {
 
 void SendResults::Add(std::string pager_id, std::string part, PageVerdict verdict, PageValues resend) {
   // A signal stopped the send: not Esc (PollEscape answers for both), and
-  // the wait it cut short was not the server's silence.
-  if ((verdict.cause == Cause::kAborted || verdict.cause == Cause::kNoReply) && platform::StopRequested()) {
+  // the wait it cut short (a reply's, a connect's) was not the server's doing.
+  if (platform::StopRequested() && (verdict.outcome == Outcome::kNotSent || verdict.cause == Cause::kAborted ||
+                                    verdict.cause == Cause::kNoReply)) {
     verdict.cause = Cause::kStopped;
   }
   PageResult page{route_, std::move(pager_id), std::move(part), std::move(verdict), Resend(std::move(resend))};

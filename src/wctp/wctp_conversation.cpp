@@ -58,6 +58,7 @@ int ErrorOf(HttpOutcome outcome) {
     case HttpOutcome::kUnusable: return MErrWctpUnusable;
     case HttpOutcome::kCertificateRejected: return MErrWctpCertificate;
     case HttpOutcome::kUnresolved: return MErrUnresolved;
+    case HttpOutcome::kHeldBack: return MErrOutboxUnwritable;
     case HttpOutcome::kConnectFailed:
     case HttpOutcome::kTimedOutBeforeSending: return MErrConnect;
     case HttpOutcome::kLostAfterSending:
@@ -103,14 +104,10 @@ bool WctpConversation(const WctpValues& values, const std::string& part, SendRes
   SendLog(OpeningLine(values, shown, plain));
 
   // The document may make the page reach its pager: the outbox notes so
-  // before it goes, and nothing is posted when it could not.
-  if (!results.Reaching(0, 1, "document")) {
-    ReportError(MErrOutboxUnwritable);
-    results.Add(values.recipient_id, part, {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""},
-                WctpPageValues(values));
-    return true;
-  }
-  const WctpResult result = ExchangeWctp(CarrierOf(values), WctpDocument(PageOf(values)));
+  // just before it goes (the connection up), and nothing is posted when it could not.
+  WctpCarrier carrier = CarrierOf(values);
+  carrier.before_document = [&results] { return results.Reaching(0, 1, "document"); };
+  const WctpResult result = ExchangeWctp(carrier, WctpDocument(PageOf(values)));
   const std::string answer = WctpAnswerText(result);
   const bool answered = WctpAnswered(result);
   // The carrier's words reach the log as a line server's do: no control byte, one line.

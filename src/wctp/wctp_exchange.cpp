@@ -15,6 +15,7 @@ WctpResult ExchangeWctp(const WctpCarrier& carrier, const std::string& document)
   request.trusted_certificates = carrier.trusted_certificates;
   request.connect_timeout_ms = carrier.connect_timeout_ms;
   request.answer_timeout_ms = carrier.answer_timeout_ms;
+  request.before_body = carrier.before_document;
 
   WctpResult result;
   result.exchange = platform::Current().http->Post(request);

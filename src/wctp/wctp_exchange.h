@@ -2,6 +2,7 @@
 // and judged. No host calls: what to show and log is the caller's.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ struct WctpCarrier {
   std::string trusted_certificates;  // empty: the system's
   int connect_timeout_ms = 10000;
   int answer_timeout_ms = 30000;
+  // Asked just before the document goes (platform::HttpRequest::before_body).
+  std::function<bool()> before_document;
 };
 
 struct WctpResult {

@@ -62,6 +62,8 @@ PageVerdict WctpVerdict(const WctpResult& result, const std::string& command) {
       return Verdict(Outcome::kNotSent, Cause::kUnusableAddress, command, Detail(result));
     case HttpOutcome::kUnresolved:
       return Verdict(Outcome::kNotSent, Cause::kUnresolved, command, Detail(result));
+    case HttpOutcome::kHeldBack:
+      return Verdict(Outcome::kNotSent, Cause::kOutboxUnwritable, "", "");
     default:
       return Verdict(Outcome::kNotSent, Cause::kConnectFailed, command, Detail(result));
   }
@@ -76,6 +78,7 @@ std::string WctpAnswerText(const WctpResult& result) {
       if (Readable(result.answer)) return CodeAndWords(result.answer);
       return "HTTP 200 without a WCTP answer: " + Cut(Cp866Line(exchange.body), kBodySample);
     case HttpOutcome::kUnusable: return "URL or certificates file unusable: " + detail;
+    case HttpOutcome::kHeldBack: return "Not sent, the outbox could not note it: " + detail;
     case HttpOutcome::kUnresolved: return "Cannot resolve the server's name: " + detail;
     case HttpOutcome::kConnectFailed: return "No connection: " + detail;
     case HttpOutcome::kTimedOutBeforeSending: return "Timed out before sending: " + detail;

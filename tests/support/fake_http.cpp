@@ -14,6 +14,16 @@ platform::HttpResult FakeHttp::Post(const platform::HttpRequest& request) {
   }
   platform::HttpResult next = std::move(results.front());
   results.pop_front();
+  // A result that got as far as the body asks before it, as a client does.
+  const bool reached = next.outcome == platform::HttpOutcome::kAnswered ||
+                       next.outcome == platform::HttpOutcome::kLostAfterSending ||
+                       next.outcome == platform::HttpOutcome::kNoAnswer;
+  if (reached && request.before_body && !request.before_body()) {
+    platform::HttpResult held;
+    held.outcome = platform::HttpOutcome::kHeldBack;
+    held.detail = "held back";
+    return held;
+  }
   return next;
 }
 

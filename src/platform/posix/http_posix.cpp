@@ -75,8 +75,10 @@ bool IsHttps(const std::string& url) {
 
 // What the callbacks of one transfer share.
 struct Transfer {
-  const std::string* request = nullptr;  // the body to send
+  const HttpRequest* request = nullptr;  // the body to send, and what to ask before it goes
   std::size_t read = 0;                  // how much of it went to libcurl
+  bool asked = false;                    // before_body was asked
+  bool held_back = false;                // and answered false
   std::string body;
   bool too_long = false;
   std::size_t to_send = 0;
@@ -95,10 +97,19 @@ struct Transfer {
 // twice; before the body went, a fresh connection takes it as a first.
 std::size_t GiveBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  // The connection and TLS stand: the body is about to go.
+  if (!transfer->asked) {
+    transfer->asked = true;
+    if (transfer->request->before_body && !transfer->request->before_body()) {
+      transfer->held_back = true;
+      return CURL_READFUNC_ABORT;
+    }
+  }
+  const std::string& body = transfer->request->body;
   const std::size_t room = size * count;
-  const std::size_t left = transfer->request->size() - transfer->read;
+  const std::size_t left = body.size() - transfer->read;
   const std::size_t n = left < room ? left : room;
-  transfer->request->copy(data, n, transfer->read);
+  body.copy(data, n, transfer->read);
   transfer->read += n;
   return n;
 }
@@ -197,7 +208,7 @@ class CurlHttpClient final : public HttpClient {
     }
     if (keeps_ > 0) kept_ = curl;
     Transfer transfer;
-    transfer.request = &request.body;
+    transfer.request = &request;
     transfer.to_send = request.body.size();
     transfer.connect_ms = request.connect_timeout_ms > 0 ? request.connect_timeout_ms : 1;
     transfer.answer_ms = request.answer_timeout_ms > 0 ? request.answer_timeout_ms : 1;
@@ -250,6 +261,11 @@ class CurlHttpClient final : public HttpClient {
     lib->slist_free_all(headers);
     if (curl != kept_) lib->cleanup(curl);
 
+    if (transfer.held_back) {
+      result.outcome = HttpOutcome::kHeldBack;
+      result.detail = "held back before the page was sent";
+      return result;
+    }
     if (code == CURLE_ABORTED_BY_CALLBACK && transfer.timed_out != HttpOutcome::kAnswered) {
       result.outcome = transfer.timed_out;
       result.detail = transfer.timed_out == HttpOutcome::kNoAnswer ? "no answer within the time-out"

@@ -327,6 +327,10 @@ class WinHttpClient final : public HttpClient {
                     untrusted + "; found once the request's head had gone out; the body did not");
     }
 
+    // The connection, TLS and the head stand: the body is about to go.
+    if (request.before_body && !request.before_body()) {
+      return Failed(HttpOutcome::kHeldBack, "held back before the page was sent");
+    }
     SetWaits(exchange.get(), connect_ms, answer_ms);
     std::size_t sent = 0;
     while (sent < request.body.size()) {
