@@ -279,5 +279,34 @@ TEST(DeliveryTest, TheLogLineOfAResultNamesThePageAndWhy) {
   EXPECT_EQ(PageName(cases[2].page), "SNPP 1002 2/3");
 }
 
+// The log writes a server's words in its own way (UTF-8 stays UTF-8 in the
+// Linux log), so the result's line hands them over apart from the text
+// around them; a carrier's words, read from its document, are text of the
+// plugin's own.
+TEST(DeliveryTest, AResultLineHandsTheServersWordsOverApart) {
+  const std::string gruss = "450 Gr\xc3\xbc\xc3\x9f";  // UTF-8 from the server
+  PageResult page{"snpp", "1001", "2/3", {Outcome::kRefusedTemporary, Cause::kServerWords, "PAGE", gruss}, {}};
+  ResultLogPieces pieces = ResultLogLine(page);
+  EXPECT_EQ(pieces.before, "Result for 1001 2/3: refused for now (PAGE: ");
+  EXPECT_EQ(pieces.words, gruss);
+  EXPECT_EQ(pieces.after, ")");
+  EXPECT_EQ(ResultLogText(page), pieces.before + gruss + ")");
+
+  page.verdict = {Outcome::kUnknown, Cause::kUnclearReply, "SEND", "hm"};
+  pieces = ResultLogLine(page);
+  EXPECT_EQ(pieces.before + "|" + pieces.words.value_or("?") + "|" + pieces.after,
+            "Result for 1001 2/3: unknown (unclear reply to SEND: |hm|)");
+
+  for (const PageVerdict& verdict : {PageVerdict{Outcome::kRefusedPermanent, Cause::kServerWords, "SubmitRequest",
+                                                 "403 \x8f\xe0", true},
+                                     PageVerdict{Outcome::kNotSent, Cause::kNoReply, "SEND", ""}}) {
+    page.verdict = verdict;
+    pieces = ResultLogLine(page);
+    EXPECT_FALSE(pieces.words);
+    EXPECT_EQ(pieces.before, ResultLogText(page));
+    EXPECT_EQ(pieces.after, "");
+  }
+}
+
 }  // namespace
 }  // namespace velqo::testing

@@ -245,6 +245,11 @@ TEST(LogLineTest, EachLogWritesTheTextAndAServersWordsInItsOwnWay) {
     EXPECT_EQ(LogLineBytes(stamp, c.text, words, LogEncoding::kCodePage866), stamp + c.cp866);
     EXPECT_EQ(LogLineBytes(stamp, c.text, words, LogEncoding::kUtf8), stamp + c.utf8);
   }
+  // Text of the plugin's own after the words is written as the text before them.
+  EXPECT_EQ(LogLineBytes(stamp, "R (", std::string_view("450 Gr\xc3\xbc\xc3\x9f"), LogEncoding::kUtf8, " \x8f)"),
+            stamp + "R (450 Gr\xc3\xbc\xc3\x9f \xd0\x9f)\n");
+  EXPECT_EQ(LogLineBytes(stamp, "R (", std::string_view("450 ok"), LogEncoding::kCodePage866, " \x8f)"),
+            stamp + "R (450 ok \x8f)\r\n");
 }
 
 TEST(LogConversionTest, AnOldLogBecomesUtf8WithLfInPiecesOfAnySize) {

@@ -77,6 +77,15 @@ class SnppLineTest(HostCase):
         self.assertEqual(len(server.conversations), 2)
         self.assertEqual(len(os.listdir(os.path.join(self.config, "velqo", "outbox"))), 2)
 
+    def test_a_servers_words_in_utf8_reach_the_log_as_utf8_in_its_step_and_its_result(self):
+        words = "450 Zu spät \x1b[2J"
+        with PagingServer(refuse={b"PAGE 1002": [words.encode()]}) as server:
+            run = self.velqo(*self.line(server, "-p", "1002", "Disk full"))
+        self.assertStatus(run, NOT_DELIVERED)
+        log = self.log_texts()
+        self.assertIn("├─── PAGE 1002. Server response: 450 Zu spät \\x1b[2J", log)
+        self.assertIn("└─── Result for 1002: refused for now (PAGE: 450 Zu spät \\x1b[2J)", log)
+
     def test_verbose_writes_each_log_line_to_the_error_output_as_it_is_written(self):
         with PagingServer(refuse={b"PAGE 1002": [b"450 Busy"]}) as server:
             run = self.velqo("-v", *self.line(server, "-p", "1001,1002", "Disk full"))

@@ -46,11 +46,12 @@ std::string ConvertedLine(std::string_view line) {
 }  // namespace
 
 std::string LogLineBytes(std::string_view stamp, std::string_view text, const std::optional<std::string_view>& words,
-                         platform::LogEncoding encoding) {
+                         platform::LogEncoding encoding, std::string_view after) {
   const bool utf8 = encoding == platform::LogEncoding::kUtf8;
   std::string line(stamp);
   line += utf8 ? Utf8Text(text) : std::string(text);
   if (words) line += ServerWordsForLog(*words, utf8 ? LogText::kUtf8 : LogText::kCodePage866);
+  line += utf8 ? Utf8Text(after) : std::string(after);
   return line + (utf8 ? "\n" : "\r\n");
 }
 

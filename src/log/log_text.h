@@ -19,9 +19,10 @@ namespace velqo {
 // words as log/server_words.h keeps them in code page 866 text, and CR LF
 // ends the line. In UTF-8 the text is converted from code page 866, a CR or
 // LF in it written "\r" or "\n" so that every line stays one line; the words
-// as log/server_words.h keeps them in UTF-8 text; LF ends the line.
+// as log/server_words.h keeps them in UTF-8 text; LF ends the line. `after`
+// is more text of the plugin's own, after the words, written as `text` is.
 std::string LogLineBytes(std::string_view stamp, std::string_view text, const std::optional<std::string_view>& words,
-                         platform::LogEncoding encoding);
+                         platform::LogEncoding encoding, std::string_view after = {});
 
 // True when the end of a log shows a log of code page 866 with CR LF: its
 // last line ends with CR LF, or it is not valid UTF-8.

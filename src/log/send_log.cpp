@@ -45,13 +45,13 @@ bool ReadyForUtf8(platform::FileSystem& files, const std::string& path) {
 }
 
 void WriteLine(platform::FileSystem& files, const std::string& path, const std::string& stamp,
-               const std::string& text, const std::optional<std::string_view>& words,
+               const std::string& text, const std::optional<std::string_view>& words, const std::string& after,
                platform::LogEncoding encoding) {
   std::string refused;
   std::unique_ptr<platform::AppendFile> file = files.OpenForAppend(path, &refused);
   if (!refused.empty()) NoticeOnce("the send log " + path + " " + refused + ": it is not written");
   if (file == nullptr) return;
-  const std::string line = LogLineBytes(stamp, text, words, encoding);
+  const std::string line = LogLineBytes(stamp, text, words, encoding, after);
   file->Write(line.data(), line.size());
   file->Close();
 }
@@ -82,12 +82,12 @@ void SetLogEcho(LogEcho echo) { Echo = echo; }
 
 namespace {
 
-void WriteLog(const std::string& text, const std::optional<std::string_view>& words) {
+void WriteLog(const std::string& text, const std::optional<std::string_view>& words, const std::string& after) {
   const std::string stamp = LogTimestamp();
   // Shown even when the log cannot be written: the steps still happen. In
   // UTF-8, as the Linux log holds the line.
   if (Echo != nullptr) {
-    std::string shown = LogLineBytes(stamp, text, words, platform::LogEncoding::kUtf8);
+    std::string shown = LogLineBytes(stamp, text, words, platform::LogEncoding::kUtf8, after);
     shown.pop_back();  // its LF
     Echo(shown.c_str());
   }
@@ -102,13 +102,16 @@ void WriteLog(const std::string& text, const std::optional<std::string_view>& wo
     lock = files.Lock(path);
     if (!ReadyForUtf8(files, path)) encoding = platform::LogEncoding::kCodePage866;
   }
-  WriteLine(files, path, stamp, text, words, encoding);
+  WriteLine(files, path, stamp, text, words, after, encoding);
 }
 
 }  // namespace
 
-void SendLog(const std::string& text) { WriteLog(text, std::nullopt); }
-void SendLog(const std::string& text, std::string_view words) { WriteLog(text, words); }
+void SendLog(const std::string& text) { WriteLog(text, std::nullopt, {}); }
+void SendLog(const std::string& text, std::string_view words) { WriteLog(text, words, {}); }
+void SendLog(const std::string& text, std::string_view words, const std::string& after) {
+  WriteLog(text, words, after);
+}
 
 // With no folder for the log there is no log to show. An old log is shown
 // in UTF-8 too.

@@ -29,6 +29,8 @@ void SendLog(const std::string& text);
 // The same with a server's reply after the text, written in the log's own
 // way for a server's words (log/log_text.h).
 void SendLog(const std::string& text, std::string_view words);
+// The same with more text of the plugin's own after the words.
+void SendLog(const std::string& text, std::string_view words, const std::string& after);
 
 // Where each line goes as well once it is written, in UTF-8 without its line
 // end (the timestamp first), for a host that shows the steps as they happen;

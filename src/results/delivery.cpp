@@ -250,14 +250,40 @@ std::string OutcomeLogText(const PageVerdict& verdict) {
   return text;
 }
 
-std::string ResultLogText(const PageResult& page) {
-  // Nothing typed may start a line of its own in the log, and the server's
-  // words reach it as every reply does.
+namespace {
+
+// The causes whose words are what a server or a terminal sent.
+bool WordsFromTheWire(const PageVerdict& verdict) {
+  if (verdict.words_are_text || verdict.words.empty()) return false;
+  return verdict.cause == Cause::kServerWords || verdict.cause == Cause::kUnclearReply ||
+         verdict.cause == Cause::kLogonRefused;
+}
+
+// Stands in for the words while the text around them is made; no text of
+// the plugin's own holds it.
+constexpr char kWordsMark[] = "\x1f";
+
+}  // namespace
+
+ResultLogPieces ResultLogLine(const PageResult& page) {
+  // Nothing typed may start a line of its own in the log.
   std::string text = "Result for " + OneLine(page.pager_id);
   if (!page.part.empty()) text += " " + OneLine(page.part);
-  PageVerdict verdict = page.verdict;
-  verdict.words = ServerWordsForLog(verdict.words, SendLogText());
-  return text + ": " + OneLine(OutcomeLogText(verdict));
+  text += ": ";
+  if (!WordsFromTheWire(page.verdict)) return {text + OneLine(OutcomeLogText(page.verdict)), std::nullopt, ""};
+  PageVerdict marked = page.verdict;
+  marked.words = kWordsMark;
+  const std::string around = OneLine(OutcomeLogText(marked));
+  const std::size_t at = around.find(kWordsMark);
+  return {text + around.substr(0, at), page.verdict.words, around.substr(at + 1)};
+}
+
+std::string ResultLogText(const PageResult& page) {
+  // The server's words reach the text as every reply reaches the log of
+  // code page 866.
+  const ResultLogPieces pieces = ResultLogLine(page);
+  if (!pieces.words) return pieces.before;
+  return pieces.before + ServerWordsForLog(*pieces.words, SendLogText()) + pieces.after;
 }
 
 }  // namespace velqo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct PageVerdict {
   Cause cause = Cause::kNone;
   std::string command;  // the step the cause belongs to ("PAGE", "RCPT", "greeting")
   std::string words;    // the server's deciding line
+  // The words are text of the plugin's own (code page 866), such as a
+  // carrier's answer read from its document, not the bytes a server sent.
+  bool words_are_text = false;
 };
 
 // True for the outcomes that need nothing more.
@@ -169,6 +173,16 @@ std::string PageName(const PageResult& page);
 
 // The words of the log line of a result, after its tree prefix.
 std::string ResultLogText(const PageResult& page);
+// The same in pieces, for the log to write a server's words in its own way
+// (log/server_words.h): the text up to the words, the words as the server
+// sent them, and the text after them. No words when the reason holds none
+// of a server's.
+struct ResultLogPieces {
+  std::string before;
+  std::optional<std::string> words;
+  std::string after;
+};
+ResultLogPieces ResultLogLine(const PageResult& page);
 // The outcome and why, as the log line gives them: "refused for now (PAGE: 450 busy)".
 std::string OutcomeLogText(const PageVerdict& verdict);
 

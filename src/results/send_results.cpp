@@ -21,7 +21,12 @@ void SendResults::Add(std::string pager_id, std::string part, PageVerdict verdic
   pages_.push_back(std::move(page));
   // The keeper knows whether a stopped page may have gone after all.
   if (keeper_ != nullptr) keeper_->Judge(pages_.size() - 1, pages_.back());
-  SendLog(std::string(kLogClosing) + ResultLogText(pages_.back()));
+  const ResultLogPieces line = ResultLogLine(pages_.back());
+  if (line.words) {
+    SendLog(std::string(kLogClosing) + line.before, *line.words, line.after);
+  } else {
+    SendLog(std::string(kLogClosing) + line.before);
+  }
   if (keeper_ != nullptr) keeper_->Settle(pages_.size() - 1, pages_.back());
 }
 

@@ -29,7 +29,8 @@ bool Readable(const WctpAnswer& answer) { return answer.kind != WctpAnswerKind::
 std::string Detail(const WctpResult& result) { return Cut(Cp866Line(result.exchange.detail), kMaxWords); }
 
 PageVerdict Verdict(Outcome outcome, Cause cause, const std::string& command, std::string words) {
-  return PageVerdict{outcome, cause, command, Cut(std::move(words), kMaxWords)};
+  // A carrier's words come from its document, already in the plugin's text.
+  return PageVerdict{outcome, cause, command, Cut(std::move(words), kMaxWords), true};
 }
 
 }  // namespace
