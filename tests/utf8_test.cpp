@@ -54,5 +54,33 @@ TEST(Utf8Test, CharactersTheCodePageLacksAndBrokenSequencesBecomeQuestionMarks) 
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp866(c.utf8), c.cp866) << c.utf8;
 }
 
+// ASCII is passed over eight bytes at a time: whatever comes among it is
+// checked wherever it falls, across the eight-byte steps and in a short tail.
+TEST(Utf8Test, ValidityHoldsWhereverASequenceFallsAmongAscii) {
+  struct Case {
+    std::string sequence;
+    bool valid;
+  } cases[] = {
+      {"\xE2\x94\x80", true},       // the log's box drawing
+      {"\xF0\x9F\x98\x80", true},   // outside the BMP
+      {"\x80", false},               // a lone continuation byte
+      {"\xE2\x94", false},           // cut short by the ASCII after it
+      {"\xC0\xAF", false},           // an overlong form
+      {"\xED\xA0\x80", false},       // a surrogate
+      {"\xFF", false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (std::size_t after : {0, 3, 9}) {
+        const std::string text = std::string(before, 'a') + c.sequence + std::string(after, 'z');
+        EXPECT_EQ(IsValidUtf8(text), c.valid) << before << " bytes, then " << c.sequence << ", then " << after;
+      }
+    }
+  }
+  EXPECT_TRUE(IsValidUtf8(""));
+  EXPECT_TRUE(IsValidUtf8(std::string(4096, 'x')));
+  EXPECT_FALSE(IsValidUtf8(std::string(4095, 'x') + "\xD0"));  // a lead byte as the very last
+}
+
 }  // namespace
 }  // namespace velqo

@@ -40,14 +40,6 @@ std::string Words(const ParsedReply& reply) {
   return words;
 }
 
-// The index of the nth step of `command` in the trace.
-std::optional<std::size_t> Find(const ConversationTrace& trace, const Check& check) {
-  int seen = 0;
-  for (std::size_t i = 0; i < trace.steps().size(); ++i) {
-    if (trace.steps()[i].command == check.command && ++seen == check.nth) return i;
-  }
-  return std::nullopt;
-}
 
 Cause CauseOf(const StepResult& step) {
   switch (step.loss) {
@@ -158,19 +150,37 @@ std::vector<TracedStep> AsRead(const ConversationTrace& trace) {
 
 }  // namespace
 
+TraceReading::TraceReading(const ConversationTrace& trace) : steps_(AsRead(trace)) {
+  std::vector<std::string> reads;
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    reads.push_back(steps_[i].result.reply);
+    steps_of_[steps_[i].command].push_back(i);
+  }
+  replies_ = ParseReplies(reads);
+}
+
+std::optional<std::size_t> TraceReading::Find(const std::string& command, int nth) const {
+  const auto found = steps_of_.find(command);
+  if (found == steps_of_.end() || nth < 1 || static_cast<std::size_t>(nth) > found->second.size()) {
+    return std::nullopt;
+  }
+  return found->second[static_cast<std::size_t>(nth) - 1];
+}
+
 PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
   if (rule.checks.empty()) return {};
-  ConversationTrace read;
-  for (TracedStep& step : AsRead(trace)) read.Add(std::move(step.command), std::move(step.result));
+  return Decide(TraceReading(trace), rule);
+}
+
+PageVerdict Decide(const TraceReading& read, const DeliveryRule& rule) {
+  if (rule.checks.empty()) return {};
   const std::vector<TracedStep>& steps = read.steps();
-  std::vector<std::string> reads;
-  for (const TracedStep& step : steps) reads.push_back(step.result.reply);
-  const std::vector<ParsedReply> replies = ParseReplies(reads);
+  const std::vector<ParsedReply>& replies = read.replies();
   auto class_at = [&](std::size_t i) { return ClassOf(replies[i].code, rule.two_way_codes); };
 
   // A refusal decides, even when the conversation broke off after it.
   for (const Check& check : rule.checks) {
-    const std::optional<std::size_t> at = Find(read, check);
+    const std::optional<std::size_t> at = read.Find(check.command, check.nth);
     if (!at) break;
     if (steps[*at].result.reply.empty()) continue;
     const Class got = class_at(*at);
@@ -181,7 +191,7 @@ PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
   }
 
   const Check& last = rule.checks.back();
-  const std::optional<std::size_t> at = Find(read, last);
+  const std::optional<std::size_t> at = read.Find(last.command, last.nth);
   if (!at || steps[*at].result.end == StepEnd::kConnectFailed || steps[*at].result.end == StepEnd::kNotWritten) {
     if (steps.empty()) return Verdict(Outcome::kNotSent, Cause::kNone, "");
     // Where the conversation stopped: the first step that did not go on.
@@ -207,7 +217,7 @@ PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule) {
   }
 
   for (const Check& check : rule.checks) {
-    const std::size_t i = *Find(read, check);
+    const std::size_t i = *read.Find(check.command, check.nth);
     if (!Passes(class_at(i), check.expect)) {
       return Verdict(Outcome::kUnknown, Cause::kUnclearReply, check.command, Words(replies[i]));
     }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "conversation/conversation.h"
 #include "results/page_values.h"
+#include "results/reply_code.h"
 
 namespace velqo {
 
@@ -111,6 +113,25 @@ struct DeliveryRule {
 // Unasked bytes before a step count against the step before it, whose reply
 // they followed.
 PageVerdict Decide(const ConversationTrace& trace, const DeliveryRule& rule);
+
+// A trace as the rules read it, worked out once for all the pages that went
+// in one conversation: each page's Decide is then as quick however many
+// pages it carried.
+class TraceReading {
+ public:
+  explicit TraceReading(const ConversationTrace& trace);
+  const std::vector<TracedStep>& steps() const { return steps_; }
+  const std::vector<ParsedReply>& replies() const { return replies_; }
+  // The index of the nth step (from 1) of `command`.
+  std::optional<std::size_t> Find(const std::string& command, int nth) const;
+
+ private:
+  std::vector<TracedStep> steps_;
+  std::vector<ParsedReply> replies_;
+  std::map<std::string, std::vector<std::size_t>, std::less<>> steps_of_;
+};
+
+PageVerdict Decide(const TraceReading& reading, const DeliveryRule& rule);
 
 // How far a modem sequence got.
 struct DialReport {

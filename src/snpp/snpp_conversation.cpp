@@ -158,8 +158,9 @@ void Converse(const SnppValues& connection, const std::vector<Shared>& transacti
   }
   for (std::size_t t = 0; t < traces.size(); ++t) {
     const Shared& shared = transactions[t];
+    const TraceReading reading(traces[t]);  // read once for all its pages
     for (std::size_t k = 0; k < shared.ids.size(); ++k) {
-      PageVerdict verdict = Decide(traces[t], PageRule(static_cast<int>(k) + 1, logs_in));
+      PageVerdict verdict = Decide(reading, PageRule(static_cast<int>(k) + 1, logs_in));
       if (unmarked[t] && verdict.outcome == Outcome::kNotSent) {
         verdict = {Outcome::kNotSent, Cause::kOutboxUnwritable, "", ""};
       }

@@ -1,6 +1,7 @@
 #include "text/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace velqo {
 namespace {
@@ -71,8 +72,24 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t* at) {
 }
 
 bool IsValidUtf8(std::string_view text) {
+  // Most of a log or a message is ASCII, which is valid as it stands: it is
+  // passed over eight bytes at a time (every write of the send log checks
+  // its last 4 KiB), and only the rest is decoded.
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   for (std::size_t at = 0; at < text.size();) {
-    if (!NextCodePoint(text, &at)) return false;
+    uint64_t eight;
+    if (text.size() - at >= sizeof eight) {
+      std::memcpy(&eight, text.data() + at, sizeof eight);
+      if ((eight & kHighBits) == 0) {
+        at += sizeof eight;
+        continue;
+      }
+    }
+    if (static_cast<uint8_t>(text[at]) < 0x80) {
+      ++at;
+    } else if (!NextCodePoint(text, &at)) {
+      return false;
+    }
   }
   return true;
 }
